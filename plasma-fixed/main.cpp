@@ -1,0 +1,40 @@
+// plasma-fixed: five lines of introduction, a key, the fixed-point plasma
+// until a key is pressed, four closing lines.
+#include <string>
+
+#include "contact_address.h"
+#include "plasma-fixed/plasma_fixed.h"
+#include "platform/host.h"
+#include "platform/services.h"
+#include "platform/word16.h"
+#include "video/video.h"
+
+namespace {
+
+plasma_fixed::SineTableType SineTable;
+std::int16_t Frame;
+
+void MainSequence() {
+  for (auto line : plasma_fixed::kIntroLines) WriteLine(line);
+  GetKey();
+  SetGraphicsMode();
+  SineTable = plasma_fixed::BuildSineTable();
+  Frame = 0;
+  // The key that ends the animation is left in the queue.
+  while (!KeyAvailable()) {
+    Frame = pc::Add16(Frame, 1);
+    plasma_fixed::DrawFrame(SineTable, Frame, FrameBuffer);
+  }
+  SetTextMode();
+  for (auto line : plasma_fixed::kClosingLines) WriteLine(line);
+  WriteLine("comments " + std::string(ContactAddress) + " is the place to write.");
+  Terminate(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::HostMain(argc, argv,
+                      {"plasma-fixed", "The fixed-point plasma: a 101 x 101 square in 16-bit integer arithmetic."},
+                      {InitVideo}, MainSequence);
+}

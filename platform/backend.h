@@ -1,0 +1,36 @@
+// What a host display (headless, terminal, window) provides to the emulated PC.
+//
+// The machine's state is plain data: a backend reads it to show the screen and
+// feeds it key events. Every call comes from the program's one thread.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The machine has just switched mode (the screen is cleared).
+  virtual void ModeSet(const Machine& machine) = 0;
+  // A console line has just been written to the text screen.
+  virtual void ConsoleLine(const Machine& machine, std::string_view line) = 0;
+  // A frame is complete in mode 13h: show it (or drop it, if the display is
+  // still busy with an earlier one; never queue).
+  virtual void Present(const Machine& machine) = 0;
+  // Hands over the host's pending input as key events, without waiting.
+  virtual void PumpInput(Machine& machine) = 0;
+  // Waits until input may have arrived, a signal came, or the timeout passed.
+  virtual void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) = 0;
+  // The user asked the host to stop (a closed window): from then on every
+  // keyboard poll sees Esc.
+  virtual bool CloseRequested() const { return false; }
+  // Leaves the host as it was found. Called once, on every way out.
+  virtual void Restore() noexcept = 0;
+};
+
+}  // namespace pc

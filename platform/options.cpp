@@ -1,0 +1,137 @@
+#include "platform/options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace pc {
+namespace {
+
+template <typename T>
+std::optional<T> ParseNumber(std::string_view text, T max) {
+  T value{};
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc{} || ptr != end || value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error) {
+  HostOptions o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view name = arg, value;
+    bool has_value = false;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      has_value = true;
+    }
+    auto fail = [&](std::string message) {
+      *error = std::move(message);
+      return std::nullopt;
+    };
+    auto flag = [&]() -> bool {
+      if (has_value) *error = "option '" + std::string(name) + "' takes no value";
+      return !has_value;
+    };
+    auto take_value = [&]() -> bool {
+      if (has_value) return true;
+      if (i + 1 >= args.size()) {
+        *error = "option '" + std::string(name) + "' needs a value";
+        return false;
+      }
+      value = args[++i];
+      return true;
+    };
+    auto bad_value = [&](std::string_view expected) {
+      return fail("invalid value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
+                  std::string(expected) + ")");
+    };
+
+    if (name == "--help" || name == "-h") {
+      if (!flag()) return std::nullopt;
+      o.help = true;
+    } else if (name == "--display") {
+      if (!take_value()) return std::nullopt;
+      if (value == "auto") o.display = Display::kAuto;
+      else if (value == "none") o.display = Display::kNone;
+      else if (value == "terminal") o.display = Display::kTerminal;
+      else if (value == "window") o.display = Display::kWindow;
+      else return bad_value("auto, none, terminal or window");
+    } else if (name == "--keys") {
+      if (!take_value()) return std::nullopt;
+      std::string bad;
+      auto keys = ParseKeyList(value, &bad);
+      if (!keys) return fail("unknown key '" + bad + "' in --keys (see --help for the key names)");
+      o.keys = std::move(*keys);
+    } else if (name == "--frames") {
+      if (!take_value()) return std::nullopt;
+      auto n = ParseNumber<std::uint64_t>(value, std::numeric_limits<std::uint64_t>::max());
+      if (!n) return bad_value("a whole number of frames");
+      o.frames = *n;
+    } else if (name == "--screenshot") {
+      if (!take_value()) return std::nullopt;
+      if (value.empty()) return bad_value("a file name");
+      o.screenshot = std::string(value);
+    } else if (name == "--record") {
+      if (!take_value()) return std::nullopt;
+      if (value.empty()) return bad_value("a file name");
+      o.record = std::string(value);
+    } else if (name == "--fps") {
+      if (!take_value()) return std::nullopt;
+      auto n = ParseNumber<int>(value, kMaxFps);
+      if (!n) return bad_value("0 to " + std::to_string(kMaxFps));
+      o.fps = *n;
+    } else if (name == "--scale") {
+      if (!take_value()) return std::nullopt;
+      auto n = ParseNumber<int>(value, kMaxScale);
+      if (!n || *n < 1) return bad_value("1 to " + std::to_string(kMaxScale));
+      o.scale = *n;
+    } else if (name == "--aspect") {
+      if (!take_value()) return std::nullopt;
+      if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
+      else if (value == "square") o.aspect = Aspect::kSquare;
+      else return bad_value("crt or square");
+    } else if (name == "--fullscreen") {
+      if (!flag()) return std::nullopt;
+      o.fullscreen = true;
+    } else {
+      return fail("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  return o;
+}
+
+std::string HelpText(std::string_view program, std::string_view summary) {
+  std::string keys;
+  for (auto k : NamedKeys()) {
+    if (!keys.empty()) keys += ", ";
+    keys += k;
+  }
+  std::string text;
+  text += "Usage: " + std::string(program) + " [OPTION]...\n";
+  text += std::string(summary) + "\n\n";
+  text +=
+      "The program itself takes no arguments; these options set up the emulated PC.\n"
+      "With none, it runs as it always did: any key at the prompt, any key to stop.\n\n"
+      "Options:\n"
+      "  --display=MODE      auto (default), none (headless), terminal or window\n"
+      "  --keys LIST         keys typed before the program starts, comma-separated:\n"
+      "                      single characters, or " + keys + "\n"
+      "                      (headless without --keys types one Enter)\n"
+      "  --frames N          once N frames are complete, type the stop key\n"
+      "                      (Space, or Esc held for the port-reading program)\n"
+      "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"
+      "  --record FILE       record every completed frame into an animated GIF\n"
+      "  --fps N             frames a second (default 70; headless: unpaced); 0: unpaced\n"
+      "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
+      "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
+      "  --fullscreen        start the window in full screen\n"
+      "  -h, --help          show this help and exit\n\n"
+      "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
+  return text;
+}
+
+}  // namespace pc

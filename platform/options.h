@@ -1,0 +1,45 @@
+// The host's command line: options that set up the emulated machine. The
+// programs themselves read no arguments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace pc {
+
+enum class Display { kAuto, kNone, kTerminal, kWindow };
+enum class Aspect { kCrt, kSquare };
+
+struct HostOptions {
+  Display display = Display::kAuto;
+  // Keys typed before the program starts; unset means the backend's default.
+  std::optional<std::vector<KeyEvent>> keys;
+  // A stop key is typed once this many frames are complete.
+  std::optional<std::uint64_t> frames;
+  std::string screenshot;
+  std::string record;
+  // Frames a second at the keyboard polls between frames; 0 for no pacing.
+  std::optional<int> fps;
+  int scale = 3;
+  Aspect aspect = Aspect::kCrt;
+  bool fullscreen = false;
+  bool help = false;
+};
+
+inline constexpr int kDefaultFps = 70;  // the refresh rate of mode 13h
+inline constexpr int kMaxFps = 10000;
+inline constexpr int kMaxScale = 16;
+
+// Parses the arguments after the program name. On failure returns nothing and
+// sets *error to one line that names the problem.
+std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error);
+
+std::string HelpText(std::string_view program, std::string_view summary);
+
+}  // namespace pc

@@ -1,0 +1,28 @@
+// Runs a built program as a user would, and collects what it did.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunResult {
+  std::string out;   // standard output
+  std::string err;   // standard error
+  int exit_code = -1;  // exit status, or 128 + signal when killed
+  bool timed_out = false;
+};
+
+// Runs `program` with `args`, standard input from /dev/null, and waits at
+// most `timeout` (then kills it and sets timed_out).
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Splits text into lines (without their line ends).
+std::vector<std::string> Lines(const std::string& text);
+
+// A fresh empty directory for a test's files.
+std::string TempDir();
+
+}  // namespace testing_support

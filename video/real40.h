@@ -1,0 +1,154 @@
+// Real40: the six-byte real of the programs' tables and sums.
+//
+// A value is zero or (-1)^s * m * 2^(E - 39) with a 40-bit m whose top bit is
+// set and E in -128..126. Expressions are evaluated in the x87 extended format
+// (64-bit significand, round to nearest even); only a store into a Real40
+// rounds, to 40 bits with halves going away from zero.
+//
+// Stored form: byte 0 is E + 129 (0 means zero); bytes 1..5 are a 40-bit
+// little-endian field holding the lower 39 bits of m and, in its top bit, the
+// sign.
+#pragma once
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+#if LDBL_MANT_DIG == 64
+#define REAL40_EXTENDED 1
+#else
+#define REAL40_EXTENDED 0
+#endif
+
+class Real40 {
+ public:
+  // The working format of real expressions. Where long double is not the x87
+  // extended format, double stands in; for the values these programs compute
+  // that gives the same Real40 results.
+#if REAL40_EXTENDED
+  using Working = long double;
+#else
+  using Working = double;
+#endif
+  using Bytes = std::array<std::uint8_t, 6>;
+
+  static constexpr int kMinExponent = -128;
+  static constexpr int kMaxExponent = 126;
+  // Exit code of a store whose rounded magnitude reaches 2^127.
+  static constexpr std::uint8_t kOverflowExitCode = 205;
+
+  constexpr Real40() = default;  // zero
+
+  // Rounds a working value to 40 bits (the store). An overflow is fatal.
+  static Real40 Store(Working w);
+  static constexpr Real40 FromBytes(const Bytes& b) { return Real40(b); }
+
+  constexpr const Bytes& bytes() const { return bytes_; }
+  // The exact value in the working format (the load).
+  Working Load() const;
+
+  friend constexpr bool operator==(const Real40&, const Real40&) = default;
+
+ private:
+  constexpr explicit Real40(const Bytes& b) : bytes_(b) {}
+  Bytes bytes_{};
+};
+
+namespace real40 {
+
+// A working value split into sign, exponent E (value = sig * 2^(E - 63)) and a
+// 64-bit significand with its top bit set; `zero` for values too small to be
+// normal in the working format, `special` for infinities and NaNs.
+struct Parts {
+  bool negative = false;
+  int exponent = 0;
+  std::uint64_t significand = 0;
+  bool zero = false;
+  bool special = false;
+};
+
+inline Parts Split(Real40::Working w) {
+  Parts p;
+#if REAL40_EXTENDED
+  std::uint64_t sig;
+  std::uint16_t sign_exp;
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &w, sizeof w);
+  std::memcpy(&sig, raw, 8);
+  std::memcpy(&sign_exp, raw + 8, 2);
+  const int biased = sign_exp & 0x7FFF;
+  p.negative = (sign_exp & 0x8000) != 0;
+  p.zero = biased == 0 || (sig >> 63) == 0;
+  p.special = biased == 0x7FFF;
+  p.exponent = biased - 16383;
+  p.significand = sig;
+#else
+  std::uint64_t bits;
+  std::memcpy(&bits, &w, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  p.negative = (bits >> 63) != 0;
+  p.zero = biased == 0;
+  p.special = biased == 0x7FF;
+  p.exponent = biased - 1023;
+  p.significand = (std::uint64_t{1} << 63) | ((bits & ((std::uint64_t{1} << 52) - 1)) << 11);
+#endif
+  return p;
+}
+
+// The Real40 rounding of a working value, as sign, E and 40-bit m; returns
+// false for zero. Sets *overflow when the result does not fit.
+inline bool Round(Real40::Working w, bool* negative, int* exponent, std::uint64_t* m, bool* overflow) {
+  const Parts p = Split(w);
+  *overflow = p.special;
+  if (p.special) return false;
+  // Below 2^-128 the value is zero, even where rounding would reach 2^-128.
+  if (p.zero || p.exponent < Real40::kMinExponent) return false;
+  std::uint64_t top = p.significand >> 24;
+  int e = p.exponent;
+  top += (p.significand >> 23) & 1;  // the first bit dropped rounds the magnitude up
+  if (top >> 40) {
+    top >>= 1;
+    ++e;
+  }
+  if (e > Real40::kMaxExponent) {
+    *overflow = true;
+    return false;
+  }
+  *negative = p.negative;
+  *exponent = e;
+  *m = top;
+  return true;
+}
+
+[[noreturn]] void Overflow();
+
+// Store and load in one: the working value that a Real40 store and a later
+// load give. This is the store of the hot loops, a few integer operations.
+inline Real40::Working RoundToReal40(Real40::Working w) {
+  bool negative = false, overflow = false;
+  int e = 0;
+  std::uint64_t m = 0;
+  if (!Round(w, &negative, &e, &m, &overflow)) {
+    if (overflow) Overflow();
+    return 0;
+  }
+#if REAL40_EXTENDED
+  const std::uint64_t sig = m << 24;
+  const auto sign_exp = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 16383));
+  unsigned char raw[sizeof(long double)] = {};
+  std::memcpy(raw, &sig, 8);
+  std::memcpy(raw + 8, &sign_exp, 2);
+  long double out;
+  std::memcpy(&out, raw, sizeof out);
+  return out;
+#else
+  const std::uint64_t bits = (negative ? std::uint64_t{1} << 63 : 0) | (std::uint64_t(e + 1023) << 52) |
+                             ((m << 13) & ((std::uint64_t{1} << 52) - 1));
+  double out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
+#endif
+}
+
+}  // namespace real40
