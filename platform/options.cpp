@@ -11,7 +11,7 @@ std::optional<T> ParseNumber(std::string_view text, T max) {
   T value{};
   const auto* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc{} || ptr != end || value > max) return std::nullopt;
+  if (text.empty() || ec != std::errc{} || ptr != end || value < T{} || value > max) return std::nullopt;
   return value;
 }
 
@@ -97,6 +97,8 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     } else if (name == "--fullscreen") {
       if (!flag()) return std::nullopt;
       o.fullscreen = true;
+    } else if (!arg.starts_with("-") || arg == "-") {
+      return fail("unexpected argument '" + std::string(arg) + "': the program takes none");
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }
@@ -106,9 +108,19 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
 
 std::string HelpText(std::string_view program, std::string_view summary) {
   std::string keys;
+  // Wrap the key names under the option column.
+  std::size_t column = 43;
   for (auto k : NamedKeys()) {
-    if (!keys.empty()) keys += ", ";
+    if (!keys.empty()) keys += ",";
+    if (column + k.size() + 1 > 79) {
+      keys += "\n                      ";
+      column = 22;
+    } else if (!keys.empty()) {
+      keys += " ";
+      ++column;
+    }
     keys += k;
+    column += k.size() + 1;
   }
   std::string text;
   text += "Usage: " + std::string(program) + " [OPTION]...\n";
@@ -125,7 +137,7 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "                      (Space, or Esc held for the port-reading program)\n"
       "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"
       "  --record FILE       record every completed frame into an animated GIF\n"
-      "  --fps N             frames a second (default 70; headless: unpaced); 0: unpaced\n"
+      "  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"

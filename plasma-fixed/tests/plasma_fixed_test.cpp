@@ -1,0 +1,77 @@
+#include "plasma-fixed/plasma_fixed.h"
+
+#include <gtest/gtest.h>
+
+#include "video/video.h"
+
+namespace plasma_fixed {
+namespace {
+
+class PlasmaFixed : public testing::Test {
+ protected:
+  void SetUp() override { InitVideo(); }
+  const SineTableType table_ = BuildSineTable();
+};
+
+TEST_F(PlasmaFixed, SineTableCheckRow) {
+  const std::pair<int, int> entries[] = {
+      {0, 0},       {1, 17},      {2, 35},      {15, 265},     {30, 512},    {45, 724},
+      {60, 886},    {75, 989},    {89, 1023},   {90, 1024},    {91, 1023},   {120, 886},
+      {150, 511},   {180, 0},     {195, -265},  {210, -511},   {225, -724},  {270, -1024},
+      {300, -886},  {330, -511},  {345, -265},  {359, -17},    {360, 0},
+  };
+  for (auto [i, v] : entries) EXPECT_EQ(table_[i], v) << "entry " << i;
+}
+
+TEST_F(PlasmaFixed, PixelColours) {
+  struct Case {
+    std::int16_t frame, x, y;
+    int colour;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 7},    {1, 1, 0, 9},      {1, 0, 1, 12},   {1, 50, 50, 41},   {1, 100, 0, 4},
+      {1, 0, 100, 25}, {1, 100, 100, 22}, {2, 0, 0, 14},   {2, 50, 50, 45},   {15, 55, 100, 62},
+      {100, 100, 100, 61},
+  };
+  for (const Case& c : cases) {
+    pc::Surface s{};
+    DrawFrame(table_, c.frame, s);
+    EXPECT_EQ(s[c.y * 320 + c.x], c.colour) << "frame " << c.frame << " (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(PixelColour(table_, c.frame, c.x, c.y), c.colour);
+  }
+}
+
+TEST_F(PlasmaFixed, DrawsOnlyTheSquare) {
+  pc::Surface s;
+  s.fill(0xAA);
+  DrawFrame(table_, 7, s);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t b = s[y * 320 + x];
+      if (x <= 100 && y <= 100) ASSERT_LT(b, 64) << x << "," << y;
+      else ASSERT_EQ(b, 0xAA) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PlasmaFixed, NegativeIndicesUseTheSameAngleInsideTheTable) {
+  // From frame 5445 on an index can wrap negative: 6 * 5445 + 98 is -32768
+  // in 16 bits, whose remainder -8 selects the angle 352. The colours were
+  // worked out independently of this code with that rule.
+  struct Case {
+    std::int16_t frame, x, y;
+    int colour;
+  };
+  const Case cases[] = {
+      {5445, 0, 98, 28}, {5445, 100, 100, 16}, {8167, 100, 0, 15},
+      {32767, 50, 50, 42}, {-32768, 0, 0, 24}, {-1, 100, 100, 24},
+  };
+  for (const Case& c : cases) {
+    pc::Surface s{};
+    DrawFrame(table_, c.frame, s);
+    EXPECT_EQ(s[c.y * 320 + c.x], c.colour) << "frame " << c.frame << " (" << c.x << ", " << c.y << ")";
+  }
+}
+
+}  // namespace
+}  // namespace plasma_fixed

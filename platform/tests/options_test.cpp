@@ -1,0 +1,96 @@
+#include "platform/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+std::optional<HostOptions> Parse(std::vector<std::string_view> args, std::string* error = nullptr) {
+  std::string ignored;
+  return ParseOptions(args, error ? error : &ignored);
+}
+
+TEST(Options, NoneGiveTheDefaults) {
+  auto o = Parse({});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->display, Display::kAuto);
+  EXPECT_FALSE(o->keys);
+  EXPECT_FALSE(o->frames);
+  EXPECT_FALSE(o->fps);
+  EXPECT_EQ(o->scale, 3);
+  EXPECT_EQ(o->aspect, Aspect::kCrt);
+  EXPECT_FALSE(o->fullscreen);
+  EXPECT_TRUE(o->screenshot.empty());
+  EXPECT_TRUE(o->record.empty());
+}
+
+TEST(Options, TakeValuesJoinedOrSeparate) {
+  auto o = Parse({"--display=none", "--frames", "12", "--fps=0", "--scale", "16", "--aspect=square",
+                  "--screenshot", "a.png", "--record=b.gif", "--fullscreen", "--keys", "F1,a"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->display, Display::kNone);
+  EXPECT_EQ(o->frames, 12u);
+  EXPECT_EQ(o->fps, 0);
+  EXPECT_EQ(o->scale, 16);
+  EXPECT_EQ(o->aspect, Aspect::kSquare);
+  EXPECT_EQ(o->screenshot, "a.png");
+  EXPECT_EQ(o->record, "b.gif");
+  EXPECT_TRUE(o->fullscreen);
+  ASSERT_TRUE(o->keys);
+  EXPECT_EQ(o->keys->size(), 4u);
+  EXPECT_TRUE(Parse({"-h"})->help);
+  EXPECT_EQ(Parse({"--frames", "18446744073709551615"})->frames, 18446744073709551615u);
+  EXPECT_EQ(Parse({"--fps", "10000"})->fps, 10000);
+}
+
+TEST(Options, BadOnesAreNamedInOneLine) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"extra"}, "unexpected argument 'extra': the program takes none"},
+      {{"--frames"}, "option '--frames' needs a value"},
+      {{"--frames", "-1"}, "invalid value '-1' for --frames (expected a whole number of frames)"},
+      {{"--frames=1x"}, "invalid value '1x' for --frames (expected a whole number of frames)"},
+      {{"--frames=18446744073709551616"},
+       "invalid value '18446744073709551616' for --frames (expected a whole number of frames)"},
+      {{"--fps=-1"}, "invalid value '-1' for --fps (expected 0 to 10000)"},
+      {{"--fps=10001"}, "invalid value '10001' for --fps (expected 0 to 10000)"},
+      {{"--scale=0"}, "invalid value '0' for --scale (expected 1 to 16)"},
+      {{"--scale="}, "invalid value '' for --scale (expected 1 to 16)"},
+      {{"--display=tv"}, "invalid value 'tv' for --display (expected auto, none, terminal or window)"},
+      {{"--aspect", "wide"}, "invalid value 'wide' for --aspect (expected crt or square)"},
+      {{"--screenshot="}, "invalid value '' for --screenshot (expected a file name)"},
+      {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+      {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Options, HelpNamesEveryOptionInEightyColumns) {
+  const std::string help = HelpText("plasma-x", "A summary.");
+  for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
+                             "--aspect", "--fullscreen", "--help"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    EXPECT_LE((end == std::string::npos ? help.size() : end) - start, 80u);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+}  // namespace pc

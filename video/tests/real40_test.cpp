@@ -1,0 +1,81 @@
+#include "video/real40.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using W = Real40::Working;
+using Bytes = Real40::Bytes;
+
+// m and E of a non-zero Real40, read from its bytes.
+std::pair<std::uint64_t, int> MantissaAndExponent(const Real40& r) {
+  const Bytes& b = r.bytes();
+  std::uint64_t field = 0;
+  for (int i = 0; i < 5; ++i) field |= std::uint64_t{b[1 + i]} << (8 * i);
+  return {(field & ((std::uint64_t{1} << 39) - 1)) | (std::uint64_t{1} << 39), b[0] - 129};
+}
+
+TEST(Real40, StoredForm) {
+  EXPECT_EQ(Real40::Store(1).bytes(), (Bytes{0x81, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Real40::Store(-(1 + std::ldexp(W(1), -39))).bytes(), (Bytes{0x81, 0x01, 0, 0, 0, 0x80}));
+  EXPECT_EQ(Real40::Store(0).bytes(), (Bytes{}));
+  EXPECT_EQ(Real40::Store(-W(0)).bytes(), (Bytes{}));  // a single zero
+  // Byte 0 alone decides zero.
+  EXPECT_EQ(Real40::FromBytes({0, 1, 2, 3, 4, 0x85}).Load(), 0);
+}
+
+TEST(Real40, LoadIsExact) {
+  for (W w : {W(1), W(-512), W(0.5), W(3), std::ldexp(W(1), -128), std::ldexp(W(1), 126),
+              1 + std::ldexp(W(1), -39), -(std::ldexp(W(1), 127) - std::ldexp(W(1), 87))}) {
+    EXPECT_EQ(Real40::Store(w).Load(), w) << static_cast<double>(w);
+  }
+}
+
+TEST(Real40, RoundsHalfAwayFromZeroOnTheWorkingValue) {
+  const W half = std::ldexp(W(1), -40);
+  const W one_up = 1 + std::ldexp(W(1), -39);
+  struct Case {
+    W in, out;
+  };
+  const Case cases[] = {
+      {1 + half, one_up},
+      {-(1 + half), -one_up},
+      {1 + half - std::ldexp(W(1), -63), 1},
+      {-(1 + half - std::ldexp(W(1), -63)), -1},
+      // All 40 bits set plus a half: m reaches 2^40 and the exponent grows.
+      {2 - std::ldexp(W(1), -39) + half, 2},
+      {std::ldexp(W(1), -128), std::ldexp(W(1), -128)},
+      // Just below 2^-128 is zero, even though rounding would lift it.
+      {std::ldexp(W(1), -128) * (1 - std::ldexp(W(1), -60)), 0},
+      {-std::ldexp(W(1), -129), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Real40::Store(c.in).Load(), c.out) << static_cast<double>(c.in);
+    EXPECT_EQ(real40::RoundToReal40(c.in), c.out) << static_cast<double>(c.in);
+  }
+}
+
+TEST(Real40, TheFastStoreAgreesWithTheStoredForm) {
+  // A spread of values with all kinds of low bits.
+  W w = 0.7071067811865475244L;
+  for (int i = 0; i < 2000; ++i) {
+    w = w * W(1.6180339887498948482L) + W(i % 7) - W(3.25);
+    if (std::fabs(w) > 1e30) w = std::sqrt(std::fabs(w)) * (i % 2 ? 1 : -1);
+    ASSERT_EQ(real40::RoundToReal40(w), Real40::Store(w).Load()) << i;
+  }
+}
+
+TEST(Real40DeathTest, OverflowEndsTheProgramWith205) {
+  const W just_below = std::ldexp(W(1), 127) - std::ldexp(W(1), 86);  // 40 ones and a half below 2^127
+  EXPECT_EXIT(Real40::Store(just_below), testing::ExitedWithCode(205), "overflow");
+  EXPECT_EXIT(Real40::Store(-std::ldexp(W(1), 127)), testing::ExitedWithCode(205), "overflow");
+  EXPECT_EXIT(real40::RoundToReal40(std::ldexp(W(1), 200)), testing::ExitedWithCode(205), "overflow");
+  // The largest value that fits is fine.
+  const W largest = std::ldexp(W(1), 127) - std::ldexp(W(1), 87);
+  EXPECT_EQ(Real40::Store(largest).Load(), largest);
+  EXPECT_EQ(MantissaAndExponent(Real40::Store(largest)).second, 126);
+}
+
+}  // namespace
