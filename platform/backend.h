@@ -6,10 +6,15 @@
 
 #include <chrono>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine.h"
 
 namespace pc {
+
+// Things the user asks of the host itself through hot keys that never reach
+// the program.
+enum class HostCommand { kScreenshot, kToggleRecording };
 
 class Backend {
  public:
@@ -29,6 +34,10 @@ class Backend {
   // The user asked the host to stop (a closed window): from then on every
   // keyboard poll sees Esc.
   virtual bool CloseRequested() const { return false; }
+  // Hot-key requests since the last call, in the order they came.
+  virtual std::vector<HostCommand> TakeCommands() { return {}; }
+  // A short state of the host to show (a window title), e.g. "recording".
+  virtual void SetStatus(std::string_view) {}
   // Leaves the host as it was found. Called once, on every way out.
   virtual void Restore() noexcept = 0;
 };

@@ -1,22 +1,82 @@
 #include "platform/backends.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/backend_factories.h"
 #include "platform/headless.h"
 
-namespace pc {
+#ifndef PLASMA_HAVE_TERMINAL
+#define PLASMA_HAVE_TERMINAL 0
+#endif
+#ifndef PLASMA_HAVE_WINDOW
+#define PLASMA_HAVE_WINDOW 0
+#endif
 
-std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramInfo&, Display* chosen,
+namespace pc {
+namespace {
+
+bool HasWindowSystem() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+#if PLASMA_HAVE_TERMINAL
+  return MakeTerminalBackend(options, info, error);
+#else
+  (void)options, (void)info;
+  *error = "this build has no terminal display";
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+#if PLASMA_HAVE_WINDOW
+  return MakeWindowBackend(options, info, error);
+#else
+  (void)options, (void)info;
+  *error = "this build has no window support (SDL2 was not found when it was built)";
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramInfo& info, Display* chosen,
                                      std::string* error) {
   switch (options.display) {
-    case Display::kAuto:
+    case Display::kAuto: {
+      // The best that is there: a window, else the terminal, else headless.
+      std::string ignored;
+      if (PLASMA_HAVE_WINDOW && HasWindowSystem()) {
+        if (auto b = Window(options, info, &ignored)) {
+          *chosen = Display::kWindow;
+          return b;
+        }
+      }
+      if (PLASMA_HAVE_TERMINAL && OnTerminal()) {
+        if (auto b = Terminal(options, info, &ignored)) {
+          *chosen = Display::kTerminal;
+          return b;
+        }
+      }
+      *chosen = Display::kNone;
+      return MakeHeadlessBackend();
+    }
     case Display::kNone:
       *chosen = Display::kNone;
       return MakeHeadlessBackend();
     case Display::kTerminal:
-      *error = "this build has no terminal display";
-      return nullptr;
+      *chosen = Display::kTerminal;
+      return Terminal(options, info, error);
     case Display::kWindow:
-      *error = "this build has no window support";
-      return nullptr;
+      *chosen = Display::kWindow;
+      return Window(options, info, error);
   }
   *error = "unknown display";
   return nullptr;
