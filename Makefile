@@ -1,6 +1,6 @@
 # Front door: `make run` and `make test` do all the set-up on a Debian machine.
 
-PROGRAM ?= plasma-fixed
+PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
