@@ -34,7 +34,9 @@ $(FUZZ_DIR)/CMakeCache.txt: | deps
 
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
+# Configuring again is cheap and picks up program directories that appeared.
 build: configure
+	cmake $(BUILD_DIR) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -48,6 +50,7 @@ test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
+	cmake $(SANITIZE_DIR) >/dev/null
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
