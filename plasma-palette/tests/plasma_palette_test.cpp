@@ -231,6 +231,18 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
   }
 }
 
+TEST(DrawFrame, NeverReadsTheLastTableEntry) {
+  const SineTableType real = BuildSineTable();
+  SineTableType poisoned = real;
+  poisoned[512] = 0xFFFF;
+  auto a = std::make_unique<pc::Surface>();
+  auto b = std::make_unique<pc::Surface>();
+  for (std::uint16_t f : {2, 128, 256, 510, 65534}) {
+    EXPECT_EQ(DrawFrame(real, f, 0x0155, 0x9C, *a), DrawFrame(poisoned, f, 0x0155, 0x9C, *b)) << f;
+    EXPECT_TRUE(*a == *b) << f;
+  }
+}
+
 // ---- The loop ------------------------------------------------------------
 
 TEST(Step, CarriesTheFrameAndAccumulatorAcrossFrames) {
