@@ -80,6 +80,9 @@ class Host {
   }
 
   void WriteLine(std::string_view text) {
+#ifdef PLASMA_HAVE_RECORDER
+    if (recorder_) recorder_->EndProgressLine();
+#endif
     machine().text.WriteLine(text);
     backend_.ConsoleLine(machine(), text);
   }

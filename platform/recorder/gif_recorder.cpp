@@ -212,6 +212,11 @@ void GifRecorder::WritePending() {
       return;
     }
   }
+  if (!local && gif->Image.ColorMap) {
+    // giflib drops the local table of the image before without freeing it.
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   const Rect& r = pending_rect_;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
             EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local) == GIF_OK;
@@ -256,6 +261,10 @@ void GifRecorder::Finish() noexcept {
     Fail(reason);
     return;
   }
+  if (progress_shown_) ShowProgress(true);
+}
+
+void GifRecorder::EndProgressLine() {
   if (progress_shown_) ShowProgress(true);
 }
 

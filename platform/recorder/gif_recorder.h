@@ -65,6 +65,10 @@ class GifRecorder final : public FrameSink {
   // call more than once.
   void Finish() noexcept override;
 
+  // Other output is about to go to the terminal: the progress line, if
+  // shown, is completed with the present count.
+  void EndProgressLine();
+
   // False once finished or stopped by an error.
   bool recording() const;
   std::uint64_t frames() const { return frames_; }

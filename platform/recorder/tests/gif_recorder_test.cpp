@@ -217,13 +217,20 @@ TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
         m.frame_buffer[static_cast<std::size_t>(i)] = 1;
         recorder.FrameComplete(m);
       }
+      recorder.EndProgressLine();  // before other output
+      for (int i = 150; i < 210; ++i) {
+        m.frame_buffer[static_cast<std::size_t>(i)] = 1;
+        recorder.FrameComplete(m);
+      }
+      recorder.EndProgressLine();  // the line is complete already
     }
     const std::string line = "\rprog: recording '" + rec.path + "': ";
-    EXPECT_EQ(rec.Messages(),
-              progress ? line + "70 frames" + line + "140 frames" + line + "150 frames\n" : "");
+    EXPECT_EQ(rec.Messages(), progress ? line + "70 frames" + line + "140 frames" + line + "150 frames\n" + line +
+                                             "210 frames" + line + "210 frames\n"
+                                       : "");
     auto gif = ReadGif(rec.path);
     ASSERT_TRUE(gif);
-    EXPECT_EQ(gif->frames.size(), 150u);
+    EXPECT_EQ(gif->frames.size(), 210u);
   }
 }
 
