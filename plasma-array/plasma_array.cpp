@@ -15,9 +15,9 @@ using pc::Mul16;
 using pc::Word;
 using W = Real40::Working;
 
-// The table in the working format. Every value it holds is a Real40, so
-// reading from it is the exact load; DrawFrame fills one per frame.
-using WorkingTable = std::array<W, 361>;
+// The table as doubles, which hold every Real40 exactly, so reading from it
+// is the exact load into the working format; DrawFrame fills one per frame.
+using LoadedTable = std::array<double, 361>;
 
 // The three table indices of a column's share and of a row's share, each a
 // 16-bit expression read through DegreeIndex.
@@ -42,20 +42,46 @@ inline Indices RowIndices(std::int16_t frame, std::int16_t y) {
 inline W ColumnValue(W e1, W e2, W e3) { return (20 * e1 + 30 * e2) + 50 * e3; }
 inline W RowValue(W e4, W e5, W e6) { return (40 * e4 + 40 * e5) + 20 * e6; }
 
-// The low 8 bits of the total truncated toward zero to a 32-bit integer,
-// read from the bits of the working value. A total outside the 32-bit range
-// gives the integer 80000000h, as the x87 integer store does with its
-// invalid-operation exception masked; with a table of sines the total lies
-// within +-200, so that case only arises for other tables.
-inline std::uint8_t Colour(W total) {
+// The colour rule read from the bits of the working value.
+std::uint8_t ExactColour(W total) {
   const real40::Parts p = real40::Split(total);
   if (p.zero || p.exponent < 0) return 0;  // |total| < 1
-  if (p.exponent > 30) return 0;           // low 8 bits of 80000000h
-  const std::uint32_t magnitude = static_cast<std::uint32_t>(p.significand >> (63 - p.exponent));
+  if (p.exponent > 30) return 0;           // outside the 32-bit range: 80000000h
+  const auto magnitude = static_cast<std::uint32_t>(p.significand >> (63 - p.exponent));
   return static_cast<std::uint8_t>(p.negative ? 0u - magnitude : magnitude);
 }
 
+// Taken out of line so that the hot loop need not keep the total for it.
+[[gnu::noinline]] std::uint8_t ExactColourOfSum(double column_sum, double row_sum) {
+  return ExactColour(W{column_sum} + W{row_sum});
+}
+
+// The colour from the total rounded to the nearest double d. That truncates
+// to the same integer unless its rounding carried the total up to a whole
+// number, so a d that is a whole number (or lies outside the 32-bit range) is
+// left to the exact rule: false.
+inline bool QuickColour(double d, std::uint8_t* colour) {
+  if (!(d > -2147483648.0 && d < 2147483648.0)) return false;
+  const auto i = static_cast<std::int32_t>(d);
+  if (static_cast<double>(i) == d) return false;
+  *colour = static_cast<std::uint8_t>(static_cast<std::uint32_t>(i));
+  return true;
+}
+
+// The colour of a pixel from its two stored sums, added in the working format.
+inline std::uint8_t ColourOfSum(double column_sum, double row_sum) {
+  std::uint8_t colour;
+  if (QuickColour(static_cast<double>(W{column_sum} + W{row_sum}), &colour)) return colour;
+  return ExactColourOfSum(column_sum, row_sum);
+}
+
 }  // namespace
+
+std::uint8_t Colour(Real40::Working total) {
+  std::uint8_t colour;
+  if (total > -0x1p31 && total < 0x1p31 && QuickColour(static_cast<double>(total), &colour)) return colour;
+  return ExactColour(total);
+}
 
 SineTableType BuildSineTable() {
   SineTableType table{};
@@ -64,16 +90,16 @@ SineTableType BuildSineTable() {
 }
 
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
-  WorkingTable t;
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = table[i].Load();
+  LoadedTable t;
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = real40::ToDouble(table[i]);
   for (std::int16_t x = 0; x < kSquare; ++x) {
     const Indices ci = ColumnIndices(frame, x);
-    const W column_sum = real40::RoundToReal40(ColumnValue(t[ci.a], t[ci.b], t[ci.c]));
+    const double column_sum = real40::RoundToReal40AsDouble(ColumnValue(t[ci.a], t[ci.b], t[ci.c]));
     for (std::int16_t y = 0; y < kSquare; ++y) {
       // The row's share is evaluated and stored afresh for every pixel.
       const Indices ri = RowIndices(frame, y);
-      const W row_sum = real40::RoundToReal40(RowValue(t[ri.a], t[ri.b], t[ri.c]));
-      PutPixel(x, y, Colour(column_sum + row_sum), surface);
+      const double row_sum = real40::RoundToReal40AsDouble(RowValue(t[ri.a], t[ri.b], t[ri.c]));
+      PutPixel(x, y, ColourOfSum(column_sum, row_sum), surface);
     }
   }
 }

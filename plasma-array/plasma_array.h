@@ -30,6 +30,13 @@ void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surf
 Real40 ColumnSum(const SineTableType& table, std::int16_t frame, std::int16_t x);
 Real40 RowSum(const SineTableType& table, std::int16_t frame, std::int16_t y);
 
+// The colour rule: the total truncated toward zero to a 32-bit integer, and
+// the low 8 bits of that (-1 gives 255). A total outside the 32-bit range
+// gives the integer 80000000h, as the x87 integer store does with its
+// invalid-operation exception masked, so colour 0; with a table of sines the
+// totals stay within +-200 and that case only arises for other tables.
+std::uint8_t Colour(Real40::Working total);
+
 // The colour of one pixel, as DrawFrame computes it.
 std::uint8_t PixelColour(const SineTableType& table, std::int16_t frame, std::int16_t x, std::int16_t y);
 

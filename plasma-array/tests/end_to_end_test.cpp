@@ -26,7 +26,7 @@ std::vector<std::uint8_t> Screenshot(const std::string& path) {
   return png->pixels;
 }
 
-TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
+TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 3}) {
@@ -43,7 +43,7 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   }
 }
 
-TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
+TEST(PlasmaArrayEndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // An extended key holds back its scan code; two keys leave the second.
   for (const char* keys : {"F1", "Up", "a,b"}) {
     const std::string shot = testing_support::TempDir() + "/last.png";
@@ -54,7 +54,7 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   }
 }
 
-TEST(EndToEnd, BadOptionsAndHelp) {
+TEST(PlasmaArrayEndToEnd, BadOptionsAndHelp) {
   auto bad = testing_support::Run(PLASMA_ARRAY_BIN, {"--frames", "x"});
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_EQ(bad.out, "");
