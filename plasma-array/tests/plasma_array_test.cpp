@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 #include "video/video.h"
 
@@ -106,6 +107,27 @@ TEST_F(PlasmaArray, SumsThatLieOnOrNextToAnInteger) {
   }
 }
 
+TEST_F(PlasmaArray, TheOrderOfTheAdditionsDecidesTheStoredRowSum) {
+  // Where a tiny entry (180) meets two that nearly cancel, adding in another
+  // order rounds the working value differently and stores other bits.
+  struct Case {
+    std::int16_t frame, y;
+    int a, b, c;  // the entries of the three terms, weights 40, 40, 20
+  };
+  const Case cases[] = {{144, 66, 180, 210, 90}, {494, 98, 2, 182, 180}};
+  for (const Case& c : cases) {
+    const W a = 40 * Entry(c.a), b = 40 * Entry(c.b), d = 20 * Entry(c.c);
+    const Real40 in_order = Real40::Store((a + b) + d);
+    EXPECT_NE(in_order, Real40::Store(a + (b + d))) << c.frame;
+    EXPECT_EQ(RowSum(table_, c.frame, c.y), in_order) << c.frame;
+    pc::Surface s{};
+    DrawFrame(table_, c.frame, s);
+    for (std::int16_t x = 0; x < kSquare; ++x) {
+      ASSERT_EQ(s[c.y * 320 + x], Colour(ColumnSum(table_, c.frame, x).Load() + in_order.Load())) << c.frame;
+    }
+  }
+}
+
 TEST_F(PlasmaArray, DrawsOnlyTheSquare) {
   pc::Surface s;
   s.fill(0xAA);
@@ -161,16 +183,49 @@ TEST_F(PlasmaArray, FramesOneTo5444UseEveryColourAndNeverEntry360) {
   EXPECT_TRUE(seen.all()) << seen.count() << " colours";
 }
 
-TEST_F(PlasmaArray, TotalsOutsideThe32BitRangeGiveColourZero) {
+TEST(PlasmaArrayColour, TruncatesTowardZeroTo32BitsAndKeepsTheLowByte) {
+  const W inf = std::numeric_limits<W>::infinity();
+  const std::pair<W, int> cases[] = {
+      {0, 0},
+      {-W(0), 0},
+      {0.999, 0},
+      {-0.375, 0},
+      {-1, 255},
+      {-1.43, 255},
+      {7.3, 7},
+      {197.9, 197},
+      {-198.2, 58},
+      // Just below a whole number: the nearest double is the whole number.
+      {10 - Pow2(-60), 9},
+      {10 - Pow2(-40), 9},
+      {-(1 - Pow2(-63)), 0},
+      {-(2 - Pow2(-62)), 255},
+      // The ends of the 32-bit range.
+      {Pow2(31) - Pow2(-32), 255},  // 7FFFFFFFh
+      {-(Pow2(31) - Pow2(-32)), 1},  // 80000001h
+      {-(Pow2(31) - 0.5), 1},
+      {-Pow2(31), 0},  // 80000000h
+      {Pow2(31) + 0x55, 0},
+      {-Pow2(31) - 1, 0},
+      {1e30L, 0},
+      {inf, 0},
+      {-inf, 0},
+  };
+  for (auto [total, colour] : cases) EXPECT_EQ(Colour(total), colour) << static_cast<double>(total);
+}
+
+TEST_F(PlasmaArray, TotalsOutsideThe32BitRangeAreDefined) {
   // Not reachable with a table of sines (totals stay within +-200); a table
-  // of large values shows the conversion is defined: 80000000h, low byte 0.
+  // of large values gives totals beyond 32 bits, which give 80000000h.
   SineTableType big{};
   big.fill(Real40::Store(1e8L));  // every total is 2e10
+  pc::Surface s{};
+  DrawFrame(big, 1, s);
+  EXPECT_EQ(s[0], 0);
   EXPECT_EQ(PixelColour(big, 1, 0, 0), 0);
-  big.fill(Real40::Store(1e6L));  // 2e8 fits: its low byte
-  EXPECT_EQ(PixelColour(big, 1, 0, 0), static_cast<std::uint8_t>(200000000));
-  big.fill(Real40::Store(-1e6L));
-  EXPECT_EQ(PixelColour(big, 1, 0, 0), static_cast<std::uint8_t>(-200000000));
+  big.fill(Real40::Store(-1e6L));  // -2e8 fits: its low byte
+  DrawFrame(big, 1, s);
+  EXPECT_EQ(s[0], static_cast<std::uint8_t>(-200000000));
 }
 
 }  // namespace
