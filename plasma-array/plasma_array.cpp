@@ -46,7 +46,7 @@ inline W RowValue(W e4, W e5, W e6) { return (40 * e4 + 40 * e5) + 20 * e6; }
 std::uint8_t ExactColour(W total) {
   const real40::Parts p = real40::Split(total);
   if (p.zero || p.exponent < 0) return 0;  // |total| < 1
-  if (p.exponent > 30) return 0;           // outside the 32-bit range: 80000000h
+  if (p.exponent > 30) return 0;           // 80000000h: beyond 32 bits, or -2^31 itself
   const auto magnitude = static_cast<std::uint32_t>(p.significand >> (63 - p.exponent));
   return static_cast<std::uint8_t>(p.negative ? 0u - magnitude : magnitude);
 }

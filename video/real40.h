@@ -162,13 +162,13 @@ inline Real40::Working RoundToReal40Exact(Real40::Working w) {
 // (the 40 kept and the first one dropped) only when a carry runs up through
 // the 12 bits below them, which leaves those 12 bits all zero. So when any of
 // them is 1, the double's bits give the rounding; otherwise, and outside the
-// magnitudes 2^-128 to 2^126 where no exponent limit can be met, the exact
-// path decides.
+// exponents -128 to 125 (where neither limit of the exponent can be met), the
+// exact path decides.
 inline double RoundToReal40AsDouble(Real40::Working w) {
   constexpr std::uint64_t kBelow = (std::uint64_t{1} << 12) - 1;  // the 12 bits below the first dropped one
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;         // the first dropped bit
   constexpr std::uint64_t kLowest = 1023 + Real40::kMinExponent;  // biased exponent of 2^-128
-  constexpr std::uint64_t kSpan = Real40::kMaxExponent - Real40::kMinExponent;  // up to 2^125, 2^126 excluded
+  constexpr std::uint64_t kSpan = Real40::kMaxExponent - Real40::kMinExponent;  // E up to 125 only
   const double d = static_cast<double>(w);
   std::uint64_t u;
   std::memcpy(&u, &d, sizeof u);

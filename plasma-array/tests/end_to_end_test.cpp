@@ -12,12 +12,17 @@ namespace {
 
 using testing_support::Lines;
 
-
 std::vector<std::string> ExpectedText() {
-  std::vector<std::string> lines(kIntroLines.begin(), kIntroLines.end());
-  lines.insert(lines.end(), kClosingLines.begin(), kClosingLines.end());
-  lines.push_back("comments " + std::string(ContactAddress) + " is the place to write.");
-  return lines;
+  return {
+      "This program will only do one thing :(.",
+      "It will our plasma in realtime uintil you press a key.",
+      "Change the numbers have a play thats what its here for.",
+      "This program will be faster though because it uses arrays",
+      "I'm gonna say this again because it's evident in this program a lot",
+      "This code is sloooow do not write to me saying that, I know.",
+      "Write to me if you code any plasma's though and I'll send you some",
+      "comments " + std::string(ContactAddress) + " is the place to write.",
+  };
 }
 
 std::vector<std::uint8_t> Screenshot(const std::string& path) {
@@ -29,7 +34,7 @@ std::vector<std::uint8_t> Screenshot(const std::string& path) {
 TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
-  for (int frames : {1, 3}) {
+  for (int frames : {1, 15}) {
     const std::string shot = testing_support::TempDir() + "/last.png";
     auto r = testing_support::Run(PLASMA_ARRAY_BIN, {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot});
     ASSERT_FALSE(r.timed_out);

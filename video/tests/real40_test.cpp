@@ -31,6 +31,7 @@ TEST(Real40, LoadIsExact) {
   for (W w : {W(1), W(-512), W(0.5), W(3), std::ldexp(W(1), -128), std::ldexp(W(1), 126),
               1 + std::ldexp(W(1), -39), -(std::ldexp(W(1), 127) - std::ldexp(W(1), 87))}) {
     EXPECT_EQ(Real40::Store(w).Load(), w) << static_cast<double>(w);
+    EXPECT_EQ(real40::ToDouble(Real40::Store(w)), w) << static_cast<double>(w);
   }
 }
 
