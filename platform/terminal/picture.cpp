@@ -174,13 +174,39 @@ std::uint8_t Nearest256(Rgb c) {
   return static_cast<std::uint8_t>(16 + 36 * r + 6 * g + b);
 }
 
-std::uint8_t Nearest16(Rgb c) {
+namespace {
+
+int NearestOf(Rgb c, int count) {
   int best = 0;
-  for (int i = 1; i < 16; ++i) {
+  for (int i = 1; i < count; ++i) {
     if (Distance(c, kBasic16[i]) < Distance(c, kBasic16[best])) best = i;
   }
-  return static_cast<std::uint8_t>(best);
+  return best;
 }
+
+// The nearest of the 16 and of the dark 8, looked up by the top five bits of
+// each component (the middle of each step decides).
+struct Basic16Table {
+  std::uint8_t all[1 << 15], dark[1 << 15];
+  Basic16Table() {
+    for (int i = 0; i < (1 << 15); ++i) {
+      const Rgb c{static_cast<std::uint8_t>((i >> 10) * 8 + 4), static_cast<std::uint8_t>(((i >> 5) & 31) * 8 + 4),
+                  static_cast<std::uint8_t>((i & 31) * 8 + 4)};
+      all[i] = static_cast<std::uint8_t>(NearestOf(c, 16));
+      dark[i] = static_cast<std::uint8_t>(NearestOf(c, 8));
+    }
+  }
+  static int Key(Rgb c) { return (c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3); }
+};
+
+const Basic16Table& Table16() {
+  static const Basic16Table table;
+  return table;
+}
+
+}  // namespace
+
+std::uint8_t Nearest16(Rgb c) { return Table16().all[Basic16Table::Key(c)]; }
 
 Rgb Basic16(int index) { return kBasic16[index & 15]; }
 
@@ -230,16 +256,11 @@ std::uint64_t CellEncoder::CellCode(Rgb top, Rgb bottom) const {
     case ColorMode::k16: {
       // The background has only the eight dark colours: a bright lower pixel
       // is drawn as the foreground of the lower half block instead.
-      std::uint8_t t = Nearest16(top), b = Nearest16(bottom);
+      const Basic16Table& table = Table16();
+      const std::uint8_t t = table.all[Basic16Table::Key(top)], b = table.all[Basic16Table::Key(bottom)];
       if (b < 8) return t | std::uint64_t{b} << 24;
       if (t < 8) return b | std::uint64_t{t} << 24 | kLowerHalf;
-      const Rgb* dark = kBasic16;
-      int best = 0;
-      for (int i = 1; i < 8; ++i) {
-        if (Distance(bottom, dark[i]) < Distance(bottom, dark[best])) best = i;
-      }
-      b = static_cast<std::uint8_t>(best);
-      return t | std::uint64_t{b} << 24;
+      return t | std::uint64_t{table.dark[Basic16Table::Key(bottom)]} << 24;
     }
   }
   return 0;

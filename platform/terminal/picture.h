@@ -74,7 +74,8 @@ enum class ColorMode { kTrueColor, k256, k16 };
 ColorMode ColorModeFor(const char* term, const char* colorterm);
 
 // The colour of the 256-colour palette (cube and grey ramp, 16..255) nearest
-// to c, and of the 16 basic colours (VGA shades, ANSI order).
+// to c, and of the 16 basic colours (VGA shades, ANSI order; to the nearest
+// step of 8 in each component).
 std::uint8_t Nearest256(Rgb c);
 std::uint8_t Nearest16(Rgb c);
 Rgb Basic16(int index);
