@@ -211,16 +211,37 @@ void KeyDecoder::Feed(std::string_view bytes) {
   std::string_view rest = pending_;
   while (!rest.empty()) {
     if (rest[0] != kEsc) {
-      const std::size_t esc = rest.find(kEsc);
-      Push(rest.substr(0, esc));
-      rest.remove_prefix(std::min(esc, rest.size()));
+      const std::size_t esc = std::min(rest.find(kEsc), rest.size());
+      // 8-bit control codes are never sent in UTF-8, and the library would
+      // take them for CSI and SS3: drop them unless they continue a character.
+      std::string run;
+      for (char ch : rest.substr(0, esc)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 && c < 0xC0) {
+          if (utf8_expected_ > 0) --utf8_expected_;
+          else if (c < 0xA0) continue;
+        } else {
+          utf8_expected_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        }
+        run += ch;
+      }
+      Push(run);
+      rest.remove_prefix(esc);
       continue;
     }
+    utf8_expected_ = 0;
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
     if (rest[1] != '[') {
-      const std::size_t esc = rest.find(kEsc, 1);
-      Push(rest.substr(0, esc));
-      rest.remove_prefix(std::min(esc, rest.size()));
+      if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character, or SS3
+        Push(rest.substr(0, 2));
+        rest.remove_prefix(2);
+      } else {
+        // Esc before a control byte: the Esc key, taken at once so that the
+        // library never joins it to what follows.
+        Push(rest.substr(0, 1));
+        Drain(true);
+        rest.remove_prefix(1);
+      }
       continue;
     }
     // A control sequence: parameter and intermediate bytes, then a final byte.
@@ -235,7 +256,14 @@ void KeyDecoder::Feed(std::string_view bytes) {
     }
     const char final_byte = rest[i];
     const std::string_view params = rest.substr(2, i - 2);
-    if (final_byte >= 0x40 && final_byte <= 0x7E && IsOwnSequence(params, final_byte)) {
+    if (final_byte < 0x40 || final_byte > 0x7E) {
+      rest.remove_prefix(i);  // a broken sequence: what follows is read afresh
+      continue;
+    }
+    const bool intermediates = std::any_of(params.begin(), params.end(), [](char c) { return c < 0x30; });
+    if (intermediates) {
+      // No key sends these (and the library mishandles them): skip.
+    } else if (IsOwnSequence(params, final_byte)) {
       Drain(true);
       DecodeOwn(params, final_byte);
     } else {
@@ -249,9 +277,15 @@ void KeyDecoder::Feed(std::string_view bytes) {
 bool KeyDecoder::Waiting() const { return !pending_.empty() || library_waiting_; }
 
 void KeyDecoder::Flush() {
+  // Held bytes are an Esc and the start of a sequence that never ended: the
+  // Esc key, then the rest as typed.
   const std::string held = std::move(pending_);
   pending_.clear();
-  Push(held);
+  if (!held.empty()) {
+    Push(held.substr(0, 1));
+    Drain(true);
+    Feed(std::string_view(held).substr(1));
+  }
   Drain(true);
 }
 

@@ -62,6 +62,7 @@ class KeyDecoder {
   TermKey* tk_ = nullptr;
   std::string pending_;        // bytes not yet given to the library
   bool library_waiting_ = false;
+  int utf8_expected_ = 0;  // continuation bytes still due
   std::deque<TerminalKey> out_;
 };
 

@@ -77,6 +77,14 @@ const std::vector<Case>& Cases() {
       {"\x1b[57400u", {Kitty(kOne)}},
       // Replies about the protocol, and codes without a PC key, give nothing.
       {"\x1b[?11u\x1b[57376u\x1b[200u", {}},
+      // Malformed sequences are skipped; an 8-bit CSI is no key but the
+      // same byte inside a character is kept.
+      {"\x1b[.D\x9b.D\x90\x8fPa", {Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(PcKey{0x19}, kShift), Legacy(kA)}},
+      {"\x1b\x9b[.D\x1b\x01",
+       {Legacy(keys::kEsc), Legacy(PcKey{0x1A}), Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(keys::kEsc),
+        Legacy(kA, kCtrl)}},
+      {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
+      {"\xc3\x9b" "b", {Legacy(kB)}},
   };
   return cases;
 }
