@@ -115,7 +115,10 @@ class WindowBackend final : public Backend {
 
   void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(mu_);
-    input_cv_.wait_for(lock, timeout, [this] { return !keys_.empty() || !commands_.empty() || close_requested_; });
+    // A hot key ends one wait, so the host can act on it at once; the host
+    // may leave commands queued without a busy loop.
+    input_cv_.wait_for(lock, timeout, [this] { return !keys_.empty() || new_command_ || close_requested_; });
+    new_command_ = false;
   }
 
   bool CloseRequested() const override { return close_requested_.load(); }
@@ -341,6 +344,7 @@ class WindowBackend final : public Backend {
         std::lock_guard lock(mu_);
         commands_.push_back(hot == window::HotKey::kScreenshot ? HostCommand::kScreenshot
                                                                : HostCommand::kToggleRecording);
+        new_command_ = true;
         break;
       }
     }
@@ -435,6 +439,7 @@ class WindowBackend final : public Backend {
   bool pending_new_ = false;
   std::vector<KeyEvent> keys_;
   std::vector<HostCommand> commands_;
+  bool new_command_ = false;
   std::string title_;
   bool title_new_ = false;
   std::atomic<bool> close_requested_{false};

@@ -83,13 +83,24 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // The environment, with the display replaced (or removed, when empty).
+//
+// Under AddressSanitizer the leak check is off for the program: the display
+// libraries that SDL loads (D-Bus, the GL driver) keep a few blocks to the
+// end, and the driver is unloaded before the check, so no suppression can
+// name it. The program's own code is leak-checked by the headless runs.
 std::vector<std::string> Environment(const std::string& display) {
   std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
+    if (v.starts_with("ASAN_OPTIONS=")) {
+      asan = std::string(v) + ":";
+      continue;
+    }
     env.emplace_back(v);
   }
+  env.push_back(asan + "detect_leaks=0");
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
@@ -216,6 +227,13 @@ struct Image {
   int w = 0, h = 0;
   std::vector<Argb> px;
   Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+  Image Crop(Rect r) const {
+    Image out{r.w, r.h, {}};
+    for (int y = 0; y < r.h; ++y) {
+      for (int x = 0; x < r.w; ++x) out.px.push_back(at(r.x + x, r.y + y));
+    }
+    return out;
+  }
 };
 
 // Within a few steps of eight bits per component: the scaler's arithmetic
@@ -372,11 +390,23 @@ class WindowEndToEnd : public testing::Test {
     return std::nullopt;
   }
 
-  // Waits until the window shows one of the frames 1..last.
-  std::optional<int> WaitForFrame(Window w, int last, int tolerance) {
+  // Waits until the window shows one of the frames 1..last, in the part of
+  // it that the letterbox for the shape leaves (all of it by default).
+  std::optional<int> WaitForFrame(Window w, int last, int tolerance, std::optional<Size> shape = std::nullopt) {
     std::optional<int> shown;
     WaitFor([&] {
-      if (auto img = Grab(w)) shown = ShownFrame(*img, last, tolerance);
+      auto img = Grab(w);
+      if (!img) return false;
+      if (shape) {
+        const Rect box = Letterbox({img->w, img->h}, *shape);
+        // The bars are black.
+        if (box.x > 0 && (img->at(box.x / 2, img->h / 2) != 0xFF000000u ||
+                          img->at(box.x + box.w + box.x / 2, img->h / 2) != 0xFF000000u)) {
+          return false;
+        }
+        *img = img->Crop(box);
+      }
+      shown = ShownFrame(*img, last, tolerance);
       return shown.has_value();
     });
     return shown;
@@ -436,6 +466,10 @@ TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
   Type(w, {XK_Return});
   // Each emulated pixel is three window pixels wide and 3.6 tall.
   EXPECT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed";
+  // Made wider, the window shows the same 4:3 picture between bars.
+  XResizeWindow(x(), w, 1100, 500);
+  EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1100, 500}; }));
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3, Size{4, 3})) << "no frame in the letterbox";
   std::string title;
   EXPECT_TRUE(WaitFor([&] {
     title = Title(w);
