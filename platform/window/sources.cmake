@@ -1,11 +1,12 @@
 # The window display, built when SDL2 is found; without it the program says
 # that this build has no window support.
+option(PLASMA_WINDOW "Build the window display when SDL2 is found" ON)
 find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
+if(PLASMA_WINDOW AND PkgConfig_FOUND)
   pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
 endif()
 
-if(SDL2_FOUND)
+if(PLASMA_WINDOW AND SDL2_FOUND)
   set(PLASMA_WINDOW_DIR ${CMAKE_CURRENT_LIST_DIR})
   add_library(window_parts STATIC
     ${PLASMA_WINDOW_DIR}/console_font.cpp
@@ -45,5 +46,5 @@ if(SDL2_FOUND)
     endif()
   endif()
 else()
-  message(STATUS "Window display: not built (SDL2 not found)")
+  message(STATUS "Window display: not built (SDL2 not found, or PLASMA_WINDOW is off)")
 endif()

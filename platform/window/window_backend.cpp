@@ -241,6 +241,7 @@ class WindowBackend final : public Backend {
 
   std::string Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A compositing desktop keeps compositing: it shows each frame whole.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
     video_ = true;

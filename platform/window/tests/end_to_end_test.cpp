@@ -62,15 +62,15 @@ std::string FindTool(const char* name) {
   return "";
 }
 
+// Starts a process with its output in files; close_fd is not passed on.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
-            const std::string& err, int keep_fd = -1, int close_fd = -1) {
+            const std::string& err, int close_fd = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
-  (void)keep_fd;
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -126,7 +126,7 @@ class XServer {
     if (pipe(fds) != 0) return false;
     pid_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                   "-noreset"},
-                 Environment(""), dir + "/xvfb.out", dir + "/xvfb.err", fds[1], fds[0]);
+                 Environment(""), dir + "/xvfb.out", dir + "/xvfb.err", fds[0]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
