@@ -105,12 +105,14 @@ class WindowBackend final : public Backend {
   }
 
   void PumpInput(Machine& machine) override {
-    std::vector<KeyEvent> events;
     {
       std::lock_guard lock(mu_);
-      events.swap(keys_);
+      held_back_.insert(held_back_.end(), keys_.begin(), keys_.end());
+      keys_.clear();
     }
-    for (const KeyEvent& e : events) machine.Key(e);
+    const std::size_t now = window::EventsForOnePoll(held_back_);
+    for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
+    held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
   }
 
   void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
@@ -449,6 +451,7 @@ class WindowBackend final : public Backend {
   std::thread thread_;
 
   // The program's thread only.
+  std::vector<KeyEvent> held_back_;  // for the next poll
   Clock::time_point fps_since_ = Clock::now();
   std::uint64_t fps_frames_ = 0;
   int fps_shown_ = -1;
