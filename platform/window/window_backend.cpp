@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/backend_factories.h"
+#include "platform/console_out.h"
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/picture.h"
@@ -85,10 +86,8 @@ class WindowBackend final : public Backend {
   }
 
   void ConsoleLine(const Machine& machine, std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
     Hand(machine);
+    WriteConsoleLine(line);
   }
 
   void Present(const Machine& machine) override {

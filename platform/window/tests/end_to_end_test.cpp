@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/default_palette.h"
 #include "platform/window/picture.h"
 #include "plasma-fixed/plasma_fixed.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "video/video.h"
 
@@ -71,6 +73,10 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+  // The program's own files (hot-key screenshots and recordings) go beside
+  // its output.
+  const std::string dir = out.substr(0, out.rfind('/'));
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   std::vector<char*> argv, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -523,6 +529,50 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
   Type(w, {XK_space});
   EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the program did not animate";
   EXPECT_TRUE(p->running());
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+// The files in the program's directory whose names start with `prefix` and
+// end with `suffix`.
+std::vector<std::string> FilesLike(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0));
+
+  Type(w, {XK_Control_L, XK_F5});
+  std::vector<std::string> shots;
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }));
+  std::optional<testing_support::IndexedPng> png;
+  ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
+  EXPECT_EQ(png->width, 320);
+  EXPECT_EQ(png->height, 200);
+
+  Type(w, {XK_Control_L, XK_F6});
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << Title(w);
+  std::this_thread::sleep_for(300ms);  // a few frames into the recording
+  Type(w, {XK_Control_L, XK_F6});
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << Title(w);
+  const auto gifs = FilesLike(dir_, "plasma-fixed-", ".gif");
+  ASSERT_EQ(gifs.size(), 1u);
+  const std::string gif = ReadFile(gifs[0]);
+  EXPECT_TRUE(gif.starts_with("GIF89a"));
+  EXPECT_TRUE(gif.ends_with(";"));  // the trailer: the file is complete
+
+  EXPECT_TRUE(p->running());  // none of the hot keys reached the program
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << p->err();
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
