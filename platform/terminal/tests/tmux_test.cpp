@@ -36,13 +36,14 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 // from a shell script that notes the terminal settings around it.
 class Pane {
  public:
-  explicit Pane(const std::string& env) : dir_(testing_support::TempDir()) {
+  explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN)
+      : dir_(testing_support::TempDir()) {
     static int n = 0;
     socket_ = "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
-                          << env << " " << PLASMA_FIXED_BIN << " --display=terminal <&3 3<&- &\n"
+                          << env << " " << program << " --display=terminal <&3 3<&- &\n"
                           << "echo $! > " << dir_ << "/pid\n"
                           << "wait $!\n"
                           << "echo $? > " << dir_ << "/code.tmp\n"
@@ -153,6 +154,49 @@ TEST(Tmux, SignalsInTheAnimationRestoreTheTerminal) {
     EXPECT_EQ(screen.rfind(kIntro, 0), 0u) << screen;  // the normal screen, as it was
     EXPECT_EQ(screen.find("\u2580"), std::string::npos);
     ExpectRestored(pane);
+  }
+}
+
+TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Pane pane("env");
+    ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+    kill(pane.Pid(), sig);
+    ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
+    EXPECT_EQ(pane.Capture().rfind(kIntro, 0), 0u);
+    ExpectRestored(pane);
+  }
+}
+
+#ifdef PLASMA_PALETTE_BIN
+TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env", PLASMA_PALETTE_BIN);
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+  pane.Keys("Escape");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
+  ExpectRestored(pane);
+}
+#endif
+
+TEST(Tmux, AKilledPaneEndsTheProgram) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (bool animating : {false, true}) {
+    SCOPED_TRACE(animating ? "while animating" : "at the prompt");
+    Pane pane("env");
+    ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+    if (animating) {
+      pane.Keys("Space");
+      ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+    }
+    const pid_t pid = pane.Pid();
+    pane.Tmux("kill-pane");
+    // The terminal is gone: the program must not stay behind.
+    EXPECT_TRUE(pane.WaitFor([&] { return kill(pid, 0) != 0; })) << "still running";
   }
 }
 
