@@ -76,6 +76,10 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
       return Terminal(options, info, error);
     case Display::kWindow:
       *chosen = Display::kWindow;
+      if (PLASMA_HAVE_WINDOW && !HasWindowSystem()) {
+        *error = "cannot open a window: no display to show it on (DISPLAY is not set)";
+        return nullptr;
+      }
       return Window(options, info, error);
   }
   *error = "unknown display";
