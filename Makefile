@@ -43,5 +43,19 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Release build, the benchmarks of the frame functions, the whole programs
+# run headless, and one table of the results.
+BENCH_OUT ?= $(BUILD_DIR)/bench-results
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
+bench: build
+	@mkdir -p $(BENCH_OUT)
+	@echo "Running the benchmarks (details in $(BENCH_OUT)/frames.txt) ..."
+	./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
+	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt
+	@echo "Running the programs headless ..."
+	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
+	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
