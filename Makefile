@@ -1,8 +1,12 @@
 # Front door: `make run` and `make test` do all the set-up on a Debian machine.
 
-PROGRAM ?= plasma-fixed
+PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+# Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
+FUZZ_SMOKE_TIME ?= 15
+FUZZ_TIME ?= 0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ARGS ?=
@@ -10,7 +14,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize bench clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
 
 all: build
 
@@ -24,24 +28,40 @@ $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLASMA_WERROR=ON \
 	  -DPLASMA_SANITIZE=address,undefined -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
+$(FUZZ_DIR)/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLASMA_FUZZ=ON \
+	  -DPLASMA_SANITIZE=address,undefined -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
+# Configuring again is cheap and picks up program directories that appeared.
 build: configure
+	cmake $(BUILD_DIR) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	./$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
-test: test-release test-sanitize
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+test: test-release test-sanitize test-fuzz
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
+	cmake $(SANITIZE_DIR) >/dev/null
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
+
+# As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
+fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
 # Release build, the benchmarks of the frame functions, the whole programs
 # run headless, and one table of the results.
@@ -58,4 +78,4 @@ bench: build
 	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

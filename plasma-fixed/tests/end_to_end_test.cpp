@@ -44,10 +44,13 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 }
 
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
-  // An extended key holds back its scan code; two keys leave the second.
-  for (const char* keys : {"F1", "Up", "a,b"}) {
+  // An extended key holds back its scan code; two keys leave the second;
+  // --frames 0 types the stop key before the first frame.
+  for (const char* keys : {"F1", "Up", "a,b", "Enter"}) {
     const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_FIXED_BIN, {"--display=none", "--keys", keys, "--frames", "5", "--screenshot", shot});
+    const std::string frames = std::string(keys) == "Enter" ? "0" : "5";
+    auto r = testing_support::Run(PLASMA_FIXED_BIN,
+                                  {"--display=none", "--keys", keys, "--frames", frames, "--screenshot", shot});
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
     EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(64000, 0)) << keys;

@@ -1,0 +1,41 @@
+// plasma-tricks: six lines of introduction, a key, the full-screen plasma
+// until a key is pressed, four closing lines.
+#include <string>
+
+#include "contact_address.h"
+#include "plasma-tricks/plasma_tricks.h"
+#include "platform/host.h"
+#include "platform/services.h"
+#include "platform/word16.h"
+#include "video/video.h"
+
+namespace {
+
+plasma_tricks::SineTableType SineTable;
+std::uint16_t Frame;
+
+void MainSequence() {
+  for (auto line : plasma_tricks::kIntroLines) WriteLine(line);
+  GetKey();
+  SetGraphicsMode();
+  SineTable = plasma_tricks::BuildSineTable();
+  Frame = 0;
+  // The key that ends the animation is left in the queue.
+  while (!KeyAvailable()) {
+    Frame = pc::UAdd16(Frame, 1);  // 65535 wraps to 0
+    plasma_tricks::DrawFrame(SineTable, Frame, FrameBuffer);
+  }
+  SetTextMode();
+  for (auto line : plasma_tricks::kClosingLines) WriteLine(line);
+  WriteLine("comments " + std::string(ContactAddress) + " is the place to write.");
+  Terminate(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::HostMain(argc, argv,
+                      {"plasma-tricks",
+                       "The full-screen plasma: precomputed column and row sums, one addition and one shift a pixel."},
+                      {InitVideo}, MainSequence);
+}
