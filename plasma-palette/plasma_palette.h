@@ -1,0 +1,114 @@
+// The palette plasma: a palette of its own, mirrored in the upper 128 entries,
+// and a full-screen plasma in which a 16-bit accumulator runs from pixel to
+// pixel, each pixel taking 1/32 of the one before it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/surface.h"
+
+namespace plasma_palette {
+
+// 512 entries per period, so every index is reduced with a mask of 511;
+// entry 512 closes the period and is never read by the frames.
+using SineTableType = std::array<std::uint16_t, 513>;
+
+inline constexpr std::uint16_t kIndexMask = 511;
+
+// The accumulator's value before the first frame (the segment of the frame
+// buffer, A000h, left in the register).
+inline constexpr std::uint16_t kAccumulatorStart = 40960;
+
+// The make code of Esc, as port 60h shows it while the key is down.
+inline constexpr std::uint8_t kEscMake = 0x01;
+
+inline constexpr std::uint16_t kVgaDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kVgaDacData = 0x3C9;
+
+// Entry i: 1024 * (sin(2 * pi * i / 512) + 1), rounded to nearest, ties to even.
+SineTableType BuildSineTable();
+
+// ---- Palette -------------------------------------------------------------
+
+struct Colour {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  friend constexpr bool operator==(const Colour&, const Colour&) = default;
+};
+
+inline constexpr int kBands = 8;
+inline constexpr int kBandLength = 16;
+inline constexpr std::uint8_t kMirrorOffset = 128;
+
+// Entry 16 * band + i (band 0..7, i 0..15). Eight ramps of 16 entries make a
+// closed cycle: dark blue, red, green, cyan, white, magenta, red, black and
+// back to dark blue.
+constexpr Colour BandColour(int band, int i) {
+  const auto v = [](int x) { return static_cast<std::uint8_t>(x); };
+  switch (band) {
+    case 0: return {v(4 * i), 0, v(32 - 2 * i)};
+    case 1: return {v(60 - 4 * i), v(4 * i), 0};
+    case 2: return {0, 60, v(4 * i)};
+    case 3: return {v(4 * i), 60, 60};
+    case 4: return {60, v(60 - 4 * i), 60};
+    case 5: return {60, 0, v(60 - 4 * i)};
+    case 6: return {v(60 - 4 * i), 0, 0};
+    default: return {0, 0, v(2 * i)};
+  }
+}
+
+// The colour of palette entry n (0..255): the upper half repeats the lower.
+constexpr Colour PaletteColour(std::uint8_t n) {
+  const int low = n & 0x7F;
+  return BandColour(low / kBandLength, low % kBandLength);
+}
+
+// Writes the colour to entry index and to entry index + 128 (in 8 bits),
+// selecting the entry afresh for each: eight port writes.
+// `port_out(port, byte)` is the port writer, PortOut in the program.
+template <typename PortOutFn>
+void SetColor(PortOutFn&& port_out, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  port_out(kVgaDacWriteIndex, index);
+  port_out(kVgaDacData, red);
+  port_out(kVgaDacData, green);
+  port_out(kVgaDacData, blue);
+  port_out(kVgaDacWriteIndex, static_cast<std::uint8_t>(index + kMirrorOffset));
+  port_out(kVgaDacData, red);
+  port_out(kVgaDacData, green);
+  port_out(kVgaDacData, blue);
+}
+
+// Loads all 256 entries: for i = 0..15, entry i of each band 0..7 in turn.
+template <typename PortOutFn>
+void SetUpPalette(PortOutFn&& port_out) {
+  for (int i = 0; i < kBandLength; ++i) {
+    for (int band = 0; band < kBands; ++band) {
+      const Colour c = BandColour(band, i);
+      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.red, c.green, c.blue);
+    }
+  }
+}
+
+// ---- Frames --------------------------------------------------------------
+
+// One frame into the surface, offsets 0..63999 in order. `frame` is the frame
+// counter for this frame (2 in the first), `accumulator` the accumulator as
+// the previous frame left it (kAccumulatorStart before the first), whose low
+// byte is first replaced by `port_byte`. Returns the accumulator after the
+// frame's last pixel.
+std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                        std::uint8_t port_byte, pc::Surface& surface);
+
+// What carries over from one frame to the next.
+struct LoopState {
+  std::uint16_t frame = 0;
+  std::uint16_t accumulator = kAccumulatorStart;
+};
+
+// One pass of the frame loop with the byte read from the keyboard port:
+// advances the frame counter by 2, takes the byte into the accumulator's low
+// byte and, unless it is Esc's make code, draws the frame. Returns false when
+// the loop ends (nothing drawn).
+bool Step(const SineTableType& table, LoopState& state, std::uint8_t port_byte, pc::Surface& surface);
+
+}  // namespace plasma_palette
