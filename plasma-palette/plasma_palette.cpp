@@ -24,32 +24,29 @@ std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::ui
                         std::uint8_t port_byte, pc::Surface& surface) {
   constexpr int kWidth = pc::kScreenWidth;
   const std::uint16_t f = frame;
-  const auto t = [&table](unsigned index) { return table[index & kIndexMask]; };
+  const std::uint16_t* t = table.data();
 
-  // The column terms depend on the frame and the column counter only; the
-  // counter runs from 320 at the left edge down to 1 at the right.
-  std::array<std::uint16_t, kWidth> column_terms;
-  for (int x = 0; x < kWidth; ++x) {
-    const std::uint16_t c = pc::UWord(kWidth - x);
-    const unsigned p1 = t(4u * pc::UWord((f >> 2) + c));
-    const unsigned p2 = t(2u * pc::UWord(2 * f + c));
-    const unsigned p3 = t(pc::UWord((f >> 1) + c) >> 1);
-    column_terms[x] = pc::UWord(static_cast<int>(p1 + p2 + p3));
-  }
+  // The parts of the pixel indices that depend on the frame alone. Each index
+  // is formed in 16 bits and cut to its low nine bits; a wider sum has the
+  // same low nine bits, so the masks are taken on unsigned ints.
+  const unsigned p1_base = 4u * static_cast<unsigned>(f >> 2);
+  const unsigned p2_base = 4u * f;
+  const unsigned half_f = f >> 1;
 
   std::uint16_t acc = static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte);
   std::uint8_t* out = surface.data();
-  std::array<std::uint16_t, kWidth> terms;
-  for (int r = 0; r < pc::kScreenHeight; ++r, out += kWidth) {
-    const unsigned r1 = t(4u * pc::UWord(2 * f + r));
-    const unsigned r2 = t(8u * pc::UWord((f >> 1) + r));
-    const unsigned r3 = t(pc::UWord(4 * f + r) >> 1);
-    const std::uint16_t row_sum = pc::UWord(static_cast<int>(r1 + r2 + r3));
-    // Everything but the accumulator is summed beside the serial chain...
-    for (int x = 0; x < kWidth; ++x) terms[x] = pc::UAdd16(column_terms[x], row_sum);
-    // ...so that each pixel adds one term to the previous pixel and shifts.
+  for (unsigned r = 0; r < pc::kScreenHeight; ++r, out += kWidth) {
+    const unsigned row_sum = t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
+                             t[(8u * pc::UWord(half_f + r)) & kIndexMask] +
+                             t[(pc::UWord(4 * f + r) >> 1) & kIndexMask];
+    // The column counter runs from 320 at the left edge down to 1. The three
+    // look-ups and their sum do not depend on the accumulator, so they run
+    // beside the serial chain, which is one addition and one shift a pixel.
     for (int x = 0; x < kWidth; ++x) {
-      acc = static_cast<std::uint16_t>(pc::UAdd16(acc, terms[x]) >> 5);
+      const unsigned c = static_cast<unsigned>(kWidth - x);
+      const unsigned term = t[(p1_base + 4 * c) & kIndexMask] + t[(p2_base + 2 * c) & kIndexMask] +
+                            t[((half_f + c) >> 1) & kIndexMask] + row_sum;
+      acc = static_cast<std::uint16_t>(pc::UWord(acc + term) >> 5);
       out[x] = static_cast<std::uint8_t>(acc);
     }
   }

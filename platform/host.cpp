@@ -1,14 +1,21 @@
 #include "platform/host.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "platform/backends.h"
 #include "platform/png_writer.h"
 #include "platform/services.h"
+#ifdef PLASMA_HAVE_RECORDER
+#include "platform/recorder/gif_recorder.h"
+#endif
 
 namespace pc {
 namespace {
@@ -58,7 +65,7 @@ enum class PollKind { kQueue, kPort };
 class Host {
  public:
   Host(const ProgramInfo& info, HostOptions options, Backend& backend, int fps)
-      : info_(info), options_(std::move(options)), backend_(backend), pacer_(fps) {}
+      : info_(info), options_(std::move(options)), backend_(backend), fps_(fps), pacer_(fps) {}
 
   Machine& machine() { return g_machine; }
 
@@ -73,6 +80,9 @@ class Host {
   }
 
   void WriteLine(std::string_view text) {
+#ifdef PLASMA_HAVE_RECORDER
+    if (recorder_) recorder_->EndProgressLine();
+#endif
     machine().text.WriteLine(text);
     backend_.ConsoleLine(machine(), text);
   }
@@ -83,10 +93,14 @@ class Host {
       ++frames_completed_;
       backend_.Present(machine());
       for (auto& sink : sinks_) sink->FrameComplete(machine());
+#ifdef PLASMA_HAVE_RECORDER
+      if (recorder_ && !recorder_->recording()) StopRecording();  // stopped by a write error
+#endif
       Pace();
     }
     CheckSignals();
     backend_.PumpInput(machine());
+    HandleCommands();
     if (machine().graphics() && options_.frames && frames_completed_ == *options_.frames && !stop_typed_) {
       stop_typed_ = true;
       if (kind == PollKind::kQueue) {
@@ -103,6 +117,7 @@ class Host {
     for (;;) {
       CheckSignals();
       backend_.PumpInput(machine());
+      HandleCommands();
       if (backend_.CloseRequested()) SeeEsc(PollKind::kQueue);
       if (auto c = machine().TakeKey()) return *c;
       backend_.WaitForInput(machine(), kWaitSlice);
@@ -110,6 +125,26 @@ class Host {
   }
 
   void AddSink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+
+#ifdef PLASMA_HAVE_RECORDER
+  // Records the frames from the next one on into a GIF file. A file that
+  // cannot be written is reported and the run goes on without it.
+  void StartRecording(const std::string& path, bool progress) {
+    auto recorder = std::make_unique<GifRecorder>(RecorderSettings{path, std::string(info_.name), fps_, progress});
+    if (!recorder->recording()) return;
+    recorder_ = recorder.get();
+    AddSink(std::move(recorder));
+    backend_.SetStatus("recording");
+  }
+
+  void StopRecording() noexcept {
+    if (!recorder_) return;
+    recorder_->Finish();
+    std::erase_if(sinks_, [this](const auto& sink) { return sink.get() == recorder_; });
+    recorder_ = nullptr;
+    backend_.SetStatus("");
+  }
+#endif
 
   // Every way out ends here, once.
   void Finish() noexcept {
@@ -142,6 +177,70 @@ class Host {
     pacer_.Advance();
   }
 
+  // The hot keys of the host.
+  void HandleCommands() {
+    for (const HostCommand command : backend_.TakeCommands()) {
+      switch (command) {
+        case HostCommand::kScreenshot:
+          SaveStampedScreenshot();
+          break;
+        case HostCommand::kToggleRecording:
+          ToggleRecording();
+          break;
+      }
+    }
+  }
+
+  // "<program>-<YYYYmmdd-HHMMSS><extension>" in the current directory, with
+  // "-2", "-3", ... added when that file is there already.
+  std::string StampedName(std::string_view extension) const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = std::string(info_.name) + "-" + stamp;
+    std::string name = base + std::string(extension);
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(name, ec); ++n) name = base + "-" + std::to_string(n) + std::string(extension);
+    return name;
+  }
+
+  void Message(const std::string& text) const {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(info_.name.size()), info_.name.data(), text.c_str());
+  }
+
+  void SaveStampedScreenshot() {
+    if (!machine().graphics()) {
+      Message("no screenshot: the screen is in text mode");
+      return;
+    }
+    const std::string name = StampedName(".png");
+    std::string error;
+    if (WritePng(name, machine().frame_buffer, machine().palette(), &error)) {
+      Message("screenshot saved to '" + name + "'");
+    } else {
+      Message("cannot write screenshot '" + name + "': " + error);
+    }
+  }
+
+  void ToggleRecording() {
+#ifdef PLASMA_HAVE_RECORDER
+    if (recorder_) {
+      const std::string path = recorder_->path();
+      const auto frames = recorder_->frames();
+      StopRecording();
+      if (frames > 0) Message("recorded " + std::to_string(frames) + " frames to '" + path + "'");
+      return;
+    }
+    const std::string name = StampedName(".gif");
+    StartRecording(name, false);
+    if (recorder_) Message("recording to '" + name + "'");
+#else
+    Message("cannot record: this build has no GIF support");
+#endif
+  }
+
   void SaveScreenshot() noexcept {
     if (options_.screenshot.empty()) return;
     std::string error;
@@ -154,8 +253,12 @@ class Host {
   const ProgramInfo& info_;
   HostOptions options_;
   Backend& backend_;
+  [[maybe_unused]] int fps_;  // for the recordings
   Pacer pacer_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
+#ifdef PLASMA_HAVE_RECORDER
+  GifRecorder* recorder_ = nullptr;  // one of the sinks
+#endif
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
   bool stop_typed_ = false;
@@ -205,9 +308,23 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_li
     g_machine.Key({keys::kEnter, false});
   }
 
+#ifndef PLASMA_HAVE_RECORDER
+  if (!options->record.empty()) {
+    std::fprintf(stderr, "%.*s: cannot record: this build has no GIF support\n", static_cast<int>(info.name.size()),
+                 info.name.data());
+    return 2;
+  }
+#else
+  const std::string record = options->record;
+#endif
+
   InstallSignalHandlers();
   Host host(info, std::move(*options), *backend, fps);
   g_host = &host;
+#ifdef PLASMA_HAVE_RECORDER
+  // Headless, a long recording shows how far it got, on a terminal only.
+  if (!record.empty()) host.StartRecording(record, headless && isatty(STDERR_FILENO));
+#endif
   int code = 0;
   try {
     for (auto step : startup) step();
