@@ -72,7 +72,7 @@ bench: build
 	@mkdir -p $(BENCH_OUT)
 	@echo "Running the benchmarks (details in $(BENCH_OUT)/frames.txt) ..."
 	./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
-	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt
+	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt 2>&1
 	@echo "Running the programs headless ..."
 	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
 	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json

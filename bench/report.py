@@ -78,7 +78,7 @@ def main():
     ghz = clock["GHz"] if clock else None
 
     header = ["program", "table us", "ns/frame", "frames/s", "ns/pixel", "cycles/px", "x memset",
-              "vs previous", "vs C", "process fps", "peak RSS KiB", "paced CPU"]
+              "vs previous", "vs C", "fps 10^4 run", "fps running", "peak RSS KiB", "paced CPU"]
     rows = []
     previous = None
     for program, key in SERIES:
@@ -91,13 +91,15 @@ def main():
         table = bench.get(f"BM_{key}BuildTable")
         baseline = bench.get(f"BM_{key}FrameC")
         if previous:
-            vs_previous = f"{previous[0] / ns:.2f}x ({previous[1] / per_pixel:.1f}x/px)"
+            vs_previous = f"{previous[0] / ns:.2f}x ({previous[1] / per_pixel:.2f}x/px)"
         else:
             vs_previous = "-"
         w = whole.get(program)
-        process = rss = paced = None
+        process = running = rss = paced = None
         if w:
             process = f"{w['fps']:.0f} ({(w['fps'] * ns / 1e9 - 1) * 100:+.0f}%)"
+            if w.get("running_fps"):
+                running = f"{w['running_fps']:.0f} ({(w['running_fps'] * ns / 1e9 - 1) * 100:+.0f}%)"
             small, large = w["memory_small"], w["memory_large"]
             rss = f"{small['max_rss_kib']} / {large['max_rss_kib']} ({frames_text(small['frames'])} / {frames_text(large['frames'])})"
             paced = f"{w['paced']['cpu_share'] * 100:.1f}%"
@@ -112,6 +114,7 @@ def main():
             vs_previous,
             f"{ns_per_iteration(baseline) / ns:.2f}x" if baseline else "-",
             process or "-",
+            running or "-",
             rss or "-",
             paced or "-",
         ])
@@ -119,7 +122,7 @@ def main():
     if memset_ns:
         rows.append(["memset 64000", "-", f"{memset_ns:.0f}", f"{1e9 / memset_ns:.0f}",
                      f"{memset_ns / 64000:.4f}", fmt(memset_ns / 64000 * ghz if ghz else None, ".3f"),
-                     "1.0", "-", "-", "-", "-", "-"])
+                     "1.0", "-", "-", "-", "-", "-", "-"])
 
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
     line = lambda cells: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
@@ -134,8 +137,9 @@ def main():
     print("ns/frame: one frame of the pure frame function over a run of consecutive frames (median of the")
     print("repetitions); x memset: ns/frame over a memset of the 64000-byte surface; vs previous: speed-up per")
     print("frame (and per pixel drawn) over the program before in the series; vs C: speed-up over a direct")
-    print("plain-C version of the same computation at -O2; process fps: a headless run of 10^4 frames without")
-    print("pacing (and its difference from the frame function); peak RSS at 10^3 and at the longer run;")
+    print("plain-C version of the same computation at -O2; fps 10^4 run: a headless process of 10^4 frames")
+    print("without pacing, start-up included (and its difference from the frame function); fps running: the")
+    print("same process once running, from a short and a long run; peak RSS at 10^3 and at the long run;")
     print(f"paced CPU: share of one core in a {10}-second headless run at 70 frames a second.")
 
 

@@ -2,7 +2,9 @@
 """Runs each built program headless as a whole process and writes what it
 measured as JSON:
 
-- frames a second of a run of 10^4 frames without pacing;
+- frames a second of a run of 10^4 frames without pacing, and the rate once
+  running (from the difference of a short and a long run, so without the
+  start-up);
 - peak resident memory at 10^3 and at 10^5 frames (fewer for a program whose
   10^5 frames would take too long; the count used is recorded);
 - the share of one core used in a 10-second run paced at 70 frames a second.
@@ -70,6 +72,14 @@ def run(binary, frames, fps=0):
     return finish(*start(binary, frames, fps))
 
 
+def run_plain(binary, frames):
+    """Wall time of a run without the time wrapper, for the frame rate."""
+    args = [binary, "--display=none", "--frames", str(frames), "--fps", "0"]
+    started = time.perf_counter()
+    subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - started
+
+
 def main():
     build_dir, out_path = sys.argv[1], sys.argv[2]
     binaries = {p: os.path.join(build_dir, p, p) for p in PROGRAMS}
@@ -81,14 +91,17 @@ def main():
     paced = {p: start(b, PACED_FPS * PACED_SECONDS, PACED_FPS) for p, b in binaries.items()}
 
     for program, binary in binaries.items():
-        r = {"fps_run": run(binary, FPS_FRAMES)}
-        r["fps"] = FPS_FRAMES / r["fps_run"]["wall_s"]
-        per_frame = r["fps_run"]["wall_s"] / FPS_FRAMES
+        wall = run_plain(binary, FPS_FRAMES)
+        r = {"fps_frames": FPS_FRAMES, "fps_wall_s": wall, "fps": FPS_FRAMES / wall}
+        per_frame = wall / FPS_FRAMES
         large = LARGE_FRAMES
         if per_frame * large > LARGE_BUDGET_SECONDS:
             large = max(10 * SMALL_FRAMES, int(LARGE_BUDGET_SECONDS / per_frame) // 1000 * 1000)
         r["memory_small"] = run(binary, SMALL_FRAMES)
         r["memory_large"] = run(binary, large)
+        # The rate once running: the start-up (loading, the table) cancels out.
+        extra = r["memory_large"]["wall_s"] - r["memory_small"]["wall_s"]
+        r["running_fps"] = (large - SMALL_FRAMES) / extra if extra > 0 else None
         results[program] = r
 
     for program, (proc, started) in paced.items():
