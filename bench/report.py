@@ -13,6 +13,11 @@ import sys
 # The series, slowest first: each is compared with the one before it.
 SERIES = [("plasma-array", "Array"), ("plasma-fixed", "Fixed"), ("plasma-tricks", "Tricks"),
           ("plasma-palette", "Palette")]
+# Backend benchmarks and their rows.
+BACKENDS = [("BM_TerminalFullChange", "terminal, all cells"),
+            ("BM_TerminalTypicalChange", "terminal, animation"),
+            ("BM_Terminal256TypicalChange", "terminal 256, anim."),
+            ("BM_WindowPresent", "window (offscreen)")]
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -78,7 +83,7 @@ def main():
     ghz = clock["GHz"] if clock else None
 
     header = ["program", "table us", "ns/frame", "frames/s", "ns/pixel", "cycles/px", "x memset",
-              "vs previous", "vs C", "fps 10^4 run", "fps running", "peak RSS KiB", "paced CPU"]
+              "vs previous", "vs C", "fps 10^4 run", "fps running", "peak RSS KiB", "paced CPU", "bytes/frame"]
     rows = []
     previous = None
     for program, key in SERIES:
@@ -117,12 +122,23 @@ def main():
             running or "-",
             rss or "-",
             paced or "-",
+            "-",
         ])
         previous = (ns, per_pixel)
     if memset_ns:
         rows.append(["memset 64000", "-", f"{memset_ns:.0f}", f"{1e9 / memset_ns:.0f}",
                      f"{memset_ns / 64000:.4f}", fmt(memset_ns / 64000 * ghz if ghz else None, ".3f"),
-                     "1.0", "-", "-", "-", "-", "-", "-"])
+                     "1.0", "-", "-", "-", "-", "-", "-", "-"])
+    # The backends: what presenting one frame costs.
+    for name, label in BACKENDS:
+        b = bench.get(name)
+        if not b:
+            continue
+        ns = ns_per_iteration(b)
+        row = [label, "-", f"{ns:.0f}", f"{1e9 / ns:.0f}", "-", "-", fmt(ns / memset_ns if memset_ns else None, ".1f")]
+        row += ["-"] * 6
+        row.append(f"{b['bytes_per_frame']:.0f}" if "bytes_per_frame" in b else "-")
+        rows.append(row)
 
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
     line = lambda cells: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
@@ -141,6 +157,9 @@ def main():
     print("without pacing, start-up included (and its difference from the frame function); fps running: the")
     print("same process once running, from a short and a long run; peak RSS at 10^3 and at the long run;")
     print(f"paced CPU: share of one core in a {10}-second headless run at 70 frames a second.")
+    if any(bench.get(name) for name, _ in BACKENDS):
+        print("terminal: encoding a 160 x 60-cell picture (true colour unless 256), every cell anew or each")
+        print("plasma frame after the one before; window: one presented frame with the offscreen video driver.")
 
 
 if __name__ == "__main__":
