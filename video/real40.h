@@ -123,9 +123,9 @@ inline bool Round(Real40::Working w, bool* negative, int* exponent, std::uint64_
 
 [[noreturn]] void Overflow();
 
-// Store and load in one: the working value that a Real40 store and a later
-// load give. This is the store of the hot loops, a few integer operations.
-inline Real40::Working RoundToReal40(Real40::Working w) {
+// Store and load in one, from the bits of the working value: exact for every
+// value, including zero, the smallest magnitudes and the overflow.
+inline Real40::Working RoundToReal40Exact(Real40::Working w) {
   bool negative = false, overflow = false;
   int e = 0;
   std::uint64_t m = 0;
@@ -149,6 +149,60 @@ inline Real40::Working RoundToReal40(Real40::Working w) {
   std::memcpy(&out, &bits, sizeof out);
   return out;
 #endif
+}
+
+// Store and load in one: the working value that a Real40 store and a later
+// load give, as a double (which holds every Real40 exactly). This is the store
+// of the hot loops; w must lie within the range of double (every sum of a few
+// weighted Real40 values does).
+//
+// Moving an extended value into integer registers goes through memory in a
+// form that the processor forwards badly, so the value is first rounded to
+// the nearest double. That keeps its top 53 bits, and changes its top 41 bits
+// (the 40 kept and the first one dropped) only when a carry runs up through
+// the 12 bits below them, which leaves those 12 bits all zero. So when any of
+// them is 1, the double's bits give the rounding; otherwise, and outside the
+// exponents -128 to 125 (where neither limit of the exponent can be met), the
+// exact path decides.
+inline double RoundToReal40AsDouble(Real40::Working w) {
+  constexpr std::uint64_t kBelow = (std::uint64_t{1} << 12) - 1;  // the 12 bits below the first dropped one
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;         // the first dropped bit
+  constexpr std::uint64_t kLowest = 1023 + Real40::kMinExponent;  // biased exponent of 2^-128
+  constexpr std::uint64_t kSpan = Real40::kMaxExponent - Real40::kMinExponent;  // E up to 125 only
+  const double d = static_cast<double>(w);
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  if ((u & kBelow) == 0 || ((u >> 52) & 0x7FF) - kLowest >= kSpan) {
+    return static_cast<double>(RoundToReal40Exact(w));
+  }
+  // The carry of the half runs into the exponent field when the 40 bits are
+  // all ones: that is the step to the next power of two.
+  u = (u + kHalf) & ~(kHalf | kBelow);
+  double out;
+  std::memcpy(&out, &u, sizeof out);
+  return out;
+}
+
+// The same for any working value: beyond 2^126 the exact path decides (and
+// reports the overflow).
+inline Real40::Working RoundToReal40(Real40::Working w) {
+  if (w > 0x1p126 || w < -0x1p126) return RoundToReal40Exact(w);
+  return RoundToReal40AsDouble(w);
+}
+
+// The exact value of a Real40 as a double, built from its bytes.
+inline double ToDouble(const Real40& r) {
+  const Real40::Bytes& b = r.bytes();
+  if (b[0] == 0) return 0;
+  std::uint64_t field = 0;
+  for (int i = 0; i < 5; ++i) field |= std::uint64_t{b[1 + i]} << (8 * i);
+  const std::uint64_t sign = (field >> 39) << 63;
+  const std::uint64_t exponent = std::uint64_t(b[0] - 129 + 1023) << 52;
+  const std::uint64_t fraction = (field & ((std::uint64_t{1} << 39) - 1)) << 13;
+  const std::uint64_t bits = sign | exponent | fraction;
+  double out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
 }
 
 }  // namespace real40

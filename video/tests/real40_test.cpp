@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(Real40, LoadIsExact) {
   for (W w : {W(1), W(-512), W(0.5), W(3), std::ldexp(W(1), -128), std::ldexp(W(1), 126),
               1 + std::ldexp(W(1), -39), -(std::ldexp(W(1), 127) - std::ldexp(W(1), 87))}) {
     EXPECT_EQ(Real40::Store(w).Load(), w) << static_cast<double>(w);
+    EXPECT_EQ(real40::ToDouble(Real40::Store(w)), w) << static_cast<double>(w);
   }
 }
 
@@ -67,11 +69,58 @@ TEST(Real40, TheFastStoreAgreesWithTheStoredForm) {
   }
 }
 
+#if REAL40_EXTENDED
+// The working value with the given sign, E and 64-bit significand.
+W FromParts(bool negative, int e, std::uint64_t sig) {
+  const auto sign_exp = static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (e + 16383));
+  unsigned char raw[sizeof(W)] = {};
+  std::memcpy(raw, &sig, 8);
+  std::memcpy(raw + 8, &sign_exp, 2);
+  W w;
+  std::memcpy(&w, raw, sizeof w);
+  return w;
+}
+
+TEST(Real40, TheStoreThroughTheNearestDoubleAgreesWithTheExactStore) {
+  // The fast store reads the double nearest to the working value. Its
+  // rounding can carry up through the bits below the first dropped one (12
+  // ones and a tie or more beneath) and into that bit, and at the ends of the
+  // exponent range the limits of Real40 apply: significands built to hit
+  // those places.
+  const std::uint64_t tops[] = {0x8000000000, 0xC90FDAA221, 0xFFFFFFFFFE, 0xFFFFFFFFFF};
+  const std::uint64_t below[] = {0, 0xFFF, 0x800, 0x001, 0x5A3};  // the 12 bits under the first dropped one
+  const std::uint64_t rest[] = {0, 0x400, 0x401, 0x7FF, 0x001, 0x3FF};  // the last 11 bits
+  for (int e : {-129, -128, -127, -1, 0, 3, 124, 125}) {
+    for (std::uint64_t top : tops) {
+      for (std::uint64_t dropped : {0, 1}) {
+        for (std::uint64_t b : below) {
+          for (std::uint64_t r : rest) {
+            const std::uint64_t sig = (top << 24) | (dropped << 23) | (b << 11) | r;
+            for (bool negative : {false, true}) {
+              const W w = FromParts(negative, e, sig);
+              ASSERT_EQ(real40::RoundToReal40(w), Real40::Store(w).Load())
+                  << std::hex << sig << std::dec << " E " << e << (negative ? " negative" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+  // The double's rounding carries into the first dropped bit, which was 0.
+  const W carried = 1 + std::ldexp(W(1), -40) - std::ldexp(W(1), -53);
+  EXPECT_EQ(real40::RoundToReal40(carried), 1);
+  EXPECT_EQ(real40::RoundToReal40(-carried), -1);
+  // 41 ones and a low bit: the carry runs into the exponent, up to E = 126.
+  EXPECT_EQ(real40::RoundToReal40(FromParts(false, 125, 0xFFFFFFFFFF800000 | 0x1000)), std::ldexp(W(1), 126));
+}
+#endif
+
 TEST(Real40DeathTest, OverflowEndsTheProgramWith205) {
   const W just_below = std::ldexp(W(1), 127) - std::ldexp(W(1), 86);  // 40 ones and a half below 2^127
   EXPECT_EXIT(Real40::Store(just_below), testing::ExitedWithCode(205), "overflow");
   EXPECT_EXIT(Real40::Store(-std::ldexp(W(1), 127)), testing::ExitedWithCode(205), "overflow");
   EXPECT_EXIT(real40::RoundToReal40(std::ldexp(W(1), 200)), testing::ExitedWithCode(205), "overflow");
+  EXPECT_EXIT(real40::RoundToReal40(just_below), testing::ExitedWithCode(205), "overflow");
   // The largest value that fits is fine.
   const W largest = std::ldexp(W(1), 127) - std::ldexp(W(1), 87);
   EXPECT_EQ(Real40::Store(largest).Load(), largest);

@@ -1,0 +1,40 @@
+// plasma-array: four lines of introduction, a key, the real-table plasma
+// until a key is pressed, four closing lines.
+#include <string>
+
+#include "contact_address.h"
+#include "plasma-array/plasma_array.h"
+#include "platform/host.h"
+#include "platform/services.h"
+#include "platform/word16.h"
+#include "video/video.h"
+
+namespace {
+
+plasma_array::SineTableType SineTable;
+std::int16_t Frame;
+
+void MainSequence() {
+  for (auto line : plasma_array::kIntroLines) WriteLine(line);
+  GetKey();
+  SetGraphicsMode();
+  SineTable = plasma_array::BuildSineTable();
+  Frame = 0;
+  // The key that ends the animation is left in the queue.
+  while (!KeyAvailable()) {
+    Frame = pc::Add16(Frame, 1);
+    plasma_array::DrawFrame(SineTable, Frame, FrameBuffer);
+  }
+  SetTextMode();
+  for (auto line : plasma_array::kClosingLines) WriteLine(line);
+  WriteLine("comments " + std::string(ContactAddress) + " is the place to write.");
+  Terminate(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pc::HostMain(argc, argv,
+                      {"plasma-array", "The real-table plasma: a 101 x 101 square in x87 extended real arithmetic."},
+                      {InitVideo}, MainSequence);
+}
