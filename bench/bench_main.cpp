@@ -12,7 +12,6 @@
 #include "video/video.h"
 
 namespace bench {
-
 namespace {
 
 AlignedSurface g_memset_surface;
@@ -56,23 +55,25 @@ BENCHMARK(BM_CoreClock);
 }  // namespace
 }  // namespace bench
 
-int main(int argc, char** argv) {
-  InitVideo();
-  int failures = 0;
-  for (const auto& check : bench::AllChecks()) {
-    std::string why;
-    if (!check.run(&why)) {
-      std::fprintf(stderr, "check failed: %s: %s\n", check.program, why.c_str());
-      ++failures;
+// Before any benchmark: the C versions must draw what the programs draw.
+// Runs during start-up, so that the library's own main can follow.
+struct CheckFirst {
+  CheckFirst() {
+    InitVideo();
+    int failures = 0;
+    for (const auto& check : bench::AllChecks()) {
+      std::string why;
+      if (!check.run(&why)) {
+        std::fprintf(stderr, "check failed: %s: %s\n", check.program, why.c_str());
+        ++failures;
+      }
+    }
+    if (failures) {
+      std::fprintf(stderr, "the C versions do not draw what the programs draw; no benchmark is run\n");
+      std::exit(1);
     }
   }
-  if (failures) {
-    std::fprintf(stderr, "the C versions do not draw what the programs draw; no benchmark is run\n");
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+};
+const CheckFirst kCheckFirst;
+
+BENCHMARK_MAIN();

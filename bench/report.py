@@ -66,8 +66,8 @@ def frames_text(n):
     return f"10^{exponent}" if lead == 1 else f"{lead}*10^{exponent}"
 
 
-def fmt(value, spec, missing="-"):
-    return missing if value is None else format(value, spec)
+def fmt(value, pattern, missing="-"):
+    return missing if value is None else format(value, pattern)
 
 
 def main():
