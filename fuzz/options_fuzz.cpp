@@ -27,6 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(options->scale >= 1 && options->scale <= pc::kMaxScale);
   FUZZ_CHECK(!options->fps || (*options->fps >= 0 && *options->fps <= pc::kMaxFps));
-  if (options->keys) FUZZ_CHECK(!options->keys->empty());
   return 0;
 }

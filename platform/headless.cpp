@@ -3,17 +3,15 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/console_out.h"
+
 namespace pc {
 namespace {
 
 class Headless final : public Backend {
  public:
   void ModeSet(const Machine&) override {}
-  void ConsoleLine(const Machine&, std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  void ConsoleLine(const Machine&, std::string_view line) override { WriteConsoleLine(line); }
   void Present(const Machine&) override {}
   void PumpInput(Machine&) override {}
   // Nothing ever types here; the host's waits only end on signals.

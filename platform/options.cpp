@@ -62,6 +62,10 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       else return bad_value("auto, none, terminal or window");
     } else if (name == "--keys") {
       if (!take_value()) return std::nullopt;
+      if (value.empty()) {  // type nothing at all
+        o.keys.emplace();
+        continue;
+      }
       std::string bad;
       auto keys = ParseKeyList(value, &bad);
       if (!keys) return fail("unknown key '" + bad + "' in --keys (see --help for the key names)");
@@ -132,7 +136,7 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "  --display=MODE      auto (default), none (headless), terminal or window\n"
       "  --keys LIST         keys typed before the program starts, comma-separated:\n"
       "                      single characters, or " + keys + "\n"
-      "                      (headless without --keys types one Enter)\n"
+      "                      (headless without --keys: one Enter; --keys= types none)\n"
       "  --frames N          once N frames are complete, type the stop key\n"
       "                      (Space, or Esc held for the port-reading program)\n"
       "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"

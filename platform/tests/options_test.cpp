@@ -41,6 +41,10 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   ASSERT_TRUE(o->keys);
   EXPECT_EQ(o->keys->size(), 4u);
   EXPECT_TRUE(Parse({"-h"})->help);
+  // An empty list types nothing, not even the headless Enter.
+  auto none = Parse({"--keys="});
+  ASSERT_TRUE(none && none->keys);
+  EXPECT_TRUE(none->keys->empty());
   EXPECT_EQ(Parse({"--frames", "18446744073709551615"})->frames, 18446744073709551615u);
   EXPECT_EQ(Parse({"--fps", "10000"})->fps, 10000);
 }

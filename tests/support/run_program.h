@@ -12,6 +12,7 @@ struct RunResult {
   std::string err;   // standard error
   int exit_code = -1;  // exit status, or 128 + signal when killed
   bool timed_out = false;
+  long max_rss_kb = 0;  // peak resident memory of the program
 };
 
 // Runs `program` with `args`, standard input from /dev/null, and waits at

@@ -54,6 +54,17 @@ void Process::Signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
+std::string Process::OutputSoFar() const { return Slurp(out_path_); }
+
+bool Process::WaitForLines(std::size_t lines, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Lines(OutputSoFar()).size() < lines) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 RunResult Process::Wait(std::chrono::milliseconds timeout) {
   RunResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -21,6 +21,10 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   void Signal(int sig) const;
+  // What the program has written to standard output so far.
+  std::string OutputSoFar() const;
+  // Waits at most `timeout` until standard output holds `lines` lines.
+  bool WaitForLines(std::size_t lines, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // Waits at most `timeout` for the end (then kills it and sets timed_out).
   RunResult Wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 

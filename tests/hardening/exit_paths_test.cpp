@@ -1,0 +1,137 @@
+// Every way out of a program run headless, in each state: the exit code, the
+// text written, and a screenshot still saved where one was asked for.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/png_reader.h"
+#include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
+
+extern char** environ;
+
+namespace {
+
+using testing_support::Lines;
+using testing_support::Process;
+
+struct Program {
+  const char* path;
+  std::size_t intro_lines;  // lines written before the prompt
+};
+
+const Program kQueuePrograms[] = {
+    {PLASMA_ARRAY_BIN, 4},
+    {PLASMA_FIXED_BIN, 5},
+    {PLASMA_TRICKS_BIN, 6},
+};
+
+struct SignalCase {
+  int sig;
+  int exit_code;
+};
+const SignalCase kSignals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+TEST(ExitPaths, ASignalAtThePromptEndsTheRunAtOnce) {
+  for (const Program& p : kQueuePrograms) {
+    for (const SignalCase& s : kSignals) {
+      Process run(p.path, {"--display=none", "--keys="});  // nothing is typed
+      ASSERT_TRUE(run.WaitForLines(p.intro_lines)) << p.path;
+      run.Signal(s.sig);
+      const auto r = run.Wait(std::chrono::seconds(20));
+      ASSERT_FALSE(r.timed_out) << p.path << " signal " << s.sig;
+      EXPECT_EQ(r.exit_code, s.exit_code) << p.path;
+      EXPECT_EQ(Lines(r.out).size(), p.intro_lines) << p.path;
+      EXPECT_EQ(r.err, "") << p.path;
+    }
+  }
+}
+
+TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
+  std::vector<Program> programs(std::begin(kQueuePrograms), std::end(kQueuePrograms));
+  programs.push_back({PLASMA_PALETTE_BIN, 0});
+  for (const Program& p : programs) {
+    for (const SignalCase& s : kSignals) {
+      const std::string shot = testing_support::TempDir() + "/last.png";
+      Process run(p.path, {"--display=none", "--screenshot", shot});
+      ASSERT_TRUE(run.WaitForLines(p.intro_lines));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the animation
+      run.Signal(s.sig);
+      const auto r = run.Wait(std::chrono::seconds(20));
+      ASSERT_FALSE(r.timed_out) << p.path << " signal " << s.sig;
+      EXPECT_EQ(r.exit_code, s.exit_code) << p.path;
+      EXPECT_EQ(Lines(r.out).size(), p.intro_lines) << p.path;
+      EXPECT_EQ(r.err, "") << p.path;
+      const auto png = testing_support::ReadIndexedPng(shot);
+      ASSERT_TRUE(png) << p.path;
+      EXPECT_EQ(png->pixels.size(), 64000u);
+    }
+  }
+}
+
+// Runs the program with its standard output going to `fd_for_stdout`.
+testing_support::RunResult RunWithOutput(const char* program, int fd_for_stdout,
+                                         const std::vector<std::string>& args) {
+  const std::string err_path = testing_support::TempDir() + "/err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fd_for_stdout, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(program)};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  testing_support::RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  FILE* err = std::fopen(err_path.c_str(), "r");
+  char buf[4096];
+  for (std::size_t n; err && (n = std::fread(buf, 1, sizeof buf, err)) > 0;) r.err.append(buf, n);
+  if (err) std::fclose(err);
+  return r;
+}
+
+TEST(ExitPaths, AClosedOutputPipeEndsTheRunQuietly) {
+  for (const Program& p : kQueuePrograms) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody reads
+    const auto r = RunWithOutput(p.path, fds[1], {"--display=none", "--frames", "1"});
+    close(fds[1]);
+    EXPECT_EQ(r.exit_code, 141) << p.path;
+    EXPECT_EQ(r.err, "") << p.path;
+  }
+}
+
+TEST(ExitPaths, AFullOutputIsAnError) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const auto r = RunWithOutput(PLASMA_FIXED_BIN, full, {"--display=none", "--frames", "1"});
+  close(full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plasma-fixed: cannot write to standard output: No space left on device\n");
+}
+
+TEST(ExitPaths, StandardInputIsNeverRead) {
+  // At end of file, or not a terminal, makes no difference headless.
+  for (const Program& p : kQueuePrograms) {
+    const auto r = testing_support::Run(p.path, {"--display=none", "--frames", "2"});
+    EXPECT_EQ(r.exit_code, 0) << p.path;
+    EXPECT_EQ(Lines(r.out).size(), p.intro_lines + 4) << p.path;
+  }
+}
+
+}  // namespace

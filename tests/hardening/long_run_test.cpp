@@ -1,0 +1,129 @@
+// Each program for 70000 frames headless: past the 16-bit wrap of its frame
+// counter and, for the two square programs, far into the frames whose table
+// indices come out negative. The last frame must equal the pure frame
+// function's, and the memory must not grow with the number of frames.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plasma-array/plasma_array.h"
+#include "plasma-fixed/plasma_fixed.h"
+#include "plasma-palette/plasma_palette.h"
+#include "plasma-tricks/plasma_tricks.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/run_program.h"
+#include "video/video.h"
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+constexpr int kLongRun = 70000;
+
+struct Outcome {
+  testing_support::RunResult run;
+  Pixels last_frame;
+};
+
+Outcome RunFrames(const char* program, int frames) {
+  const std::string shot = testing_support::TempDir() + "/last.png";
+  Outcome o;
+  o.run = testing_support::Run(program, {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot},
+                               std::chrono::minutes(10));
+  if (auto png = testing_support::ReadIndexedPng(shot)) o.last_frame = png->pixels;
+  return o;
+}
+
+template <typename Draw>
+Pixels Frame(Draw draw) {
+  auto s = std::make_unique<pc::Surface>();
+  draw(*s);
+  return {s->begin(), s->end()};
+}
+
+// The frame counter of the square programs is signed 16-bit.
+std::int16_t Signed16(int frame) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame)); }
+
+void ExpectFlatMemory(const char* program, const testing_support::RunResult& long_run) {
+  const auto short_run = RunFrames(program, 1000).run;
+  ASSERT_EQ(short_run.exit_code, 0);
+  // The same program after 70 times as many frames: a few pages of slack
+  // for the allocator, nothing that grows with the frames.
+  EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + 1024) << program;
+}
+
+class LongRun : public testing::Test {
+ protected:
+  void SetUp() override { InitVideo(); }
+};
+
+TEST_F(LongRun, PlasmaArray) {
+  const auto o = RunFrames(PLASMA_ARRAY_BIN, kLongRun);
+  ASSERT_FALSE(o.run.timed_out);
+  ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
+  EXPECT_EQ(o.run.err, "");
+  const auto table = plasma_array::BuildSineTable();
+  EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) { plasma_array::DrawFrame(table, Signed16(kLongRun), s); }));
+  ExpectFlatMemory(PLASMA_ARRAY_BIN, o.run);
+}
+
+TEST_F(LongRun, PlasmaFixed) {
+  const auto o = RunFrames(PLASMA_FIXED_BIN, kLongRun);
+  ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
+  EXPECT_EQ(o.run.err, "");
+  const auto table = plasma_fixed::BuildSineTable();
+  EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) { plasma_fixed::DrawFrame(table, Signed16(kLongRun), s); }));
+  ExpectFlatMemory(PLASMA_FIXED_BIN, o.run);
+}
+
+TEST_F(LongRun, PlasmaTricks) {
+  const auto table = plasma_tricks::BuildSineTable();
+  const Pixels first = Frame([&](pc::Surface& s) { plasma_tricks::DrawFrame(table, 1, s); });
+  // Frame 65537 is drawn with the counter at 1 again.
+  const auto wrapped = RunFrames(PLASMA_TRICKS_BIN, 65537);
+  ASSERT_EQ(wrapped.run.exit_code, 0) << wrapped.run.err;
+  EXPECT_EQ(wrapped.last_frame, first);
+
+  const auto o = RunFrames(PLASMA_TRICKS_BIN, kLongRun);
+  ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
+  EXPECT_EQ(o.run.err, "");
+  EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) {
+              plasma_tricks::DrawFrame(table, static_cast<std::uint16_t>(kLongRun), s);
+            }));
+  ExpectFlatMemory(PLASMA_TRICKS_BIN, o.run);
+}
+
+TEST_F(LongRun, PlasmaPalette) {
+  // Headless, the port shows the release of Enter at every frame start.
+  constexpr std::uint8_t kPort = 0x9C;
+  const auto table = plasma_palette::BuildSineTable();
+  auto surface = std::make_unique<pc::Surface>();
+  plasma_palette::LoopState state;
+  Pixels frame_32769;
+  for (int i = 1; i <= kLongRun; ++i) {
+    plasma_palette::Step(table, state, kPort, *surface);
+    if (i == 32768) {
+      EXPECT_EQ(state.frame, 0);
+    }
+    if (i == 32769) {
+      EXPECT_EQ(state.frame, 2);
+      frame_32769.assign(surface->begin(), surface->end());
+    }
+  }
+  const Pixels expected(surface->begin(), surface->end());
+
+  const auto o = RunFrames(PLASMA_PALETTE_BIN, kLongRun);
+  ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
+  EXPECT_EQ(o.run.out, "");
+  EXPECT_EQ(o.run.err, "");
+  EXPECT_EQ(o.last_frame, expected);
+  // Frame 32769, drawn with the counter of frame 1 again.
+  const auto again = RunFrames(PLASMA_PALETTE_BIN, 32769);
+  ASSERT_EQ(again.run.exit_code, 0);
+  EXPECT_EQ(again.last_frame, frame_32769);
+  ExpectFlatMemory(PLASMA_PALETTE_BIN, o.run);
+}
+
+}  // namespace
