@@ -1,0 +1,45 @@
+# The terminal backend: compiled in when libtermkey is there.
+pkg_check_modules(TERMKEY IMPORTED_TARGET termkey)
+if(TERMKEY_FOUND)
+  set(_terminal ${CMAKE_CURRENT_LIST_DIR})
+  add_library(terminal_core STATIC ${_terminal}/picture.cpp ${_terminal}/key_decoder.cpp)
+  target_include_directories(terminal_core PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(terminal_core PUBLIC PkgConfig::TERMKEY)
+  target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp)
+  target_link_libraries(platform PUBLIC terminal_core)
+  target_compile_definitions(platform PRIVATE PLASMA_HAVE_TERMINAL=1)
+
+  if(PLASMA_BUILD_TESTS)
+    pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+    add_executable(terminal_tests
+      ${_terminal}/tests/picture_test.cpp
+      ${_terminal}/tests/key_decoder_test.cpp
+      ${_terminal}/tests/tmux_test.cpp
+    )
+    target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM test_support
+                          GTest::gtest_main)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/plasma-fixed/CMakeLists.txt)
+      target_compile_definitions(terminal_tests PRIVATE PLASMA_FIXED_BIN="$<TARGET_FILE:plasma-fixed>")
+      add_dependencies(terminal_tests plasma-fixed)
+    endif()
+    gtest_discover_tests(terminal_tests)
+  endif()
+endif()
+
+if(TERMKEY_FOUND AND PLASMA_BUILD_BENCH)
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND)
+    add_executable(terminal_bench ${_terminal}/bench/terminal_bench.cpp)
+    target_link_libraries(terminal_bench PRIVATE terminal_core platform benchmark::benchmark)
+  endif()
+endif()
+
+# The decoder under libFuzzer: configure with clang and -DPLASMA_FUZZ=ON, then
+# run build/platform/key_decoder_fuzz -max_total_time=600.
+option(PLASMA_FUZZ "Build the fuzz targets (needs clang)" OFF)
+if(TERMKEY_FOUND AND PLASMA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(key_decoder_fuzz ${_terminal}/fuzz/key_decoder_fuzz.cpp)
+  target_compile_options(key_decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(key_decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(key_decoder_fuzz PRIVATE terminal_core platform)
+endif()

@@ -1,0 +1,182 @@
+// The built program in a real terminal: a tmux pane, driven with its keys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "contact_address.h"
+#include "tests/support/run_program.h"
+
+#ifdef PLASMA_FIXED_BIN
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// One tmux server of its own, with one 100 x 40 pane running the program
+// from a shell script that notes the terminal settings around it.
+class Pane {
+ public:
+  explicit Pane(const std::string& env) : dir_(testing_support::TempDir()) {
+    static int n = 0;
+    socket_ = "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+    const std::string script = dir_ + "/run.sh";
+    std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
+                          << "exec 3<&0\n"
+                          << env << " " << PLASMA_FIXED_BIN << " --display=terminal <&3 3<&- &\n"
+                          << "echo $! > " << dir_ << "/pid\n"
+                          << "wait $!\n"
+                          << "echo $? > " << dir_ << "/code.tmp\n"
+                          << "stty -g > " << dir_ << "/after\n"
+                          << "mv " << dir_ << "/code.tmp " << dir_ << "/code\n"
+                          << "exec sleep 600\n";
+    Tmux("new-session -d -x 100 -y 40 " + Quote("sh " + script));
+  }
+  ~Pane() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& args) const {
+    const std::string cmd = "tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t k; (k = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, k);
+      pclose(p);
+    }
+    return out;
+  }
+  std::string Capture(bool escapes = false) const { return Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "")); }
+  void Keys(const std::string& keys) const { Tmux("send-keys " + keys); }
+
+  // Polls until the condition holds; generous, as a loaded machine is slow.
+  template <typename F>
+  bool WaitFor(F condition, std::chrono::seconds limit = 30s) const {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+  }
+  bool Shows(const std::string& text, bool escapes = false) const {
+    return WaitFor([&] { return Capture(escapes).find(text) != std::string::npos; });
+  }
+  std::optional<int> Code() const {
+    if (!WaitFor([&] { return !Slurp(dir_ + "/code").empty(); })) return std::nullopt;
+    return std::stoi(Slurp(dir_ + "/code"));
+  }
+  pid_t Pid() const {
+    WaitFor([&] { return !Slurp(dir_ + "/pid").empty(); });
+    return std::stoi(Slurp(dir_ + "/pid"));
+  }
+  std::string Settings(const char* which) const { return Slurp(dir_ + "/" + which); }
+  std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
+
+ private:
+  std::string dir_, socket_;
+};
+
+const char kIntro[] = "This program will only do one thing";
+const char kFirstClosing[] = "I'm gonna say this again because";
+
+void ExpectRestored(const Pane& pane) {
+  EXPECT_EQ(pane.Settings("after"), pane.Settings("before"));
+  EXPECT_FALSE(pane.Settings("before").empty());
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST(Tmux, RunsInThePaneWithKeysAndLeavesTheTerminalAsItWas) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* env : {"COLORTERM=truecolor", "COLORTERM="}) {
+    SCOPED_TRACE(env);
+    Pane pane(std::string("env ") + env);
+    ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+    pane.Keys("Enter");
+    // The animation: coloured half blocks on the alternate screen.
+    const std::string colour = std::string(env) == "COLORTERM=" ? "\x1b[38;5;" : "\x1b[38;2;";
+    ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+    EXPECT_TRUE(pane.Shows(colour, true));
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+    pane.Keys("x");
+    ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+    // Text mode again: the screen cleared, the closing lines at the top.
+    const std::string screen = pane.Capture();
+    EXPECT_EQ(screen.rfind(kFirstClosing, 0), 0u) << screen;
+    EXPECT_NE(screen.find("comments " + std::string(ContactAddress) + " is the place to write."), std::string::npos);
+    EXPECT_EQ(screen.find("\u2580"), std::string::npos);
+    ExpectRestored(pane);
+  }
+}
+
+TEST(Tmux, CtrlCIsAKeyThatEndsTheAnimation) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  pane.Keys("a");
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  pane.Keys("C-c");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  EXPECT_EQ(pane.Capture().rfind(kFirstClosing, 0), 0u);
+  ExpectRestored(pane);
+}
+
+TEST(Tmux, SignalsInTheAnimationRestoreTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV}) {
+    SCOPED_TRACE(sig);
+    Pane pane("env");
+    ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+    pane.Keys("Space");
+    ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+    kill(pane.Pid(), sig);
+    // Stop signals end the program with 128 + the signal; the others end it
+    // by the signal itself, which the shell reports the same way.
+    ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
+    const std::string screen = pane.Capture();
+    EXPECT_EQ(screen.rfind(kIntro, 0), 0u) << screen;  // the normal screen, as it was
+    EXPECT_EQ(screen.find("\u2580"), std::string::npos);
+    ExpectRestored(pane);
+  }
+}
+
+TEST(Tmux, ResizingRedrawsAtTheNewSize) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  pane.Tmux("resize-window -x 60 -y 20");
+  // 60 x 20: a picture of 53 x 20 cells from column 3.
+  const std::string row = std::string(3, ' ') + [] {
+    std::string s;
+    for (int i = 0; i < 53; ++i) s += "\u2580";
+    return s;
+  }();
+  EXPECT_TRUE(pane.WaitFor([&] {
+    const std::string screen = pane.Capture();
+    return screen.rfind(row + "\n", 0) == 0;
+  })) << pane.Capture();
+  pane.Keys("Escape");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  ExpectRestored(pane);
+}
+
+}  // namespace
+#endif
