@@ -1,5 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include <termkey.h>
 
 #include <algorithm>
@@ -60,7 +63,12 @@ std::optional<PcKey> ForSymbol(TermKeySym sym) {
 
 std::optional<TerminalKey> FromLibrary(const TermKeyKey& k) {
   const std::uint8_t mods = ModifiersOf(k.modifiers);
-  switch (k.type) {
+  // Some replies come back with a type outside the enumeration: read it as
+  // the integer it is.
+  std::underlying_type_t<TermKeyType> type;
+  static_assert(sizeof type == sizeof k.type);
+  std::memcpy(&type, &k.type, sizeof type);
+  switch (type) {
     case TERMKEY_TYPE_UNICODE:
       return ForCharacter(k.code.codepoint, mods);
     case TERMKEY_TYPE_FUNCTION:
@@ -159,6 +167,18 @@ std::vector<std::vector<long>> Fields(std::string_view params) {
   return fields;
 }
 
+// The second byte of a UTF-8 character that is neither overlong nor a
+// surrogate nor beyond U+10FFFF.
+bool SecondByteFits(char lead, unsigned char second) {
+  switch (static_cast<unsigned char>(lead)) {
+    case 0xE0: return second >= 0xA0;
+    case 0xED: return second < 0xA0;
+    case 0xF0: return second >= 0x90;
+    case 0xF4: return second < 0x90;
+    default: return true;
+  }
+}
+
 bool IsOwnSequence(std::string_view params, char final_byte) {
   if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
     return final_byte == 'u';  // a reply about the keyboard protocol
@@ -194,8 +214,8 @@ void KeyDecoder::Push(std::string_view bytes) {
 }
 
 void KeyDecoder::Drain(bool force) {
-  TermKeyKey key;
   for (;;) {
+    TermKeyKey key{};
     const TermKeyResult r = force ? termkey_getkey_force(tk_, &key) : termkey_getkey(tk_, &key);
     if (r == TERMKEY_RES_KEY) {
       if (auto k = FromLibrary(key)) out_.push_back(*k);
@@ -212,24 +232,35 @@ void KeyDecoder::Feed(std::string_view bytes) {
   while (!rest.empty()) {
     if (rest[0] != kEsc) {
       const std::size_t esc = std::min(rest.find(kEsc), rest.size());
-      // 8-bit control codes are never sent in UTF-8, and the library would
-      // take them for CSI and SS3: drop them unless they continue a character.
+      // Only whole, well-formed UTF-8 characters reach the library: it would
+      // take a stray 8-bit control code (9Bh, 8Fh) for CSI or SS3, and it
+      // fails on some of those. Anything else is dropped.
       std::string run;
       for (char ch : rest.substr(0, esc)) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && c < 0xC0) {
-          if (utf8_expected_ > 0) --utf8_expected_;
-          else if (c < 0xA0) continue;
-        } else {
-          utf8_expected_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (!utf8_partial_.empty()) {
+          if (c >= 0x80 && c < 0xC0 && (utf8_partial_.size() > 1 || SecondByteFits(utf8_partial_[0], c))) {
+            utf8_partial_ += ch;
+            if (utf8_partial_.size() == utf8_length_) {
+              run += utf8_partial_;
+              utf8_partial_.clear();
+            }
+            continue;
+          }
+          utf8_partial_.clear();  // cut short: drop it and read this byte afresh
         }
-        run += ch;
+        if (c < 0x80) {
+          run += ch;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+          utf8_length_ = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+          utf8_partial_ = ch;
+        }
       }
       Push(run);
       rest.remove_prefix(esc);
       continue;
     }
-    utf8_expected_ = 0;
+    utf8_partial_.clear();
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
     if (rest[1] != '[') {
       if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character, or SS3

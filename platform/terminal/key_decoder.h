@@ -62,7 +62,8 @@ class KeyDecoder {
   TermKey* tk_ = nullptr;
   std::string pending_;        // bytes not yet given to the library
   bool library_waiting_ = false;
-  int utf8_expected_ = 0;  // continuation bytes still due
+  std::string utf8_partial_;  // the start of a character whose other bytes are still due
+  std::size_t utf8_length_ = 0;  // the length of that character
   std::deque<TerminalKey> out_;
 };
 

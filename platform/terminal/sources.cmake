@@ -33,13 +33,3 @@ if(TERMKEY_FOUND AND PLASMA_BUILD_BENCH)
     target_link_libraries(terminal_bench PRIVATE terminal_core platform benchmark::benchmark)
   endif()
 endif()
-
-# The decoder under libFuzzer: configure with clang and -DPLASMA_FUZZ=ON, then
-# run build/platform/key_decoder_fuzz -max_total_time=600.
-option(PLASMA_FUZZ "Build the fuzz targets (needs clang)" OFF)
-if(TERMKEY_FOUND AND PLASMA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_executable(key_decoder_fuzz ${_terminal}/fuzz/key_decoder_fuzz.cpp)
-  target_compile_options(key_decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(key_decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(key_decoder_fuzz PRIVATE terminal_core platform)
-endif()

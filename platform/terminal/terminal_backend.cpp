@@ -67,7 +67,8 @@ void Wake() {
   }
 }
 
-void WriteRaw(int fd, const char* p, std::size_t n) {
+// Returns false when not everything could be written.
+bool WriteRaw(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     const ssize_t w = write(fd, p, n);
     if (w > 0) {
@@ -77,11 +78,12 @@ void WriteRaw(int fd, const char* p, std::size_t n) {
       continue;
     } else if (w < 0 && errno == EAGAIN) {
       pollfd pfd{fd, POLLOUT, 0};
-      if (poll(&pfd, 1, 1000) <= 0) return;
+      if (poll(&pfd, 1, 1000) <= 0) return false;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // Only async-signal-safe calls from here on.
@@ -245,6 +247,10 @@ class TerminalBackend final : public Backend {
     Send(s);
   }
 
+  // A terminal that can no longer be read or written asks the program to
+  // stop, rather than leave it running with nobody to see it.
+  bool CloseRequested() const override { return broken_ || input_closed_; }
+
   void Present(const Machine& machine) override {
     if (!machine.graphics()) return;
     if (Busy()) {
@@ -369,9 +375,8 @@ class TerminalBackend final : public Backend {
   }
 
   void Send(std::string_view s) {
-    if (!broken_) {
-      WriteRaw(out_, s.data(), s.size());
-      if (errno == EIO || errno == EPIPE || errno == EBADF) broken_ = true;
+    if (!broken_ && !WriteRaw(out_, s.data(), s.size()) && (errno == EIO || errno == EPIPE || errno == EBADF)) {
+      broken_ = true;
     }
   }
 
@@ -379,9 +384,18 @@ class TerminalBackend final : public Backend {
     char buf[4096];
     for (;;) {
       pollfd pfd{in_, POLLIN, 0};
-      if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN)) return;
+      if (poll(&pfd, 1, 0) <= 0) return;
+      if (!(pfd.revents & POLLIN)) {
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) input_closed_ = true;
+        return;
+      }
       const ssize_t n = read(in_, buf, sizeof buf);
-      if (n <= 0) return;
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away (a raw terminal gives no end of file).
+        input_closed_ = true;
+        return;
+      }
+      if (n < 0) return;
       decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
       last_input_ = Clock::now();
     }
@@ -414,6 +428,7 @@ class TerminalBackend final : public Backend {
   Aspect aspect_;
   bool linux_console_;
   bool broken_ = false;
+  bool input_closed_ = false;
   bool behind_ = false;
   int interrupts_ = 0;
   CellEncoder encoder_;

@@ -1,0 +1,50 @@
+# The window display, built when SDL2 is found; without it the program says
+# that this build has no window support.
+option(PLASMA_WINDOW "Build the window display when SDL2 is found" ON)
+find_package(PkgConfig QUIET)
+if(PLASMA_WINDOW AND PkgConfig_FOUND)
+  pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
+endif()
+
+if(PLASMA_WINDOW AND SDL2_FOUND)
+  set(PLASMA_WINDOW_DIR ${CMAKE_CURRENT_LIST_DIR})
+  add_library(window_parts STATIC
+    ${PLASMA_WINDOW_DIR}/console_font.cpp
+    ${PLASMA_WINDOW_DIR}/geometry.cpp
+    ${PLASMA_WINDOW_DIR}/key_map.cpp
+    ${PLASMA_WINDOW_DIR}/picture.cpp
+  )
+  target_include_directories(window_parts PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(window_parts PUBLIC PkgConfig::SDL2)
+
+  find_package(Threads REQUIRED)
+  target_sources(platform PRIVATE ${PLASMA_WINDOW_DIR}/window_backend.cpp)
+  target_link_libraries(platform PRIVATE window_parts Threads::Threads)
+  target_compile_definitions(platform PRIVATE PLASMA_HAVE_WINDOW=1)
+  message(STATUS "Window display: SDL2 ${SDL2_VERSION}")
+
+  if(PLASMA_BUILD_TESTS)
+    add_executable(window_tests
+      ${PLASMA_WINDOW_DIR}/tests/geometry_test.cpp
+      ${PLASMA_WINDOW_DIR}/tests/key_map_test.cpp
+      ${PLASMA_WINDOW_DIR}/tests/picture_test.cpp
+    )
+    target_link_libraries(window_tests PRIVATE window_parts platform GTest::gtest_main)
+    gtest_discover_tests(window_tests)
+
+    # In a real window on a virtual X server, with the programs as built.
+    pkg_check_modules(X11_TEST QUIET IMPORTED_TARGET x11 xtst)
+    if(X11_TEST_FOUND)
+      add_executable(window_end_to_end_tests ${PLASMA_WINDOW_DIR}/tests/end_to_end_test.cpp)
+      target_link_libraries(window_end_to_end_tests PRIVATE
+        window_parts platform plasma_fixed_core test_support PkgConfig::X11_TEST GTest::gtest_main)
+      target_compile_definitions(window_end_to_end_tests PRIVATE PLASMA_FIXED_BIN="$<TARGET_FILE:plasma-fixed>")
+      add_dependencies(window_end_to_end_tests plasma-fixed)
+      gtest_discover_tests(window_end_to_end_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 240)
+    else()
+      message(STATUS "Window end-to-end tests: not built (libx11-dev and libxtst-dev are needed)")
+    endif()
+  endif()
+else()
+  message(STATUS "Window display: not built (SDL2 not found, or PLASMA_WINDOW is off)")
+endif()

@@ -1,0 +1,541 @@
+// The built program in a real window, on a virtual X server of the test's
+// own: what the window shows, the keys typed into it, and closing it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "contact_address.h"
+#include "platform/default_palette.h"
+#include "platform/window/picture.h"
+#include "plasma-fixed/plasma_fixed.h"
+#include "tests/support/run_program.h"
+#include "video/video.h"
+
+// Last: its macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace pc::window {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Every wait below is for something that happens promptly; the limit only
+// keeps a broken run from hanging.
+constexpr auto kPatience = 60s;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = kPatience) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string FindTool(const char* name) {
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    std::string path = std::string(dir) + "/" + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// Starts a process with its output in files; close_fd is not passed on.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
+            const std::string& err, int close_fd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The environment, with the display replaced (or removed, when empty).
+//
+// Under AddressSanitizer the leak check is off for the program: the display
+// libraries that SDL loads (D-Bus, the GL driver) keep a few blocks to the
+// end, and the driver is unloaded before the check, so no suppression can
+// name it. The program's own code is leak-checked by the headless runs.
+std::vector<std::string> Environment(const std::string& display) {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=";
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
+    if (v.starts_with("ASAN_OPTIONS=")) {
+      asan = std::string(v) + ":";
+      continue;
+    }
+    env.emplace_back(v);
+  }
+  env.push_back(asan + "detect_leaks=0");
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Windows come and go while the test looks at them: a request about one that
+// has just gone fails, and the caller sees an empty answer.
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+// A virtual X server on a free display, for one test.
+class XServer {
+ public:
+  bool Start(const std::string& dir) {
+    const std::string xvfb = FindTool("Xvfb");
+    if (xvfb.empty()) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 Environment(""), dir + "/xvfb.out", dir + "/xvfb.err", fds[0]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + kPatience;
+    while (pid_ > 0 && Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    name_ = ":" + number.substr(0, number.find('\n'));
+    x_ = XOpenDisplay(name_.c_str());
+    if (!x_) return false;
+    XSetErrorHandler(IgnoreXErrors);
+    // A window manager, as a desktop has: full screen is its business.
+    if (const std::string wm = FindTool("openbox"); !wm.empty()) {
+      const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+      wm_pid_ = Spawn({wm, "--sm-disable"}, Environment(name_), dir + "/wm.out", dir + "/wm.err");
+      has_wm_ = WaitFor([&] { return HasProperty(DefaultRootWindow(x_), check); });
+    }
+    return true;
+  }
+
+  bool HasProperty(Window w, Atom property) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x_, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
+                                          &after, &data) == Success &&
+                       type != 0 && items > 0;
+    if (data) XFree(data);
+    return found;
+  }
+
+  ~XServer() {
+    if (x_) XCloseDisplay(x_);
+    if (wm_pid_ > 0) {
+      kill(wm_pid_, SIGTERM);
+      waitpid(wm_pid_, nullptr, 0);
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& name() const { return name_; }
+  ::Display* x() const { return x_; }
+  bool has_wm() const { return has_wm_; }
+
+ private:
+  pid_t pid_ = -1, wm_pid_ = -1;
+  bool has_wm_ = false;
+  std::string name_;
+  ::Display* x_ = nullptr;
+};
+
+class Program {
+ public:
+  Program(const std::string& dir, const std::string& display, std::vector<std::string> args)
+      : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
+    args.insert(args.begin(), PLASMA_FIXED_BIN);
+    pid_ = Spawn(args, Environment(display), out_, err_);
+  }
+  ~Program() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  bool running() {
+    if (pid_ <= 0 || code_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  // The exit code, once it has ended.
+  std::optional<int> Wait() {
+    WaitFor([this] { return !running(); });
+    return code_;
+  }
+  std::string out() const { return ReadFile(out_); }
+  std::string err() const { return ReadFile(err_); }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+};
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<Argb> px;
+  Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+  Image Crop(Rect r) const {
+    Image out{r.w, r.h, {}};
+    for (int y = 0; y < r.h; ++y) {
+      for (int x = 0; x < r.w; ++x) out.px.push_back(at(r.x + x, r.y + y));
+    }
+    return out;
+  }
+};
+
+// Within a few steps of eight bits per component: the scaler's arithmetic
+// may round the last bit.
+bool Near(Argb a, Argb b, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+class WindowEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing_support::TempDir();
+    if (FindTool("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start: " << ReadFile(dir_ + "/xvfb.err");
+    InitVideo();
+    table_ = plasma_fixed::BuildSineTable();
+  }
+
+  ::Display* x() { return server_.x(); }
+
+  std::unique_ptr<Program> Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "--display=window");
+    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args));
+    EXPECT_TRUE(p->started());
+    return p;
+  }
+
+  // The program's top-level window, once it is on the screen.
+  Window FindWindow() {
+    Window found = 0;
+    WaitFor([&] {
+      found = Search(DefaultRootWindow(x()), 0);
+      return found != 0;
+    });
+    return found;
+  }
+
+  Window Search(Window w, int depth) {
+    char* name = nullptr;
+    if (XFetchName(x(), w, &name) && name) {
+      const bool ours = std::string_view(name).starts_with("plasma-fixed");
+      XFree(name);
+      XWindowAttributes a;
+      if (ours && XGetWindowAttributes(x(), w, &a) && a.map_state == IsViewable) return w;
+    }
+    if (depth > 2) return 0;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window result = 0;
+    if (XQueryTree(x(), w, &root, &parent, &children, &n)) {
+      for (unsigned i = 0; i < n && !result; ++i) result = Search(children[i], depth + 1);
+      if (children) XFree(children);
+    }
+    return result;
+  }
+
+  std::string Title(Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(x(), w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
+
+  Size WindowSizeOf(Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x(), w, &a)) return {};
+    return {a.width, a.height};
+  }
+
+  // The window's pixels as the X server has them.
+  std::optional<Image> Grab(Window w) {
+    XSync(x(), False);
+    const Size size = WindowSizeOf(w);
+    if (size.w <= 0) return std::nullopt;
+    XImage* image = XGetImage(x(), w, 0, 0, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h), AllPlanes,
+                              ZPixmap);
+    if (!image) return std::nullopt;
+    Image out{size.w, size.h, {}};
+    out.px.resize(static_cast<std::size_t>(size.w) * size.h);
+    for (int y = 0; y < size.h; ++y) {
+      for (int xx = 0; xx < size.w; ++xx) {
+        const unsigned long p = XGetPixel(image, xx, y);
+        auto component = [p](unsigned long mask) {
+          unsigned long v = p & mask;
+          while (mask && !(mask & 1)) {
+            mask >>= 1;
+            v >>= 1;
+          }
+          return static_cast<Argb>(v & 0xFF);
+        };
+        out.px[static_cast<std::size_t>(y) * size.w + xx] = 0xFF000000u | component(image->red_mask) << 16 |
+                                                             component(image->green_mask) << 8 |
+                                                             component(image->blue_mask);
+      }
+    }
+    XDestroyImage(image);
+    return out;
+  }
+
+  // Keys go where a window manager would send them after a click.
+  void Type(Window w, std::vector<KeySym> chord) {
+    XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
+    for (KeySym k : chord) XTestFakeKeyEvent(x(), XKeysymToKeycode(x(), k), True, CurrentTime);
+    for (auto k = chord.rbegin(); k != chord.rend(); ++k) {
+      XTestFakeKeyEvent(x(), XKeysymToKeycode(x(), *k), False, CurrentTime);
+    }
+    XSync(x(), False);
+  }
+
+  // As a window manager's close button does.
+  void CloseWindow(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(x(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x(), w, False, NoEventMask, &e);
+    XSync(x(), False);
+  }
+
+  // The colour of pixel (x, y) in the program's k-th frame: the square of
+  // plasma in the corner, black elsewhere.
+  Argb Expected(int k, int x, int y) const {
+    const std::uint8_t c = x <= 100 && y <= 100
+                               ? plasma_fixed::PixelColour(table_, static_cast<std::int16_t>(k),
+                                                           static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))
+                               : 0;
+    return colours_[c];
+  }
+
+  // The number of the frame of 1..last that the window shows, sampled at the
+  // middle of each emulated pixel; nothing if it shows none of them.
+  std::optional<int> ShownFrame(const Image& img, int last, int tolerance) const {
+    for (int k = 1; k <= last; ++k) {
+      bool all = true;
+      for (int sy = 0; sy < kScreenHeight && all; ++sy) {
+        const int y = (2 * sy + 1) * img.h / (2 * kScreenHeight);
+        for (int sx = 0; sx < kScreenWidth && all; ++sx) {
+          const int xx = (2 * sx + 1) * img.w / (2 * kScreenWidth);
+          all = Near(img.at(xx, y), Expected(k, sx, sy), tolerance);
+        }
+      }
+      if (all) return k;
+    }
+    return std::nullopt;
+  }
+
+  // Waits until the window shows one of the frames 1..last, in the part of
+  // it that the letterbox for the shape leaves (all of it by default).
+  std::optional<int> WaitForFrame(Window w, int last, int tolerance, std::optional<Size> shape = std::nullopt) {
+    std::optional<int> shown;
+    WaitFor([&] {
+      auto img = Grab(w);
+      if (!img) return false;
+      if (shape) {
+        const Rect box = Letterbox({img->w, img->h}, *shape);
+        // The bars are black.
+        if (box.x > 0 && (img->at(box.x / 2, img->h / 2) != 0xFF000000u ||
+                          img->at(box.x + box.w + box.x / 2, img->h / 2) != 0xFF000000u)) {
+          return false;
+        }
+        *img = img->Crop(box);
+      }
+      shown = ShownFrame(*img, last, tolerance);
+      return shown.has_value();
+    });
+    return shown;
+  }
+
+  static std::vector<std::string> Intro() {
+    return {plasma_fixed::kIntroLines.begin(), plasma_fixed::kIntroLines.end()};
+  }
+  static std::vector<std::string> AllLines() {
+    auto lines = Intro();
+    lines.insert(lines.end(), plasma_fixed::kClosingLines.begin(), plasma_fixed::kClosingLines.end());
+    lines.push_back("comments " + std::string(ContactAddress) + " is the place to write.");
+    return lines;
+  }
+
+  std::string dir_;
+  XServer server_;
+  plasma_fixed::SineTableType table_{};
+  const ArgbPalette colours_ = ToArgb(DefaultPalette());
+};
+
+TEST_F(WindowEndToEnd, SquarePixelsShowTheTextAndEachFrameExactly) {
+  auto p = Run({"--aspect=square", "--scale=2", "--fps=5", "--frames=10"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  EXPECT_EQ(WindowSizeOf(w), (Size{640, 400}));
+
+  // The prompt, cell for cell in the console font, the cursor in either phase.
+  TextScreen screen;
+  screen.Clear();
+  for (const auto& line : Intro()) screen.WriteLine(line);
+  std::vector<Argb> on(640 * 400), off(640 * 400);
+  DrawText(screen, 8, {screen.row, screen.column, true}, on);
+  DrawText(screen, 8, {screen.row, screen.column, false}, off);
+  bool text_shown = WaitFor([&] {
+    const auto img = Grab(w);
+    return img && (img->px == on || img->px == off);
+  });
+  EXPECT_TRUE(text_shown);
+  EXPECT_EQ(testing_support::Lines(p->out()), Intro());
+
+  Type(w, {XK_space});
+  const auto shown = WaitForFrame(w, 10, 0);
+  EXPECT_TRUE(shown) << "no frame of the animation showed";
+
+  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
+  auto p = Run({"--fps=10"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  EXPECT_EQ(WindowSizeOf(w), (Size{960, 720}));
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+
+  Type(w, {XK_Return});
+  // Each emulated pixel is three window pixels wide and 3.6 tall.
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed";
+  // Made wider, the window shows the same 4:3 picture between bars.
+  XResizeWindow(x(), w, 1100, 500);
+  EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1100, 500}; }));
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3, Size{4, 3})) << "no frame in the letterbox";
+  std::string title;
+  EXPECT_TRUE(WaitFor([&] {
+    title = Title(w);
+    return title.starts_with("plasma-fixed - ") && title.ends_with(" fps") && title != "plasma-fixed - 0 fps";
+  })) << title;
+
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheProgramAsAKeyWould) {
+  for (bool animating : {false, true}) {
+    SCOPED_TRACE(animating ? "while animating" : "at the prompt");
+    auto p = Run({"--aspect=square", "--scale=1"});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+    if (animating) {
+      Type(w, {XK_space});
+      ASSERT_TRUE(WaitForFrame(w, 30000, 0));
+    }
+    CloseWindow(w);
+    EXPECT_EQ(p->Wait(), 0) << p->err();
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+  }
+}
+
+TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
+  // Any of these reaching the program would end it at once: a function key
+  // holds back its scan code, so the animation would stop before a frame.
+  auto p = Run({"--aspect=square", "--scale=2"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+
+  const std::vector<std::vector<KeySym>> toggles = {{XK_F11}, {XK_Alt_L, XK_Return}};
+  for (const auto& chord : toggles) {
+    Type(w, chord);
+    if (server_.has_wm()) {
+      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1280, 1024}; })) << "not full screen";
+    }
+    Type(w, chord);
+    if (server_.has_wm()) {
+      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{640, 400}; })) << "not back from full screen";
+    }
+  }
+  Type(w, {XK_Control_L, XK_F5});
+  Type(w, {XK_Control_L, XK_F6});
+
+  Type(w, {XK_space});
+  EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the program did not animate";
+  EXPECT_TRUE(p->running());
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {
+  const std::string dir = testing_support::TempDir();
+  Program p(dir, "", {"--display=window"});
+  ASSERT_TRUE(p.started());
+  EXPECT_EQ(p.Wait(), 2);
+  EXPECT_EQ(p.out(), "");
+  EXPECT_NE(p.err().find("plasma-fixed: cannot open a window: "), std::string::npos) << p.err();
+}
+
+}  // namespace
+}  // namespace pc::window

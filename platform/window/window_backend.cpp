@@ -1,0 +1,489 @@
+// The emulated screen in an SDL window.
+//
+// One thread of its own owns SDL: it opens the window, turns SDL's events
+// into PC key events and hot-key commands, and shows the latest picture that
+// the program's thread handed over. The program's thread only copies the
+// machine's screen into a one-picture mailbox and takes the input out of a
+// queue, so a slow display (one that waits for the vertical retrace) never
+// holds up the program and never queues frames: it shows the newest complete
+// frame each time it is free.
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend_factories.h"
+#include "platform/window/geometry.h"
+#include "platform/window/key_map.h"
+#include "platform/window/picture.h"
+
+namespace pc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using window::Argb;
+using window::Rect;
+using window::Size;
+
+// The cursor of the text screen blinks on and off at this pace.
+constexpr auto kCursorBlink = 267ms;
+
+// What the display shows: a copy of the machine's screen.
+struct Picture {
+  bool graphics = false;
+  Surface pixels{};
+  Palette palette{};
+  TextScreen text;
+};
+
+void Snapshot(const Machine& machine, Picture& out) {
+  out.graphics = machine.graphics();
+  if (out.graphics) {
+    out.pixels = machine.frame_buffer;
+    out.palette = machine.palette();
+  } else {
+    out.text = machine.text;
+  }
+}
+
+class WindowBackend final : public Backend {
+ public:
+  WindowBackend(const HostOptions& options, const ProgramInfo& info)
+      : aspect_(options.aspect), scale_(options.scale), fullscreen_(options.fullscreen), name_(info.name) {}
+
+  ~WindowBackend() override { Restore(); }
+
+  bool Start(std::string* error) {
+    std::promise<std::string> opened;
+    auto result = opened.get_future();
+    thread_ = std::thread([this, &opened] { DisplayThread(opened); });
+    *error = result.get();
+    if (!error->empty()) {
+      thread_.join();
+      return false;
+    }
+    return true;
+  }
+
+  void ModeSet(const Machine& machine) override {
+    fps_frames_ = 0;
+    fps_since_ = Clock::now();
+    fps_shown_ = -1;
+    Hand(machine);
+    UpdateTitle(-1);
+  }
+
+  void ConsoleLine(const Machine& machine, std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    Hand(machine);
+  }
+
+  void Present(const Machine& machine) override {
+    Hand(machine);
+    ++fps_frames_;
+    const auto now = Clock::now();
+    const auto elapsed = now - fps_since_;
+    if (elapsed >= 1s) {
+      const double seconds = std::chrono::duration<double>(elapsed).count();
+      UpdateTitle(static_cast<int>(fps_frames_ / seconds + 0.5));
+      fps_frames_ = 0;
+      fps_since_ = now;
+    }
+  }
+
+  void PumpInput(Machine& machine) override {
+    {
+      std::lock_guard lock(mu_);
+      held_back_.insert(held_back_.end(), keys_.begin(), keys_.end());
+      keys_.clear();
+    }
+    const std::size_t now = window::EventsForOnePoll(held_back_);
+    for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
+    held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
+  }
+
+  void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
+    std::unique_lock lock(mu_);
+    // A hot key ends one wait, so the host can act on it at once; the host
+    // may leave commands queued without a busy loop.
+    input_cv_.wait_for(lock, timeout, [this] { return !keys_.empty() || new_command_ || close_requested_; });
+    new_command_ = false;
+  }
+
+  bool CloseRequested() const override { return close_requested_.load(); }
+
+  std::vector<HostCommand> TakeCommands() override {
+    std::lock_guard lock(mu_);
+    std::vector<HostCommand> taken;
+    taken.swap(commands_);
+    return taken;
+  }
+
+  void SetStatus(std::string_view text) override {
+    status_ = text;
+    UpdateTitle(fps_shown_);
+  }
+
+  void Restore() noexcept override {
+    if (thread_.joinable()) {
+      stop_ = true;
+      Wake();
+      thread_.join();
+      wake_event_ = static_cast<Uint32>(-1);
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  // --- The program's thread ---
+
+  void Hand(const Machine& machine) {
+    {
+      std::lock_guard lock(mu_);
+      Snapshot(machine, pending_);
+      pending_new_ = true;
+    }
+    Wake();
+  }
+
+  // fps < 0: no rate to show (text mode, or none measured yet).
+  void UpdateTitle(int fps) {
+    fps_shown_ = fps;
+    std::string title(name_);
+    if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
+    if (!status_.empty()) title += " - " + status_;
+    {
+      std::lock_guard lock(mu_);
+      if (title == title_) return;
+      title_ = title;
+      title_new_ = true;
+    }
+    Wake();
+  }
+
+  void Wake() {
+    if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
+    SDL_Event e{};
+    e.type = wake_event_;
+    SDL_PushEvent(&e);
+  }
+
+  // --- The display thread ---
+
+  void DisplayThread(std::promise<std::string>& opened) {
+    // Signals are for the program's thread, where the host turns them into
+    // a flag it checks at its polls.
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&block, sig);
+    pthread_sigmask(SIG_BLOCK, &block, nullptr);
+
+    if (std::string error = Open(); !error.empty()) {
+      Close();
+      opened.set_value(error);
+      return;
+    }
+    opened.set_value("");
+    auto next_blink = Clock::now() + kCursorBlink;
+    while (!stop_) {
+      int timeout_ms = 250;
+      if (!current_.graphics) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_blink - Clock::now()).count();
+        timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
+      }
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+        Handle(e);
+        while (SDL_PollEvent(&e)) Handle(e);
+      }
+      std::string title;
+      {
+        std::lock_guard lock(mu_);
+        if (pending_new_) {
+          current_changed_ = true;
+          current_ = pending_;
+          pending_new_ = false;
+        }
+        if (title_new_) {
+          title = title_;
+          title_new_ = false;
+        }
+      }
+      if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
+      if (!current_.graphics && Clock::now() >= next_blink) {
+        cursor_on_ = !cursor_on_;
+        next_blink = Clock::now() + kCursorBlink;
+        current_changed_ = true;
+      }
+      if (current_changed_) {
+        Upload();
+        current_changed_ = false;
+        redraw_ = true;
+      }
+      if (redraw_ && !hidden_) {
+        Draw();
+        redraw_ = false;
+      }
+    }
+    Close();
+  }
+
+  std::string Open() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A compositing desktop keeps compositing: it shows each frame whole.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    video_ = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
+    wake_event_ = SDL_RegisterEvents(1);
+    const Size size = window::WindowSize(aspect_, scale_);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const std::string title(name_);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h, flags);
+    if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+    SDL_SetWindowMinimumSize(window_, 160, 100);
+    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    prescale_supported_ = SDL_RenderTargetSupported(renderer_);
+    graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
+    text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
+    text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
+    if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
+    // A blank text screen until the program writes.
+    current_changed_ = true;
+    return "";
+  }
+
+  SDL_Texture* MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, size.w, size.h);
+    if (t) SDL_SetTextureScaleMode(t, mode);
+    return t;
+  }
+
+  void Close() {
+    for (SDL_Texture* t : {graphics_texture_, text_texture_, prescaled_}) {
+      if (t) SDL_DestroyTexture(t);
+    }
+    graphics_texture_ = text_texture_ = prescaled_ = nullptr;
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    video_ = false;
+  }
+
+  void Handle(const SDL_Event& e) {
+    if (e.type == wake_event_) {
+      wake_pending_ = false;
+      return;
+    }
+    switch (e.type) {
+      case SDL_QUIT:
+        RequestClose();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            RequestClose();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+            redraw_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const auto routed = router_.Route(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                                          e.key.keysym.mod);
+        if (routed.hot) HotKey(*routed.hot);
+        if (routed.key) {
+          std::lock_guard lock(mu_);
+          if (!close_requested_) keys_.push_back(*routed.key);
+        }
+        if (routed.key || routed.hot) input_cv_.notify_all();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void HotKey(window::HotKey hot) {
+    switch (hot) {
+      case window::HotKey::kToggleFullscreen: {
+        const bool now_full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
+        SDL_SetWindowFullscreen(window_, now_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(now_full ? SDL_DISABLE : SDL_ENABLE);
+        redraw_ = true;
+        break;
+      }
+      case window::HotKey::kScreenshot:
+      case window::HotKey::kToggleRecording: {
+        std::lock_guard lock(mu_);
+        commands_.push_back(hot == window::HotKey::kScreenshot ? HostCommand::kScreenshot
+                                                               : HostCommand::kToggleRecording);
+        new_command_ = true;
+        break;
+      }
+    }
+  }
+
+  // From now on the program stops at its next look at the keyboard; the
+  // window goes at once.
+  void RequestClose() {
+    {
+      std::lock_guard lock(mu_);
+      close_requested_ = true;
+      keys_.clear();
+    }
+    input_cv_.notify_all();
+    if (!hidden_) SDL_HideWindow(window_);
+    hidden_ = true;
+  }
+
+  // The current picture into its texture.
+  void Upload() {
+    if (current_.graphics) {
+      if (current_.palette != palette_) {
+        palette_ = current_.palette;
+        colours_ = window::ToArgb(palette_);
+      }
+      void* pixels = nullptr;
+      int pitch = 0;
+      if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
+      for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<Argb*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        std::span<const std::uint8_t> src(current_.pixels.data() + y * kScreenWidth, kScreenWidth);
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[src[x]];
+      }
+      SDL_UnlockTexture(graphics_texture_);
+    } else {
+      const window::Cursor cursor{current_.text.row, current_.text.column, cursor_on_};
+      window::DrawText(current_.text, window::TextCellWidth(aspect_), cursor, text_pixels_);
+      SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(), text_size_.w * static_cast<int>(sizeof(Argb)));
+    }
+  }
+
+  void Draw() {
+    Size area;
+    SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
+    const Rect out = window::Letterbox(area, window::ScreenShape(aspect_));
+    SDL_Texture* source = current_.graphics ? graphics_texture_ : text_texture_;
+    const Size source_size = current_.graphics ? Size{kScreenWidth, kScreenHeight} : text_size_;
+
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (out.w > 0 && out.h > 0) {
+      const SDL_Rect dst{out.x, out.y, out.w, out.h};
+      SDL_Texture* scaled = Prescaled(source, source_size, {out.w, out.h});
+      SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // The source repeated a whole number of times each way, for the smoothed
+  // last step; null when no prescaling is needed or possible.
+  SDL_Texture* Prescaled(SDL_Texture* source, Size source_size, Size target) {
+    const Size factor = window::Prescale(source_size, target);
+    const Size size{source_size.w * factor.w, source_size.h * factor.h};
+    const bool exact = size == target;
+    if (!prescale_supported_ || (exact && factor == Size{1, 1})) return nullptr;
+    if (!prescaled_ || prescaled_size_ != size) {
+      if (prescaled_) SDL_DestroyTexture(prescaled_);
+      prescaled_ = MakeTexture(SDL_TEXTUREACCESS_TARGET, size, SDL_ScaleModeLinear);
+      prescaled_size_ = size;
+      if (!prescaled_) return nullptr;
+    }
+    SDL_SetRenderTarget(renderer_, prescaled_);
+    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    // A prescale that already has the target's size is shown as it is.
+    SDL_SetTextureScaleMode(prescaled_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return prescaled_;
+  }
+
+  // Set once at the start.
+  const Aspect aspect_;
+  const int scale_;
+  const bool fullscreen_;
+  const std::string_view name_;
+  std::atomic<Uint32> wake_event_{static_cast<Uint32>(-1)};
+
+  // Shared between the threads, under mu_.
+  std::mutex mu_;
+  std::condition_variable input_cv_;
+  Picture pending_;
+  bool pending_new_ = false;
+  std::vector<KeyEvent> keys_;
+  std::vector<HostCommand> commands_;
+  bool new_command_ = false;
+  std::string title_;
+  bool title_new_ = false;
+  std::atomic<bool> close_requested_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> wake_pending_{false};
+  std::thread thread_;
+
+  // The program's thread only.
+  std::vector<KeyEvent> held_back_;  // for the next poll
+  Clock::time_point fps_since_ = Clock::now();
+  std::uint64_t fps_frames_ = 0;
+  int fps_shown_ = -1;
+  std::string status_;
+
+  // The display thread only.
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* graphics_texture_ = nullptr;
+  SDL_Texture* text_texture_ = nullptr;
+  SDL_Texture* prescaled_ = nullptr;
+  Size prescaled_size_;
+  bool prescale_supported_ = false;
+  Size text_size_;
+  std::vector<Argb> text_pixels_;
+  Picture current_;
+  bool current_changed_ = false;
+  bool redraw_ = false;
+  bool hidden_ = false;
+  bool cursor_on_ = true;
+  Palette palette_{};
+  window::ArgbPalette colours_ = window::ToArgb(Palette{});
+  window::KeyRouter router_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWindowBackend(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+  auto backend = std::make_unique<WindowBackend>(options, info);
+  if (!backend->Start(error)) return nullptr;
+  return backend;
+}
+
+}  // namespace pc
