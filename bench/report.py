@@ -17,7 +17,7 @@ SERIES = [("plasma-array", "Array"), ("plasma-fixed", "Fixed"), ("plasma-tricks"
 BACKENDS = [("BM_TerminalFullChange", "terminal, all cells"),
             ("BM_TerminalTypicalChange", "terminal, animation"),
             ("BM_Terminal256TypicalChange", "terminal 256, anim."),
-            ("BM_WindowPresent", "window (offscreen)")]
+            ("BM_WindowPresent/real_time", "window (offscreen)")]
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -159,7 +159,8 @@ def main():
     print(f"paced CPU: share of one core in a {10}-second headless run at 70 frames a second.")
     if any(bench.get(name) for name, _ in BACKENDS):
         print("terminal: encoding a 160 x 60-cell picture (true colour unless 256), every cell anew or each")
-        print("plasma frame after the one before; window: one presented frame with the offscreen video driver.")
+        print("plasma frame after the one before; window: palette, upload, scaled copy and present of one frame")
+        print("into a 960 x 720 window with SDL's offscreen video driver (wall time).")
 
 
 if __name__ == "__main__":
