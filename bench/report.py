@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Prints the benchmark results as one table.
 
-Usage: report.py FRAMES.json [WHOLE_PROGRAM.json]
+Usage: report.py FRAMES.json [WHOLE_PROGRAM.json [BACKENDS.json]]
 
 FRAMES.json is the JSON output of plasma_bench, WHOLE_PROGRAM.json that of
-whole_program.py.
+whole_program.py, BACKENDS.json that of plasma_bench_backends.
 """
 
 import json
@@ -76,6 +76,8 @@ def main():
     if len(sys.argv) > 2:
         with open(sys.argv[2]) as f:
             whole = json.load(f)
+    if len(sys.argv) > 3:
+        bench.update(load_benchmarks(sys.argv[3])[1])
 
     memset = bench.get("BM_Memset64000")
     memset_ns = ns_per_iteration(memset) if memset else None
