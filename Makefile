@@ -63,5 +63,25 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
+# Release build, the benchmarks of the frame functions, the whole programs
+# run headless, and one table of the results.
+BENCH_OUT ?= $(BUILD_DIR)/bench-results
+BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
+bench: build
+	@mkdir -p $(BENCH_OUT)
+	@echo "Running the benchmarks (details in $(BENCH_OUT)/frames.txt) ..."
+	./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
+	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt 2>&1
+	@if [ -x $(BUILD_DIR)/bench/plasma_bench_backends ]; then \
+	  echo "Running the backend benchmarks ..."; \
+	  ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/backends.json \
+	    --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
+	else rm -f $(BENCH_OUT)/backends.json; fi
+	@echo "Running the programs headless ..."
+	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
+	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \
+	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
+
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

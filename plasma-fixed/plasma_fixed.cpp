@@ -48,11 +48,20 @@ SineTableType BuildSineTable() {
 }
 
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  // The three table indices of each row depend on Frame and y alone: their
+  // divisions are done once a frame, not once a pixel.
+  std::array<std::uint16_t, kSquare> d, e, f;
+  for (std::int16_t y = 0; y < kSquare; ++y) {
+    d[y] = DegreeIndex(Add16(Mul16(6, frame), y));
+    e[y] = DegreeIndex(Add16(Mul16(6, y), frame));
+    f[y] = DegreeIndex(Add16(Word(frame / 6), y));
+  }
   for (std::int16_t x = 0; x < kSquare; ++x) {
     const std::int16_t column_sum = ColumnSum(table, frame, x);
     for (std::int16_t y = 0; y < kSquare; ++y) {
-      // The row's share is evaluated afresh for every pixel.
-      const std::int16_t row_sum = RowSum(table, frame, y);
+      // The row's share is evaluated afresh for every pixel: three table
+      // reads, three products, two additions.
+      const std::int16_t row_sum = Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
       PutPixel(x, y, Colour(column_sum, row_sum), surface);
     }
   }

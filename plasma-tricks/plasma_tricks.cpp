@@ -21,6 +21,18 @@ inline std::uint16_t Sum3(const SineTableType& t, int w1, std::uint16_t i1, int 
   return UWord(w1 * t[Index(i1)] + w2 * t[Index(i2)] + w3 * t[Index(i3)]);
 }
 
+// The row loop is compiled for each of these instruction sets and the widest
+// that the processor has is picked when the program starts: 32 pixels a step
+// with AVX-512, 16 with AVX2, 8 with the SSE2 of every x86-64.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PLASMA_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
+#endif
+#ifndef PLASMA_WIDEST_VECTORS
+#define PLASMA_WIDEST_VECTORS
+#endif
+
 // The top six bits of the 16-bit sum: a logical shift of the unsigned word.
 inline std::uint8_t Colour(std::uint16_t column_sum, std::uint16_t row_sum) {
   return static_cast<std::uint8_t>(UWord(column_sum + row_sum) >> 10);
@@ -54,7 +66,7 @@ std::uint16_t RowSum(const SineTableType& table, std::uint16_t frame, std::uint1
               40, UWord((y << 3) + frame));
 }
 
-void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
+PLASMA_WIDEST_VECTORS void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
   // A local copy: the byte stores below cannot touch it, so the row loop
   // needs no overlap check and compiles to straight vector code.
   const ColumnSumsType columns = ColumnSums(table, frame);

@@ -1,0 +1,42 @@
+// plasma-array: the table build, one frame, and the C version of the frame.
+#include "bench/array_table.h"
+#include "bench/baseline/baseline.h"
+#include "bench/bench_common.h"
+#include "plasma-array/plasma_array.h"
+#include "platform/word16.h"
+
+namespace bench {
+namespace {
+
+AlignedSurface g_surface;
+
+void BM_ArrayBuildTable(benchmark::State& state) {
+  for (auto _ : state) {
+    auto table = plasma_array::BuildSineTable();
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_ArrayBuildTable);
+
+void BM_ArrayFrame(benchmark::State& state) {
+  const auto table = plasma_array::BuildSineTable();
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    plasma_array::DrawFrame(table, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_ArrayFrame);
+
+void BM_ArrayFrameC(benchmark::State& state) {
+  const auto table = LongDoubleTable(plasma_array::BuildSineTable());
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    baseline_array_frame(table.data(), frame, g_surface.pixels.data());
+  });
+}
+BENCHMARK(BM_ArrayFrameC);
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,32 @@
+/* Plain-C versions of the four frame computations, written the direct way:
+ * every index by division and remainder, every pixel through a row-offset
+ * table. The benchmarks measure the programs against them, and a test checks
+ * that they draw the same pixels. */
+#ifndef PLASMA_BENCH_BASELINE_H
+#define PLASMA_BENCH_BASELINE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The 101 x 101 square of the real-table plasma; the table holds the values
+ * of the six-byte reals (every one exact in long double). */
+void baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface);
+
+/* The 101 x 101 square of the fixed-point plasma. */
+void baseline_fixed_frame(const int16_t table[361], int16_t frame, uint8_t* surface);
+
+/* The full screen from column and row sums. */
+void baseline_tricks_frame(const int16_t table[513], uint16_t frame, uint8_t* surface);
+
+/* The full screen with the running value; returns its last value. */
+uint16_t baseline_palette_frame(const uint16_t table[513], uint16_t frame, uint16_t accumulator, uint8_t port_byte,
+                                uint8_t* surface);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,41 @@
+// plasma-fixed: the table build, one frame, and the C version of the frame.
+#include "bench/baseline/baseline.h"
+#include "bench/bench_common.h"
+#include "plasma-fixed/plasma_fixed.h"
+#include "platform/word16.h"
+
+namespace bench {
+namespace {
+
+AlignedSurface g_surface;
+
+void BM_FixedBuildTable(benchmark::State& state) {
+  for (auto _ : state) {
+    auto table = plasma_fixed::BuildSineTable();
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_FixedBuildTable);
+
+void BM_FixedFrame(benchmark::State& state) {
+  const auto table = plasma_fixed::BuildSineTable();
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    plasma_fixed::DrawFrame(table, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_FixedFrame);
+
+void BM_FixedFrameC(benchmark::State& state) {
+  const auto table = plasma_fixed::BuildSineTable();
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    baseline_fixed_frame(table.data(), frame, g_surface.pixels.data());
+  });
+}
+BENCHMARK(BM_FixedFrameC);
+
+}  // namespace
+}  // namespace bench

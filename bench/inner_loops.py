@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Prints the innermost loop of each program's frame function as the compiler
+built it (objdump), one listing per function and per compiled variant.
+
+Usage: inner_loops.py BUILD_DIR
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+LIBRARIES = [
+    ("plasma-array", "libplasma_array_core.a", "plasma_array::DrawFrame"),
+    ("plasma-fixed", "libplasma_fixed_core.a", "plasma_fixed::DrawFrame"),
+    ("plasma-tricks", "libplasma_tricks_core.a", "plasma_tricks::DrawFrame"),
+    ("plasma-palette", "libplasma_palette_core.a", "plasma_palette::DrawFrame"),
+]
+FUNCTION = re.compile(r"^[0-9a-f]+ <(.*)>:$")
+INSN = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$")
+BRANCH = re.compile(r"^j\w+$")
+
+
+def functions(path):
+    """Name -> list of (address, mnemonic, operands)."""
+    text = subprocess.run(["objdump", "-d", "--no-show-raw-insn", "-C", path], check=True,
+                          capture_output=True, text=True).stdout
+    out, current = {}, None
+    for line in text.splitlines():
+        m = FUNCTION.match(line)
+        if m:
+            current = out.setdefault(m.group(1), [])
+            continue
+        m = INSN.match(line)
+        if m and current is not None:
+            current.append((int(m.group(1), 16), m.group(2), m.group(3)))
+    return out
+
+
+def is_pixel_store(mnemonic, operands):
+    """A move of a byte register or a vector register to memory."""
+    m = re.match(r"(%\w+),.*\)$", operands.strip())
+    if not m or not re.match(r"v?mov", mnemonic) or re.match(r"v?mov(s[sd]|q|d|lp[sd]|hp[sd])$", mnemonic):
+        return False
+    reg = m.group(1)
+    return reg in ("%al", "%bl", "%cl", "%dl") or reg.endswith(("b", "il", "pl")) or "mm" in reg
+
+
+def innermost_loop(insns):
+    """The shortest backward branch around a pixel store and no return."""
+    best = None
+    for addr, mnemonic, operands in insns:
+        if not BRANCH.match(mnemonic) or mnemonic == "jmp":
+            continue
+        target = operands.split()[0] if operands else ""
+        try:
+            target = int(target, 16)
+        except ValueError:
+            continue
+        if target >= addr or (best is not None and addr - target >= best[1] - best[0]):
+            continue
+        body = [(m, o) for a, m, o in insns if target <= a <= addr]
+        if any(is_pixel_store(m, o) for m, o in body) and not any(m == "ret" for m, _ in body):
+            best = (target, addr)
+    if best is None:
+        return []
+    return [x for x in insns if best[0] <= x[0] <= best[1]]
+
+
+def main():
+    build_dir = sys.argv[1]
+    for program, library, symbol in LIBRARIES:
+        path = os.path.join(build_dir, program, library)
+        if not os.path.exists(path):
+            continue
+        for name, insns in functions(path).items():
+            if not name.startswith(symbol) or "resolver" in name:
+                continue
+            loop = innermost_loop(insns)
+            variant = re.search(r"\[clone (.*)\]", name)
+            title = program + (f" ({variant.group(1)})" if variant else "")
+            print(f"== {title}: innermost loop of DrawFrame, {len(loop)} instructions")
+            for addr, mnemonic, operands in loop:
+                operands = re.sub(r"<[^>]*>", "", operands).strip()
+                print(f"  {addr:6x}:  {mnemonic:8} {operands}")
+            print()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+// plasma-palette: the table build, one frame, and the C version of the frame.
+// The running value is carried from frame to frame as the program carries it.
+#include "bench/baseline/baseline.h"
+#include "bench/bench_common.h"
+#include "plasma-palette/plasma_palette.h"
+
+namespace bench {
+namespace {
+
+AlignedSurface g_surface;
+
+// The port byte of a run with no key in between: the release of Enter.
+constexpr std::uint8_t kPortByte = 0x9C;
+
+void BM_PaletteBuildTable(benchmark::State& state) {
+  for (auto _ : state) {
+    auto table = plasma_palette::BuildSineTable();
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_PaletteBuildTable);
+
+void BM_PaletteFrame(benchmark::State& state) {
+  const auto table = plasma_palette::BuildSineTable();
+  std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    frame = static_cast<std::uint16_t>(frame + 2);
+    accumulator = plasma_palette::DrawFrame(table, frame, accumulator, kPortByte, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_PaletteFrame);
+
+void BM_PaletteFrameC(benchmark::State& state) {
+  const auto table = plasma_palette::BuildSineTable();
+  std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    frame = static_cast<std::uint16_t>(frame + 2);
+    accumulator = baseline_palette_frame(table.data(), frame, accumulator, kPortByte, g_surface.pixels.data());
+  });
+}
+BENCHMARK(BM_PaletteFrameC);
+
+}  // namespace
+}  // namespace bench

@@ -1,0 +1,40 @@
+// plasma-tricks: the table build, one frame, and the C version of the frame.
+#include "bench/baseline/baseline.h"
+#include "bench/bench_common.h"
+#include "plasma-tricks/plasma_tricks.h"
+
+namespace bench {
+namespace {
+
+AlignedSurface g_surface;
+
+void BM_TricksBuildTable(benchmark::State& state) {
+  for (auto _ : state) {
+    auto table = plasma_tricks::BuildSineTable();
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_TricksBuildTable);
+
+void BM_TricksFrame(benchmark::State& state) {
+  const auto table = plasma_tricks::BuildSineTable();
+  std::uint16_t frame = 0;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    ++frame;
+    plasma_tricks::DrawFrame(table, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_TricksFrame);
+
+void BM_TricksFrameC(benchmark::State& state) {
+  const auto table = plasma_tricks::BuildSineTable();
+  std::uint16_t frame = 0;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    ++frame;
+    baseline_tricks_frame(table.data(), frame, g_surface.pixels.data());
+  });
+}
+BENCHMARK(BM_TricksFrameC);
+
+}  // namespace
+}  // namespace bench
