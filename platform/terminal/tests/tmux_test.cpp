@@ -195,8 +195,15 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
     }
     const pid_t pid = pane.Pid();
     pane.Tmux("kill-pane");
-    // The terminal is gone: the program must not stay behind.
-    EXPECT_TRUE(pane.WaitFor([&] { return kill(pid, 0) != 0; })) << "still running";
+    // The terminal is gone: the program must not stay behind. Its parent
+    // shell is gone too, and whoever inherits it may be slow to reap it, so
+    // a zombie counts as ended.
+    const auto ended = [pid] {
+      const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+      const auto close = stat.rfind(')');
+      return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+    };
+    EXPECT_TRUE(pane.WaitFor(ended)) << "still running: " << Slurp("/proc/" + std::to_string(pid) + "/stat");
   }
 }
 
