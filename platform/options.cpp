@@ -131,7 +131,7 @@ std::string HelpText(std::string_view program, std::string_view summary) {
   text += std::string(summary) + "\n\n";
   text +=
       "The program itself takes no arguments; these options set up the emulated PC.\n"
-      "With none, it runs as it always did: any key at the prompt, any key to stop.\n\n"
+      "With none, it runs exactly as it always did.\n\n"
       "Options:\n"
       "  --display=MODE      auto (default), none (headless), terminal or window\n"
       "  --keys LIST         keys typed before the program starts, comma-separated:\n"
