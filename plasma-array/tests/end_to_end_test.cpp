@@ -25,12 +25,6 @@ std::vector<std::string> ExpectedText() {
   };
 }
 
-std::vector<std::uint8_t> Screenshot(const std::string& path) {
-  auto png = testing_support::ReadIndexedPng(path);
-  if (!png) return {};
-  return png->pixels;
-}
-
 TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
@@ -44,7 +38,7 @@ TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::int16_t>(frames), expected);
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
@@ -55,7 +49,7 @@ TEST(PlasmaArrayEndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
     auto r = testing_support::Run(PLASMA_ARRAY_BIN, {"--display=none", "--keys", keys, "--frames", "5", "--screenshot", shot});
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 

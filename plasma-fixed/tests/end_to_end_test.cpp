@@ -20,12 +20,6 @@ std::vector<std::string> ExpectedText() {
   return lines;
 }
 
-std::vector<std::uint8_t> Screenshot(const std::string& path) {
-  auto png = testing_support::ReadIndexedPng(path);
-  if (!png) return {};
-  return png->pixels;
-}
-
 TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
@@ -39,7 +33,7 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::int16_t>(frames), expected);
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
@@ -53,7 +47,7 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
                                   {"--display=none", "--keys", keys, "--frames", frames, "--screenshot", shot});
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 

@@ -18,12 +18,6 @@ std::vector<std::string> ExpectedText() {
   return lines;
 }
 
-std::vector<std::uint8_t> Screenshot(const std::string& path) {
-  auto png = testing_support::ReadIndexedPng(path);
-  if (!png) return {};
-  return png->pixels;
-}
-
 TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 3}) {
@@ -37,7 +31,7 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::uint16_t>(frames), expected);
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
@@ -51,7 +45,7 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
     EXPECT_EQ(r.err, "") << keys;
-    EXPECT_EQ(Screenshot(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 
