@@ -27,6 +27,7 @@
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/picture.h"
+#include "platform/window/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -267,6 +268,7 @@ class WindowBackend final : public Backend {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    window::TolerateVanishedWindows(window_);
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
