@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -362,13 +362,16 @@ class WindowEndToEnd : public testing::Test {
     const auto lines = testing_support::Lines(p.out());
     s << "\n--- standard output, " << lines.size() << " lines:\n" << p.out();
     s << "\n--- standard error:\n" << p.err();
-    s << "\n--- window " << w << ": ";
+    s << "\n--- window 0x" << std::hex << w << std::dec << ": ";
     XWindowAttributes a;
     if (w == 0 || !XGetWindowAttributes(x(), w, &a)) {
       s << "gone";
     } else {
       s << "title '" << Title(w) << "', " << a.width << "x" << a.height << ", "
         << (a.map_state == IsViewable ? "viewable" : a.map_state == IsUnmapped ? "unmapped" : "unviewable");
+    }
+    if (const Window now = Search(DefaultRootWindow(x()), 0); now != w) {
+      s << "; the program's window on the screen now: 0x" << std::hex << now << std::dec;
     }
     Window focus = 0;
     int revert = 0;
@@ -379,17 +382,14 @@ class WindowEndToEnd : public testing::Test {
     } else if (focus == PointerRoot) {
       s << "pointer root";
     } else {
-      s << focus;
+      s << "0x" << std::hex << focus << std::dec;
     }
     if (const auto img = Grab(w)) {
-      std::vector<Argb> colours;
-      for (Argb c : img->px) {
-        if (std::find(colours.begin(), colours.end(), c) == colours.end() && colours.size() < 300) colours.push_back(c);
-      }
-      s << "; picture: " << colours.size() << (colours.size() == 300 ? "+" : "") << " colours, top left "
-        << std::hex << img->at(0, 0) << std::dec;
+      const std::set<Argb> colours(img->px.begin(), img->px.end());
+      s << "; picture: " << colours.size() << " colours, top left 0x" << std::hex << img->at(0, 0) << std::dec;
     }
-    s << "\n--- window manager: " << (server_.has_wm() ? "running" : "none") << "\n";
+    s << "\n--- window manager: " << (server_.has_wm() ? "running" : "none") << ", its errors:\n"
+      << ReadFile(dir_ + "/wm.err") << "\n";
     return s.str();
   }
 
