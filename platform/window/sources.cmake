@@ -18,9 +18,16 @@ if(PLASMA_WINDOW AND SDL2_FOUND)
   target_link_libraries(window_parts PUBLIC PkgConfig::SDL2)
 
   find_package(Threads REQUIRED)
-  target_sources(platform PRIVATE ${PLASMA_WINDOW_DIR}/window_backend.cpp)
+  target_sources(platform PRIVATE ${PLASMA_WINDOW_DIR}/window_backend.cpp ${PLASMA_WINDOW_DIR}/x11_errors.cpp)
   target_link_libraries(platform PRIVATE window_parts Threads::Threads)
   target_compile_definitions(platform PRIVATE PLASMA_HAVE_WINDOW=1)
+  # On an X server the window outlives its window manager's frame without
+  # ending the program.
+  pkg_check_modules(WINDOW_X11 QUIET IMPORTED_TARGET x11)
+  if(WINDOW_X11_FOUND)
+    target_link_libraries(platform PRIVATE PkgConfig::WINDOW_X11)
+    target_compile_definitions(platform PRIVATE PLASMA_WINDOW_X11=1)
+  endif()
   message(STATUS "Window display: SDL2 ${SDL2_VERSION}")
 
   if(PLASMA_BUILD_TESTS)

@@ -27,6 +27,7 @@
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/picture.h"
+#include "platform/window/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -177,7 +178,9 @@ class WindowBackend final : public Backend {
     if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
-    SDL_PushEvent(&e);
+    // Not queued (a full queue): the next hand-over tries again, where a
+    // flag left set would silence every wake-up from now on.
+    if (SDL_PushEvent(&e) <= 0) wake_pending_ = false;
   }
 
   // --- The display thread ---
@@ -250,7 +253,12 @@ class WindowBackend final : public Backend {
     if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
     wake_event_ = SDL_RegisterEvents(1);
     const Size size = window::WindowSize(aspect_, scale_);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is made: making one may destroy the window
+    // and open another of the kind that the renderer draws in. Shown before
+    // that, the first one flashes on the desktop, and whoever found it (a
+    // pager, a tool that sends it keys or closes it) talks to a window that
+    // is gone.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title(name_);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h, flags);
@@ -260,12 +268,14 @@ class WindowBackend final : public Backend {
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
+    window::TolerateVanishedWindows(window_);
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
     text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
     if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
     text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
+    SDL_ShowWindow(window_);
     // A blank text screen until the program writes.
     current_changed_ = true;
     return "";

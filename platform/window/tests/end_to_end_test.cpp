@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,6 +216,7 @@ class Program {
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
+  std::optional<int> code() const { return code_; }
   // The exit code, once it has ended.
   std::optional<int> Wait() {
     WaitFor([this] { return !running(); });
@@ -346,6 +348,51 @@ class WindowEndToEnd : public testing::Test {
     return out;
   }
 
+  // What the program and its window were doing, for a failure's message.
+  std::string State(Program& p, Window w) {
+    std::ostringstream s;
+    s << "\n--- program: ";
+    if (p.running()) {
+      s << "running";
+    } else if (p.code()) {
+      s << "ended with code " << *p.code();
+    } else {
+      s << "not started";
+    }
+    const auto lines = testing_support::Lines(p.out());
+    s << "\n--- standard output, " << lines.size() << " lines:\n" << p.out();
+    s << "\n--- standard error:\n" << p.err();
+    s << "\n--- window 0x" << std::hex << w << std::dec << ": ";
+    XWindowAttributes a;
+    if (w == 0 || !XGetWindowAttributes(x(), w, &a)) {
+      s << "gone";
+    } else {
+      s << "title '" << Title(w) << "', " << a.width << "x" << a.height << ", "
+        << (a.map_state == IsViewable ? "viewable" : a.map_state == IsUnmapped ? "unmapped" : "unviewable");
+    }
+    if (const Window now = Search(DefaultRootWindow(x()), 0); now != w) {
+      s << "; the program's window on the screen now: 0x" << std::hex << now << std::dec;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x(), &focus, &revert);
+    s << "; keyboard focus: ";
+    if (focus == w) {
+      s << "the window";
+    } else if (focus == PointerRoot) {
+      s << "pointer root";
+    } else {
+      s << "0x" << std::hex << focus << std::dec;
+    }
+    if (const auto img = Grab(w)) {
+      const std::set<Argb> colours(img->px.begin(), img->px.end());
+      s << "; picture: " << colours.size() << " colours, top left 0x" << std::hex << img->at(0, 0) << std::dec;
+    }
+    s << "\n--- window manager: " << (server_.has_wm() ? "running" : "none") << ", its errors:\n"
+      << ReadFile(dir_ + "/wm.err") << "\n";
+    return s.str();
+  }
+
   // Keys go where a window manager would send them after a click.
   void Type(Window w, std::vector<KeySym> chord) {
     XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
@@ -451,14 +498,14 @@ TEST_F(WindowEndToEnd, SquarePixelsShowTheTextAndEachFrameExactly) {
     const auto img = Grab(w);
     return img && (img->px == on || img->px == off);
   });
-  EXPECT_TRUE(text_shown);
+  EXPECT_TRUE(text_shown) << "the prompt did not show" << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), Intro());
 
   Type(w, {XK_space});
   const auto shown = WaitForFrame(w, 10, 0);
-  EXPECT_TRUE(shown) << "no frame of the animation showed";
+  EXPECT_TRUE(shown) << "no frame of the animation showed" << State(*p, w);
 
-  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
@@ -467,23 +514,23 @@ TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
   EXPECT_EQ(WindowSizeOf(w), (Size{960, 720}));
-  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
 
   Type(w, {XK_Return});
   // Each emulated pixel is three window pixels wide and 3.6 tall.
-  EXPECT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed";
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed" << State(*p, w);
   // Made wider, the window shows the same 4:3 picture between bars.
   XResizeWindow(x(), w, 1100, 500);
   EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1100, 500}; }));
-  EXPECT_TRUE(WaitForFrame(w, 1000, 3, Size{4, 3})) << "no frame in the letterbox";
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3, Size{4, 3})) << "no frame in the letterbox" << State(*p, w);
   std::string title;
   EXPECT_TRUE(WaitFor([&] {
     title = Title(w);
     return title.starts_with("plasma-fixed - ") && title.ends_with(" fps") && title != "plasma-fixed - 0 fps";
-  })) << title;
+  })) << title << State(*p, w);
 
   Type(w, {XK_Escape});
-  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
@@ -493,13 +540,13 @@ TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheProgramAsAKeyWould) {
     auto p = Run({"--aspect=square", "--scale=1"});
     const Window w = FindWindow();
     ASSERT_NE(w, 0u) << p->err();
-    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
     if (animating) {
       Type(w, {XK_space});
-      ASSERT_TRUE(WaitForFrame(w, 30000, 0));
+      ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
     }
     CloseWindow(w);
-    EXPECT_EQ(p->Wait(), 0) << p->err();
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
     EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
   }
 }
@@ -510,27 +557,27 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
   auto p = Run({"--aspect=square", "--scale=2"});
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
-  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
 
   const std::vector<std::vector<KeySym>> toggles = {{XK_F11}, {XK_Alt_L, XK_Return}};
   for (const auto& chord : toggles) {
     Type(w, chord);
     if (server_.has_wm()) {
-      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1280, 1024}; })) << "not full screen";
+      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1280, 1024}; })) << "not full screen" << State(*p, w);
     }
     Type(w, chord);
     if (server_.has_wm()) {
-      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{640, 400}; })) << "not back from full screen";
+      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{640, 400}; })) << "not back from full screen" << State(*p, w);
     }
   }
   Type(w, {XK_Control_L, XK_F5});
   Type(w, {XK_Control_L, XK_F6});
 
   Type(w, {XK_space});
-  EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the program did not animate";
-  EXPECT_TRUE(p->running());
+  EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the program did not animate" << State(*p, w);
+  EXPECT_TRUE(p->running()) << State(*p, w);
   Type(w, {XK_Escape});
-  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
@@ -549,32 +596,33 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
-  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }));
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
   Type(w, {XK_space});
-  ASSERT_TRUE(WaitForFrame(w, 30000, 0));
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
 
   Type(w, {XK_Control_L, XK_F5});
   std::vector<std::string> shots;
-  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+      << "no screenshot" << State(*p, w);
   std::optional<testing_support::IndexedPng> png;
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
   EXPECT_EQ(png->width, 320);
   EXPECT_EQ(png->height, 200);
 
   Type(w, {XK_Control_L, XK_F6});
-  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << Title(w);
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
   std::this_thread::sleep_for(300ms);  // a few frames into the recording
   Type(w, {XK_Control_L, XK_F6});
-  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << Title(w);
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
   const auto gifs = FilesLike(dir_, "plasma-fixed-", ".gif");
   ASSERT_EQ(gifs.size(), 1u);
   const std::string gif = ReadFile(gifs[0]);
   EXPECT_TRUE(gif.starts_with("GIF89a"));
   EXPECT_TRUE(gif.ends_with(";"));  // the trailer: the file is complete
 
-  EXPECT_TRUE(p->running());  // none of the hot keys reached the program
+  EXPECT_TRUE(p->running()) << State(*p, w);  // none of the hot keys reached the program
   Type(w, {XK_Escape});
-  EXPECT_EQ(p->Wait(), 0) << p->err();
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
