@@ -209,6 +209,7 @@ class Program {
     }
   }
   bool started() const { return pid_ > 0; }
+  void Signal(int sig) const { kill(pid_, sig); }
   bool running() {
     if (pid_ <= 0 || code_) return false;
     int status = 0;
@@ -590,6 +591,26 @@ std::vector<std::string> FilesLike(const std::string& dir, const std::string& pr
     if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path().string());
   }
   return found;
+}
+
+TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
+  for (bool animating : {false, true}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(animating ? "while animating" : "at the prompt") + ", signal " + std::to_string(sig));
+      auto p = Run({"--aspect=square", "--scale=1"});
+      const Window w = FindWindow();
+      ASSERT_NE(w, 0u) << p->err();
+      ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }))
+          << State(*p, w);
+      if (animating) {
+        Type(w, {XK_space});
+        ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+      }
+      p->Signal(sig);
+      EXPECT_EQ(p->Wait(), 128 + sig) << State(*p, w);
+      EXPECT_EQ(testing_support::Lines(p->out()), Intro());  // no closing lines after a signal
+    }
+  }
 }
 
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
