@@ -3,7 +3,7 @@
 
 #include "contact_address.h"
 #include "plasma-array/plasma_array.h"
-#include "tests/support/png_reader.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/run_program.h"
 #include "video/video.h"
 
@@ -29,8 +29,8 @@ TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 15}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_ARRAY_BIN, {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_ARRAY_BIN, {"--frames", std::to_string(frames)});
+    const auto& r = shot.run;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText());
@@ -38,18 +38,18 @@ TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::int16_t>(frames), expected);
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
 TEST(PlasmaArrayEndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // An extended key holds back its scan code; two keys leave the second.
   for (const char* keys : {"F1", "Up", "a,b"}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_ARRAY_BIN, {"--display=none", "--keys", keys, "--frames", "5", "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_ARRAY_BIN, {"--keys", keys, "--frames", "5"});
+    const auto& r = shot.run;
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 

@@ -3,7 +3,7 @@
 
 #include "contact_address.h"
 #include "plasma-fixed/plasma_fixed.h"
-#include "tests/support/png_reader.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/run_program.h"
 #include "video/video.h"
 
@@ -24,8 +24,8 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   InitVideo();
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 3}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_FIXED_BIN, {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_FIXED_BIN, {"--frames", std::to_string(frames)});
+    const auto& r = shot.run;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText());
@@ -33,7 +33,7 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::int16_t>(frames), expected);
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
@@ -41,13 +41,12 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // An extended key holds back its scan code; two keys leave the second;
   // --frames 0 types the stop key before the first frame.
   for (const char* keys : {"F1", "Up", "a,b", "Enter"}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
     const std::string frames = std::string(keys) == "Enter" ? "0" : "5";
-    auto r = testing_support::Run(PLASMA_FIXED_BIN,
-                                  {"--display=none", "--keys", keys, "--frames", frames, "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_FIXED_BIN, {"--keys", keys, "--frames", frames});
+    const auto& r = shot.run;
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plasma-palette/plasma_palette.h"
-#include "tests/support/png_reader.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/run_program.h"
 
 namespace plasma_palette {
@@ -36,22 +36,6 @@ std::vector<std::array<std::uint8_t, 3>> ExpectedPngPalette() {
   return plte;
 }
 
-struct Shot {
-  testing_support::RunResult run;
-  std::optional<testing_support::IndexedPng> png;
-};
-
-Shot RunWithScreenshot(std::vector<std::string> args) {
-  const std::string path = testing_support::TempDir() + "/last.png";
-  args.insert(args.begin(), "--display=none");
-  args.push_back("--screenshot");
-  args.push_back(path);
-  Shot shot;
-  shot.run = testing_support::Run(PLASMA_PALETTE_BIN, args);
-  shot.png = testing_support::ReadIndexedPng(path);
-  return shot;
-}
-
 TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
   struct Case {
     std::vector<std::string> args;
@@ -68,7 +52,7 @@ TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
   };
   for (const Case& c : cases) {
     const std::string what = c.args[0] + " " + c.args[1];
-    const Shot shot = RunWithScreenshot(c.args);
+    const auto shot = testing_support::RunHeadless(PLASMA_PALETTE_BIN, c.args);
     ASSERT_FALSE(shot.run.timed_out) << what;
     EXPECT_EQ(shot.run.exit_code, 0) << what << shot.run.err;
     EXPECT_EQ(shot.run.out, "") << what;

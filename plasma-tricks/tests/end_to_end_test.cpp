@@ -3,7 +3,7 @@
 
 #include "contact_address.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "tests/support/png_reader.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/run_program.h"
 
 namespace plasma_tricks {
@@ -21,9 +21,8 @@ std::vector<std::string> ExpectedText() {
 TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 3}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_TRICKS_BIN,
-                                  {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--frames", std::to_string(frames)});
+    const auto& r = shot.run;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText());
@@ -31,21 +30,20 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::uint16_t>(frames), expected);
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
   }
 }
 
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // Two keys leave the second waiting; an extended key holds back its scan code.
   for (const char* keys : {"a,b", "F1"}) {
-    const std::string shot = testing_support::TempDir() + "/last.png";
-    auto r = testing_support::Run(PLASMA_TRICKS_BIN,
-                                  {"--display=none", "--keys", keys, "--frames", "5", "--screenshot", shot});
+    const auto shot = testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--keys", keys, "--frames", "5"});
+    const auto& r = shot.run;
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << keys << r.err;
     EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
     EXPECT_EQ(r.err, "") << keys;
-    EXPECT_EQ(testing_support::ScreenshotPixels(shot), std::vector<std::uint8_t>(64000, 0)) << keys;
+    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(64000, 0)) << keys;
   }
 }
 

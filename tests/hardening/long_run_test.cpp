@@ -12,7 +12,7 @@
 #include "plasma-fixed/plasma_fixed.h"
 #include "plasma-palette/plasma_palette.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "tests/support/png_reader.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/run_program.h"
 #include "video/video.h"
 
@@ -28,12 +28,8 @@ struct Outcome {
 };
 
 Outcome RunFrames(const char* program, int frames) {
-  const std::string shot = testing_support::TempDir() + "/last.png";
-  Outcome o;
-  o.run = testing_support::Run(program, {"--display=none", "--frames", std::to_string(frames), "--screenshot", shot},
-                               std::chrono::minutes(10));
-  if (auto png = testing_support::ReadIndexedPng(shot)) o.last_frame = png->pixels;
-  return o;
+  const auto shot = testing_support::RunHeadless(program, {"--frames", std::to_string(frames)}, std::chrono::minutes(10));
+  return {shot.run, shot.pixels()};
 }
 
 template <typename Draw>

@@ -50,10 +50,4 @@ std::optional<IndexedPng> ReadIndexedPng(const std::string& path) {
   return out;
 }
 
-std::vector<std::uint8_t> ScreenshotPixels(const std::string& path) {
-  auto png = ReadIndexedPng(path);
-  if (!png) return {};
-  return png->pixels;
-}
-
 }  // namespace testing_support

@@ -20,7 +20,4 @@ struct IndexedPng {
 
 std::optional<IndexedPng> ReadIndexedPng(const std::string& path);
 
-// The pixel values of a screenshot, or nothing when it cannot be read.
-std::vector<std::uint8_t> ScreenshotPixels(const std::string& path);
-
 }  // namespace testing_support
