@@ -112,6 +112,8 @@ struct GifRecorder::Writer {
 GifRecorder::GifRecorder(RecorderSettings settings, std::FILE* messages)
     : settings_(std::move(settings)), messages_(messages), delays_(settings_.fps) {
   auto writer = std::make_unique<Writer>();
+  std::error_code exists_error;
+  created_file_ = !std::filesystem::exists(settings_.path, exists_error) && !exists_error;
   errno = 0;
   writer->file = std::fopen(settings_.path.c_str(), "wb");
   if (!writer->file) {
@@ -241,12 +243,14 @@ void GifRecorder::Finish() noexcept {
     WritePending();
     if (writer_ && !writer_->header_written) {
       // Not a single frame, and a GIF without one is no picture: leave no
-      // file behind (only ever one that this recorder created).
+      // file behind, if this recorder created it.
       writer_->discard = true;
       writer_->Close();
       writer_.reset();
       std::error_code ec;
-      if (std::filesystem::is_regular_file(settings_.path, ec)) std::filesystem::remove(settings_.path, ec);
+      if (created_file_ && std::filesystem::is_regular_file(settings_.path, ec)) {
+        std::filesystem::remove(settings_.path, ec);
+      }
       std::fprintf(messages_, "%s: no frame was recorded: '%s' not written\n", settings_.program.c_str(),
                    settings_.path.c_str());
       return;

@@ -87,6 +87,7 @@ class GifRecorder final : public FrameSink {
   FrameDelays delays_;
   std::uint64_t frames_ = 0;
   bool progress_shown_ = false;
+  bool created_file_ = false;  // the file was not there before the recording
 
   // The last frame seen, not yet written: its picture, palette, the part of
   // it that changed and how long it shows.

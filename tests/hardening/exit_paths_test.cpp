@@ -8,14 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plasma-array/plasma_array.h"
+#include "plasma-fixed/plasma_fixed.h"
+#include "plasma-palette/plasma_palette.h"
+#include "plasma-tricks/plasma_tricks.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
+#include "video/video.h"
 
 extern char** environ;
 
@@ -56,24 +64,79 @@ TEST(ExitPaths, ASignalAtThePromptEndsTheRunAtOnce) {
   }
 }
 
+// The pictures of frames 1, 2, ... as each program draws them headless.
+class FrameSequence {
+ public:
+  explicit FrameSequence(const std::string& program) : program_(program) {
+    InitVideo();
+    if (program_ == PLASMA_ARRAY_BIN) array_ = plasma_array::BuildSineTable();
+    if (program_ == PLASMA_FIXED_BIN) fixed_ = plasma_fixed::BuildSineTable();
+    if (program_ == PLASMA_TRICKS_BIN) tricks_ = plasma_tricks::BuildSineTable();
+    if (program_ == PLASMA_PALETTE_BIN) palette_ = plasma_palette::BuildSineTable();
+  }
+  // The next frame's picture.
+  const pc::Surface& Next() {
+    ++frame_;
+    const auto f16 = static_cast<std::uint16_t>(frame_);
+    if (program_ == PLASMA_ARRAY_BIN) plasma_array::DrawFrame(array_, static_cast<std::int16_t>(f16), *surface_);
+    if (program_ == PLASMA_FIXED_BIN) plasma_fixed::DrawFrame(fixed_, static_cast<std::int16_t>(f16), *surface_);
+    if (program_ == PLASMA_TRICKS_BIN) plasma_tricks::DrawFrame(tricks_, f16, *surface_);
+    // Headless, the port shows the release of Enter at every frame start.
+    if (program_ == PLASMA_PALETTE_BIN) plasma_palette::Step(palette_, state_, 0x9C, *surface_);
+    return *surface_;
+  }
+
+ private:
+  std::string program_;
+  int frame_ = 0;
+  std::unique_ptr<pc::Surface> surface_ = std::make_unique<pc::Surface>();
+  plasma_array::SineTableType array_{};
+  plasma_fixed::SineTableType fixed_{};
+  plasma_tricks::SineTableType tricks_{};
+  plasma_palette::SineTableType palette_{};
+  plasma_palette::LoopState state_;
+};
+
 TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
   std::vector<Program> programs(std::begin(kQueuePrograms), std::end(kQueuePrograms));
   programs.push_back({PLASMA_PALETTE_BIN, 0});
   for (const Program& p : programs) {
     for (const SignalCase& s : kSignals) {
-      const std::string shot = testing_support::TempDir() + "/last.png";
-      Process run(p.path, {"--display=none", "--screenshot", shot});
-      ASSERT_TRUE(run.WaitForLines(p.intro_lines));
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the animation
+      const std::string dir = testing_support::TempDir();
+      const std::string shot = dir + "/last.png", gif = dir + "/run.gif";
+      // Paced, so that the frame it stops at is a small one; the recording,
+      // written as it goes, shows when the first frames are complete.
+      const auto start = std::chrono::steady_clock::now();
+      Process run(p.path, {"--display=none", "--fps", "70", "--screenshot", shot, "--record", gif});
+      const auto recorded = [&gif] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(gif, ec);
+        return !ec && size >= 2000;
+      };
+      for (auto limit = start + std::chrono::seconds(30); std::chrono::steady_clock::now() < limit && !recorded();) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(recorded()) << p.path << ": no frame was recorded";
       run.Signal(s.sig);
       const auto r = run.Wait(std::chrono::seconds(20));
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       ASSERT_FALSE(r.timed_out) << p.path << " signal " << s.sig;
       EXPECT_EQ(r.exit_code, s.exit_code) << p.path;
       EXPECT_EQ(Lines(r.out).size(), p.intro_lines) << p.path;
       EXPECT_EQ(r.err, "") << p.path;
+
+      // The screenshot is one of the frames drawn, complete: at 70 frames a
+      // second, no later than the time the run took allows.
       const auto png = testing_support::ReadIndexedPng(shot);
       ASSERT_TRUE(png) << p.path;
-      EXPECT_EQ(png->pixels.size(), 64000u);
+      FrameSequence frames(p.path);
+      const int most = static_cast<int>(70 * seconds) + 2;
+      int found = 0;
+      for (int k = 1; k <= most && !found; ++k) {
+        const pc::Surface& f = frames.Next();
+        if (std::equal(f.begin(), f.end(), png->pixels.begin(), png->pixels.end())) found = k;
+      }
+      EXPECT_GE(found, 1) << p.path << ": the screenshot is none of frames 1 to " << most;
     }
   }
 }

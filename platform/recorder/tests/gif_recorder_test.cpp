@@ -181,6 +181,14 @@ TEST(GifRecorder, WithoutAFrameNoFileIsLeft) {
   { GifRecorder recorder({rec.path, "prog", 70, false}, rec.messages); }
   EXPECT_FALSE(std::filesystem::exists(rec.path));
   EXPECT_EQ(rec.Messages(), "prog: no frame was recorded: '" + rec.path + "' not written\n");
+
+  // A file that was there before is the user's: it is not removed.
+  Recording again;
+  std::FILE* f = std::fopen(again.path.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fclose(f);
+  { GifRecorder recorder({again.path, "prog", 70, false}, again.messages); }
+  EXPECT_TRUE(std::filesystem::exists(again.path));
 }
 
 TEST(GifRecorder, AWriteErrorIsReportedOnceAndStopsTheRecording) {
