@@ -25,10 +25,20 @@ inline std::int16_t ColumnSum(const SineTableType& t, std::int16_t frame, std::i
               20, Add16(Mul16(4, x), frame));
 }
 
-inline std::int16_t RowSum(const SineTableType& t, std::int16_t frame, std::int16_t y) {
-  return Sum3(t, 40, Add16(Mul16(6, frame), y),  //
-              40, Add16(Mul16(6, y), frame),     //
-              20, Add16(Word(frame / 6), y));
+// The table indices of a row's three terms; they depend on Frame and y alone.
+struct RowIndices {
+  std::uint16_t d, e, f;
+};
+
+inline RowIndices IndicesOfRow(std::int16_t frame, std::int16_t y) {
+  return {static_cast<std::uint16_t>(DegreeIndex(Add16(Mul16(6, frame), y))),
+          static_cast<std::uint16_t>(DegreeIndex(Add16(Mul16(6, y), frame))),
+          static_cast<std::uint16_t>(DegreeIndex(Add16(Word(frame / 6), y)))};
+}
+
+// The row's share: three table reads, three products, two additions.
+inline std::int16_t RowSum(const SineTableType& t, const RowIndices& i) {
+  return Add16(Add16(Mul16(40, t[i.d]), Mul16(40, t[i.e])), Mul16(20, t[i.f]));
 }
 
 // The 16-bit pattern of the sum, logically shifted right by 10: 0..63.
@@ -48,27 +58,20 @@ SineTableType BuildSineTable() {
 }
 
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
-  // The three table indices of each row depend on Frame and y alone: their
-  // divisions are done once a frame, not once a pixel.
-  std::array<std::uint16_t, kSquare> d, e, f;
-  for (std::int16_t y = 0; y < kSquare; ++y) {
-    d[y] = DegreeIndex(Add16(Mul16(6, frame), y));
-    e[y] = DegreeIndex(Add16(Mul16(6, y), frame));
-    f[y] = DegreeIndex(Add16(Word(frame / 6), y));
-  }
+  // The divisions of the row indices are done once a frame, not once a pixel.
+  std::array<RowIndices, kSquare> rows;
+  for (std::int16_t y = 0; y < kSquare; ++y) rows[y] = IndicesOfRow(frame, y);
   for (std::int16_t x = 0; x < kSquare; ++x) {
     const std::int16_t column_sum = ColumnSum(table, frame, x);
     for (std::int16_t y = 0; y < kSquare; ++y) {
-      // The row's share is evaluated afresh for every pixel: three table
-      // reads, three products, two additions.
-      const std::int16_t row_sum = Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
-      PutPixel(x, y, Colour(column_sum, row_sum), surface);
+      // The row's share is evaluated afresh for every pixel.
+      PutPixel(x, y, Colour(column_sum, RowSum(table, rows[y])), surface);
     }
   }
 }
 
 std::uint8_t PixelColour(const SineTableType& table, std::int16_t frame, std::int16_t x, std::int16_t y) {
-  return Colour(ColumnSum(table, frame, x), RowSum(table, frame, y));
+  return Colour(ColumnSum(table, frame, x), RowSum(table, IndicesOfRow(frame, y)));
 }
 
 }  // namespace plasma_fixed
