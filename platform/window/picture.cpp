@@ -1,6 +1,6 @@
 #include "platform/window/picture.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "platform/window/console_font.h"
 
@@ -15,9 +15,18 @@ ArgbPalette ToArgb(const Palette& palette) {
   return out;
 }
 
-void DrawGraphics(const Surface& screen, const ArgbPalette& colours, std::span<Argb> out) {
-  const std::size_t n = std::min(out.size(), screen.size());
-  for (std::size_t i = 0; i < n; ++i) out[i] = colours[screen[i]];
+void DrawGraphics(const Surface& screen, const ArgbPalette& colours, std::span<std::byte> out, std::size_t pitch) {
+  constexpr auto kWidth = static_cast<std::size_t>(kScreenWidth);
+  constexpr auto kHeight = static_cast<std::size_t>(kScreenHeight);
+  constexpr std::size_t kRow = kWidth * sizeof(Argb);
+  if (pitch < kRow || out.size() < pitch * (kHeight - 1) + kRow) return;
+  for (std::size_t y = 0; y < kHeight; ++y) {
+    std::byte* row = out.data() + y * pitch;
+    const std::uint8_t* src = screen.data() + y * kWidth;
+    // Copied, not stored through an Argb pointer: the rows need not be
+    // aligned for one.
+    for (std::size_t x = 0; x < kWidth; ++x) std::memcpy(row + x * sizeof(Argb), &colours[src[x]], sizeof(Argb));
+  }
 }
 
 Size TextPixels(int cell_width) { return {TextScreen::kColumns * cell_width, TextScreen::kRows * 16}; }

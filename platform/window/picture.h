@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,8 +22,16 @@ inline constexpr Argb kTextBackground = 0xFF000000u;
 // The colour registers' six bits a component, as eight.
 ArgbPalette ToArgb(const Palette& palette);
 
-// 320 x 200 pixels, row by row.
-void DrawGraphics(const Surface& screen, const ArgbPalette& colours, std::span<Argb> out);
+// 320 x 200 pixels, row by row, each row `pitch` bytes after the one before
+// (a locked texture may pad its rows). Nothing is drawn when the pitch is
+// shorter than a row or `out` cannot hold 200 rows; the bytes between rows
+// are left as they are.
+void DrawGraphics(const Surface& screen, const ArgbPalette& colours, std::span<std::byte> out, std::size_t pitch);
+
+// The same into rows that follow each other without a gap.
+inline void DrawGraphics(const Surface& screen, const ArgbPalette& colours, std::span<Argb> out) {
+  DrawGraphics(screen, colours, std::as_writable_bytes(out), static_cast<std::size_t>(kScreenWidth) * sizeof(Argb));
+}
 
 // Where the cursor is and whether it shows in this blink phase.
 struct Cursor {

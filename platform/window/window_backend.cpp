@@ -109,18 +109,21 @@ class WindowBackend final : public Backend {
       std::lock_guard lock(mu_);
       held_back_.insert(held_back_.end(), keys_.begin(), keys_.end());
       keys_.clear();
+      input_seen_ = input_count_;
     }
     const std::size_t now = window::EventsForOnePoll(held_back_);
     for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
     held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
   }
 
+  // Ends early only for input that came since the last pump or wait: the
+  // host may wait again with keys, commands or a close request still
+  // pending (it pumps once a poll), and those must not end every wait at
+  // once and have it spin until its deadline.
   void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(mu_);
-    // A hot key ends one wait, so the host can act on it at once; the host
-    // may leave commands queued without a busy loop.
-    input_cv_.wait_for(lock, timeout, [this] { return !keys_.empty() || new_command_ || close_requested_; });
-    new_command_ = false;
+    input_cv_.wait_for(lock, timeout, [this] { return input_count_ != input_seen_; });
+    input_seen_ = input_count_;
   }
 
   bool CloseRequested() const override { return close_requested_.load(); }
@@ -142,7 +145,6 @@ class WindowBackend final : public Backend {
       stop_ = true;
       Wake();
       thread_.join();
-      wake_event_ = static_cast<Uint32>(-1);
     }
     std::fflush(stdout);
   }
@@ -174,8 +176,12 @@ class WindowBackend final : public Backend {
     Wake();
   }
 
+  // The only call into SDL from this thread. It holds sdl_mu_ throughout,
+  // so the display thread cannot shut SDL down (and free the event queue)
+  // while an event is being pushed.
   void Wake() {
-    if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
+    std::lock_guard lock(sdl_mu_);
+    if (!sdl_up_ || wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
     // Not queued (a full queue): the next hand-over tries again, where a
@@ -197,6 +203,10 @@ class WindowBackend final : public Backend {
       Close();
       opened.set_value(error);
       return;
+    }
+    {
+      std::lock_guard lock(sdl_mu_);
+      sdl_up_ = true;
     }
     opened.set_value("");
     auto next_blink = Clock::now() + kCursorBlink;
@@ -239,6 +249,10 @@ class WindowBackend final : public Backend {
         Draw();
         redraw_ = false;
       }
+    }
+    {
+      std::lock_guard lock(sdl_mu_);
+      sdl_up_ = false;
     }
     Close();
   }
@@ -332,7 +346,10 @@ class WindowBackend final : public Backend {
         if (routed.hot) HotKey(*routed.hot);
         if (routed.key) {
           std::lock_guard lock(mu_);
-          if (!close_requested_) keys_.push_back(*routed.key);
+          if (!close_requested_) {
+            keys_.push_back(*routed.key);
+            ++input_count_;
+          }
         }
         if (routed.key || routed.hot) input_cv_.notify_all();
         break;
@@ -356,7 +373,8 @@ class WindowBackend final : public Backend {
         std::lock_guard lock(mu_);
         commands_.push_back(hot == window::HotKey::kScreenshot ? HostCommand::kScreenshot
                                                                : HostCommand::kToggleRecording);
-        new_command_ = true;
+        // A hot key ends the host's wait, so it can act on it at once.
+        ++input_count_;
         break;
       }
     }
@@ -369,6 +387,7 @@ class WindowBackend final : public Backend {
       std::lock_guard lock(mu_);
       close_requested_ = true;
       keys_.clear();
+      ++input_count_;
     }
     input_cv_.notify_all();
     if (!hidden_) SDL_HideWindow(window_);
@@ -385,10 +404,11 @@ class WindowBackend final : public Backend {
       void* pixels = nullptr;
       int pitch = 0;
       if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
-      for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<Argb*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        std::span<const std::uint8_t> src(current_.pixels.data() + y * kScreenWidth, kScreenWidth);
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours_[src[x]];
+      if (pitch > 0) {
+        const auto row_bytes = static_cast<std::size_t>(pitch);
+        window::DrawGraphics(current_.pixels, colours_,
+                             {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
+                             row_bytes);
       }
       SDL_UnlockTexture(graphics_texture_);
     } else {
@@ -442,7 +462,9 @@ class WindowBackend final : public Backend {
   const int scale_;
   const bool fullscreen_;
   const std::string_view name_;
-  std::atomic<Uint32> wake_event_{static_cast<Uint32>(-1)};
+  // Written before sdl_up_ is first set; none when SDL has no event type
+  // left to give.
+  Uint32 wake_event_ = static_cast<Uint32>(-1);
 
   // Shared between the threads, under mu_.
   std::mutex mu_;
@@ -451,12 +473,18 @@ class WindowBackend final : public Backend {
   bool pending_new_ = false;
   std::vector<KeyEvent> keys_;
   std::vector<HostCommand> commands_;
-  bool new_command_ = false;
+  // Counts the keys, commands and close requests as they come; the count
+  // when the program's thread last pumped or waited.
+  std::uint64_t input_count_ = 0;
+  std::uint64_t input_seen_ = 0;
   std::string title_;
   bool title_new_ = false;
   std::atomic<bool> close_requested_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> wake_pending_{false};
+  // Whether SDL is running, so the program's thread may push an event.
+  std::mutex sdl_mu_;
+  bool sdl_up_ = false;
   std::thread thread_;
 
   // The program's thread only.

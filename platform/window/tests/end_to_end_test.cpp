@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -613,6 +615,11 @@ TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
   }
 }
 
+// The start of a recording of mode 13h, before its first frame: the
+// signature, the screen descriptor, the 256 colours, and the extension that
+// makes it loop.
+constexpr std::uintmax_t kGifHeaderBytes = 6 + 7 + 3 * 256 + 19;
+
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
   const Window w = FindWindow();
@@ -632,13 +639,21 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
 
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
-  std::this_thread::sleep_for(300ms);  // a few frames into the recording
+  // The recorder writes each frame as the next one comes: once the file is
+  // longer than its header, frames are in it.
+  std::vector<std::string> recording;
+  ASSERT_TRUE(WaitFor([&] {
+    recording = FilesLike(dir_, "plasma-fixed-", ".gif");
+    std::error_code ec;
+    return recording.size() == 1 && std::filesystem::file_size(recording[0], ec) > kGifHeaderBytes && !ec;
+  })) << "nothing recorded" << State(*p, w);
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
   const auto gifs = FilesLike(dir_, "plasma-fixed-", ".gif");
   ASSERT_EQ(gifs.size(), 1u);
   const std::string gif = ReadFile(gifs[0]);
   EXPECT_TRUE(gif.starts_with("GIF89a"));
+  EXPECT_EQ(gif.substr(kGifHeaderBytes, 2), "\x21\xF9");  // the first frame's control block follows the header
   EXPECT_TRUE(gif.ends_with(";"));  // the trailer: the file is complete
 
   EXPECT_TRUE(p->running()) << State(*p, w);  // none of the hot keys reached the program

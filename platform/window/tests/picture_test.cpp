@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/default_palette.h"
@@ -32,16 +35,56 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
   screen[0] = 15;
   screen[319] = 1;
   screen[320] = 40;
+  screen[12345] = 7;
+  screen[63680] = 99;  // the first pixel of the last row
   screen[63999] = 255;
   const ArgbPalette colours = ToArgb(DefaultPalette());
-  std::vector<Argb> out(64000, 0);
-  DrawGraphics(screen, colours, out);
-  EXPECT_EQ(out[0], colours[15]);
-  EXPECT_EQ(out[1], colours[0]);
-  EXPECT_EQ(out[319], colours[1]);
-  EXPECT_EQ(out[320], colours[40]);
-  EXPECT_EQ(out[63999], colours[255]);
-  EXPECT_EQ(out[0], 0xFFFFFFFFu);  // colour 15 of the default palette is white
+  EXPECT_EQ(colours[15], 0xFFFFFFFFu);  // colour 15 of the default palette is white
+
+  // Rows one after the other, padded (as a locked texture may be), and
+  // padded by a length that puts the rows off the alignment of a pixel.
+  constexpr std::size_t kRow = 320 * sizeof(Argb);
+  constexpr auto kUntouched = std::byte{0x5A};
+  for (std::size_t pitch : {kRow, kRow + 64, kRow + 3}) {
+    SCOPED_TRACE(pitch);
+    std::vector<std::byte> out(pitch * 200, kUntouched);
+    DrawGraphics(screen, colours, out, pitch);
+    for (std::size_t y = 0; y < 200; ++y) {
+      for (std::size_t x = 0; x < 320; ++x) {
+        Argb pixel;
+        std::memcpy(&pixel, out.data() + y * pitch + x * sizeof(Argb), sizeof pixel);
+        ASSERT_EQ(pixel, colours[screen[y * 320 + x]]) << x << "," << y;
+      }
+      for (std::size_t b = kRow; b < pitch; ++b) ASSERT_EQ(out[y * pitch + b], kUntouched) << b << "," << y;
+    }
+  }
+
+  // The contiguous form gives the same pixels.
+  std::vector<Argb> flat(64000, 0);
+  DrawGraphics(screen, colours, flat);
+  for (std::size_t i : {0u, 1u, 319u, 320u, 12345u, 63680u, 63999u}) EXPECT_EQ(flat[i], colours[screen[i]]) << i;
+}
+
+TEST(WindowPicture, GraphicsNeverWriteOutsideTheirRows) {
+  Surface screen{};
+  screen.fill(15);
+  const ArgbPalette colours = ToArgb(DefaultPalette());
+  constexpr std::size_t kRow = 320 * sizeof(Argb);
+  // A pitch shorter than a row, and buffers a byte short of 200 rows: nothing
+  // is drawn.
+  for (auto [pitch, size] :
+       {std::pair{kRow - 4, kRow * 200}, {kRow, kRow * 200 - 1}, {kRow + 8, (kRow + 8) * 199 + kRow - 1}}) {
+    SCOPED_TRACE(pitch);
+    std::vector<std::byte> out(size, std::byte{0});
+    DrawGraphics(screen, colours, out, pitch);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::byte b) { return b == std::byte{0}; }));
+  }
+  // The last row needs no padding after it.
+  std::vector<std::byte> exact((kRow + 8) * 199 + kRow, std::byte{0});
+  DrawGraphics(screen, colours, exact, kRow + 8);
+  Argb last;
+  std::memcpy(&last, exact.data() + exact.size() - sizeof last, sizeof last);
+  EXPECT_EQ(last, colours[15]);
 }
 
 // The dots of one cell, as 0/1 rows.
