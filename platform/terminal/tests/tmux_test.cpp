@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "contact_address.h"
@@ -28,6 +30,19 @@ std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// The whole of a file of digits (and a line end) as a positive number.
+std::optional<pid_t> Number(const std::string& text) {
+  std::size_t end = 0;
+  long v = 0;
+  try {
+    v = std::stol(text, &end);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (v <= 0 || text.find_first_not_of("\n", end) != std::string::npos) return std::nullopt;
+  return static_cast<pid_t>(v);
 }
 
 bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
@@ -83,9 +98,11 @@ class Pane {
     if (!WaitFor([&] { return !Slurp(dir_ + "/code").empty(); })) return std::nullopt;
     return std::stoi(Slurp(dir_ + "/code"));
   }
+  // The program's process id, or 0 when the script never wrote one.
   pid_t Pid() const {
-    WaitFor([&] { return !Slurp(dir_ + "/pid").empty(); });
-    return std::stoi(Slurp(dir_ + "/pid"));
+    std::optional<pid_t> pid;
+    WaitFor([&] { return (pid = Number(Slurp(dir_ + "/pid"))).has_value(); });
+    return pid.value_or(0);
   }
   std::string Settings(const char* which) const { return Slurp(dir_ + "/" + which); }
   std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
@@ -146,7 +163,9 @@ TEST(Tmux, SignalsInTheAnimationRestoreTheTerminal) {
     ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
     pane.Keys("Space");
     ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
-    kill(pane.Pid(), sig);
+    const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
+    kill(pid, sig);
     // Stop signals end the program with 128 + the signal; the others end it
     // by the signal itself, which the shell reports the same way.
     ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
@@ -163,7 +182,9 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
     SCOPED_TRACE(sig);
     Pane pane("env");
     ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
-    kill(pane.Pid(), sig);
+    const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
+    kill(pid, sig);
     ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
     EXPECT_EQ(pane.Capture().rfind(kIntro, 0), 0u);
     ExpectRestored(pane);
@@ -194,6 +215,7 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
       ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
     }
     const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
     pane.Tmux("kill-pane");
     // The terminal is gone: the program must not stay behind. Its parent
     // shell is gone too, and whoever inherits it may be slow to reap it, so
