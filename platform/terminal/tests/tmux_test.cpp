@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -52,9 +53,7 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 class Pane {
  public:
   explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN)
-      : dir_(testing_support::TempDir()) {
-    static int n = 0;
-    socket_ = "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+      : dir_(testing_support::TempDir()), socket_(NewSocket()) {
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
@@ -66,6 +65,11 @@ class Pane {
                           << "mv " << dir_ << "/code.tmp " << dir_ << "/code\n"
                           << "exec sleep 600\n";
     Tmux("new-session -d -x 100 -y 40 " + Quote("sh " + script));
+  }
+  // An interactive shell with job control instead, at a "$ " prompt.
+  struct Shell {};
+  explicit Pane(Shell) : dir_(testing_support::TempDir()), socket_(NewSocket()) {
+    Tmux("new-session -d -x 100 -y 40 " + Quote("env PS1='$ ' bash --norc --noprofile -i"));
   }
   ~Pane() { Tmux("kill-server"); }
 
@@ -108,8 +112,32 @@ class Pane {
   std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
 
  private:
+  static std::string NewSocket() {
+    static int n = 0;
+    return "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+  }
+
   std::string dir_, socket_;
 };
+
+// A running child of `parent` by the name `name`, or 0.
+pid_t ChildOf(pid_t parent, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::optional<pid_t> pid = Number(entry.path().filename().string());
+    if (!pid) continue;
+    // pid (comm) state ppid ...
+    const std::string stat = Slurp(entry.path().string() + "/stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state != "Z" && stat.substr(open + 1, close - open - 1) == name.substr(0, 15)) return *pid;
+  }
+  return 0;
+}
 
 const char kIntro[] = "This program will only do one thing";
 const char kFirstClosing[] = "I'm gonna say this again because";
@@ -249,6 +277,41 @@ TEST(Tmux, ResizingRedrawsAtTheNewSize) {
   pane.Keys("Escape");
   ASSERT_EQ(pane.Code(), 0) << pane.Capture();
   ExpectRestored(pane);
+}
+
+TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane{Pane::Shell{}};
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+  const std::optional<pid_t> shell = Number(pane.Format("#{pane_pid}"));
+  ASSERT_TRUE(shell.has_value());
+  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal") + " Enter");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  pid_t pid = 0;
+  ASSERT_TRUE(pane.WaitFor([&] { return (pid = ChildOf(*shell, "plasma-fixed")) > 0; }));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  // A stop comes at any point of a frame; whatever was left of the frame
+  // must not show on the shell's screen afterwards.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "0\n"; }));
+    ASSERT_TRUE(pane.WaitFor([&] {
+      const std::string screen = pane.Capture();
+      std::size_t stopped = 0;
+      for (auto at = screen.find("Stopped"); at != std::string::npos; at = screen.find("Stopped", at + 1)) ++stopped;
+      return stopped == static_cast<std::size_t>(round + 1);
+    })) << pane.Capture();
+    pane.Keys("fg Enter");
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "1\n"; }));
+    // The shell's screen, kept while the program shows the alternate one.
+    const std::string normal = pane.Tmux("capture-pane -p -a");
+    EXPECT_EQ(normal.find("\u2580"), std::string::npos) << normal;
+  }
+  pane.Keys("x");
+  ASSERT_TRUE(pane.WaitFor([&] { return ChildOf(*shell, "plasma-fixed") == 0; }));
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
 }  // namespace
