@@ -112,7 +112,8 @@ void Resampler::Run(std::span<const std::uint8_t> indices, std::span<const Rgb> 
 
 void Resampler::Vertical(std::span<Rgb> out) {
   const std::size_t stride = static_cast<std::size_t>(width_) * 3;
-  std::vector<std::uint32_t> acc(stride);
+  std::vector<std::uint32_t>& acc = row_acc_;
+  acc.resize(stride);
   for (int j = 0; j < height_; ++j) {
     const Tap& tap = rows_.taps[static_cast<std::size_t>(j)];
     std::fill(acc.begin(), acc.end(), 0u);

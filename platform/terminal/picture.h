@@ -66,6 +66,7 @@ class Resampler {
   int source_width_, source_height_, width_, height_;
   Axis columns_, rows_;
   std::vector<std::uint32_t> row_sums_;  // source rows scaled across: 3 per output column
+  std::vector<std::uint32_t> row_acc_;   // one output row being summed, the same layout
 };
 
 enum class ColorMode { kTrueColor, k256, k16 };

@@ -15,6 +15,7 @@ if(TERMKEY_FOUND)
       ${_terminal}/tests/picture_test.cpp
       ${_terminal}/tests/key_decoder_test.cpp
       ${_terminal}/tests/tmux_test.cpp
+      ${_terminal}/tests/pty_test.cpp
     )
     target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM test_support
                           GTest::gtest_main)

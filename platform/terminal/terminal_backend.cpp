@@ -46,7 +46,7 @@ constexpr const char kKeyboardPush[] = "\x1b[>11u";
 constexpr const char kKeyboardPop[] = "\x1b[<u";
 
 struct Saved {
-  int in = -1, out = -1;
+  int in = -1, out = -1;  // out: the terminal opened anew, for writes that never block
   termios attributes{};
   volatile std::sig_atomic_t changed = 0;     // the terminal is ours to restore
   volatile std::sig_atomic_t alternate = 0;   // the alternate screen is shown
@@ -67,23 +67,95 @@ void Wake() {
   }
 }
 
-// Returns false when not everything could be written.
-bool WriteRaw(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
+// The longest wait for a terminal that takes no more output: in a frame, and
+// in the restore on the way out.
+constexpr int kStalledMs = 1000;
+constexpr int kRestoreWaitMs = 250;
+constexpr int kRestoreTries = 4;
+
+// Whether writes to g_saved.out can block (the terminal could not be opened
+// anew): then each write is short and waits for room first.
+bool g_blocking_out = false;
+constexpr std::size_t kBlockingChunk = 256;
+
+bool WaitWritable(int fd, int ms) {
+  pollfd pfd{fd, POLLOUT, 0};
+  return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLOUT);
+}
+
+// Writes for the restore, safe in a signal handler: waits a bounded time for
+// a terminal that does not read, then gives up.
+void WriteForRestore(int fd, const char* p, std::size_t n) {
+  for (int tries = 0; n > 0 && tries < kRestoreTries;) {
+    if (!WaitWritable(fd, kRestoreWaitMs)) {
+      ++tries;
+      continue;
+    }
+    const ssize_t w = write(fd, p, g_blocking_out ? std::min(n, kBlockingChunk) : n);
     if (w > 0) {
       p += w;
       n -= static_cast<std::size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;
-    } else if (w < 0 && errno == EAGAIN) {
-      pollfd pfd{fd, POLLOUT, 0};
-      if (poll(&pfd, 1, 1000) <= 0) return false;
+    } else if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return;
     } else {
-      return false;
+      ++tries;
     }
   }
-  return true;
+}
+
+// The program's own output. Returns the number of bytes written: fewer than
+// n when the terminal failed (errno set), took nothing for kStalledMs, a
+// signal came that is not one of the notes handled here (the host acts on
+// it), or a handler gave the terminal back to the shell meanwhile.
+std::size_t WriteRaw(int fd, const char* p, std::size_t n) {
+  std::size_t done = 0;
+  sigset_t stop, old;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  while (done < n) {
+    const std::sig_atomic_t resized = g_resized, continued = g_continued;
+    const auto foreign_signal = [&] { return g_resized == resized && g_continued == continued; };
+    if (g_blocking_out) {
+      pollfd pfd{fd, POLLOUT, 0};
+      const int ready = poll(&pfd, 1, kStalledMs);
+      if (ready == 0) {
+        errno = EAGAIN;
+        return done;
+      }
+      if (ready < 0) {
+        if (errno != EINTR || foreign_signal()) return done;
+        continue;
+      }
+    }
+    // A stop between the check and the write would let the write go to the
+    // shell's screen: the stop waits until the write is done.
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    if (!g_saved.changed) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      errno = EINTR;
+      return done;
+    }
+    const ssize_t w = write(fd, p + done, g_blocking_out ? std::min(n - done, kBlockingChunk) : n - done);
+    const int write_errno = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = write_errno;
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w == 0 || (errno != EAGAIN && errno != EINTR)) {
+      return done;
+    } else if (errno == EINTR) {
+      if (foreign_signal()) return done;
+    } else {
+      pollfd pfd{fd, POLLOUT, 0};
+      const int ready = poll(&pfd, 1, kStalledMs);
+      if (ready == 0) {
+        errno = EAGAIN;
+        return done;
+      }
+      if (ready < 0 && (errno != EINTR || foreign_signal())) return done;
+    }
+  }
+  return done;
 }
 
 // Only async-signal-safe calls from here on.
@@ -91,10 +163,12 @@ void RestoreTerminal() noexcept {
   if (!g_saved.changed) return;
   g_saved.changed = 0;
   const int saved_errno = errno;
-  if (g_saved.alternate) WriteRaw(g_saved.out, g_saved.leave_alternate, g_saved.leave_alternate_size);
-  else WriteRaw(g_saved.out, g_saved.leave_normal, g_saved.leave_normal_size);
+  if (g_saved.alternate) WriteForRestore(g_saved.out, g_saved.leave_alternate, g_saved.leave_alternate_size);
+  else WriteForRestore(g_saved.out, g_saved.leave_normal, g_saved.leave_normal_size);
   g_saved.alternate = 0;
-  tcsetattr(g_saved.in, TCSADRAIN, &g_saved.attributes);
+  // Now, not after the output drained: a terminal that does not read would
+  // hold the program here for good.
+  tcsetattr(g_saved.in, TCSANOW, &g_saved.attributes);
   errno = saved_errno;
 }
 
@@ -203,7 +277,7 @@ class TerminalBackend final : public Backend {
       return false;
     }
     g_saved.in = in_;
-    g_saved.out = out_;
+    OpenOutput();
     const std::string keyboard_pop = linux_console_ ? "" : kKeyboardPop;
     const std::string tail = std::string("\x1b[0m\x1b[?25h");
     Store(g_saved.leave_normal, &g_saved.leave_normal_size, sizeof g_saved.leave_normal,
@@ -215,29 +289,37 @@ class TerminalBackend final : public Backend {
     return true;
   }
 
-  ~TerminalBackend() override { Restore(); }
+  ~TerminalBackend() override {
+    Restore();
+    if (write_fd_ != out_) {
+      g_saved.out = out_;
+      close(write_fd_);
+    }
+  }
 
   void ModeSet(const Machine& machine) override {
     std::string s;
     if (machine.graphics()) {
+      std::size_t switched = 0;  // bytes up to the end of the switch
       if (!g_saved.alternate) {
         s += "\x1b[?1049h";
+        switched = s.size();
         if (!linux_console_) s += kKeyboardPush;
-        g_saved.alternate = 1;
       }
       s += "\x1b[?25l\x1b[0m\x1b[2J";
-      Send(s);
+      if (Send(s) >= switched && switched > 0) g_saved.alternate = 1;
       placement_.reset();
       Draw(machine);
     } else {
+      std::size_t switched = 0;
       if (g_saved.alternate) {
         if (!linux_console_) s += kKeyboardPop;
         s += "\x1b[?1049l";
-        g_saved.alternate = 0;
+        switched = s.size();
       }
       // Mode 03h: a blank screen with the cursor at the top left.
       s += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
-      Send(s);
+      if (Send(s) >= switched && switched > 0) g_saved.alternate = 0;
     }
   }
 
@@ -265,25 +347,43 @@ class TerminalBackend final : public Backend {
     ReadInput();
     const auto now = Clock::now();
     if (decoder_.Waiting() && now - last_input_ >= KeyDecoder::kSequenceWait) decoder_.Flush();
-    std::vector<KeyEvent> events;
-    while (auto key = decoder_.Next()) Handle(*key, now, &events);
-    relay_.Tick(now, &events);
-    for (const auto& e : events) machine.Key(e);
+    events_.clear();
+    while (auto key = decoder_.Next()) Handle(*key, now, &events_);
+    relay_.Tick(now, &events_);
+    for (const auto& e : events_) machine.Key(e);
+    last_call_ = now;
   }
 
+  // Returns early only for what came since the last call here or to
+  // PumpInput: input already read, and deadlines already passed, wait for
+  // the next PumpInput, which the host may hold back until a frame is due.
   void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) override {
     const auto now = Clock::now();
+    const auto since = last_call_;
     auto until = now + timeout;
-    if (decoder_.Waiting()) until = std::min(until, last_input_ + KeyDecoder::kSequenceWait);
-    if (auto d = relay_.Deadline()) until = std::min(until, *d);
-    if (behind_) until = std::min(until, now + 2ms);
-    const auto ms = std::max<long>(0, std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
-    pollfd fds[2] = {{in_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-    if (poll(fds, 2, static_cast<int>(ms)) > 0 && (fds[1].revents & POLLIN)) {
-      char drain[64];
-      while (read(g_wake[0], drain, sizeof drain) > 0) {
+    const auto due = [&](Clock::time_point t) {
+      if (t > since) until = std::min(until, t);
+    };
+    if (decoder_.Waiting()) due(last_input_ + KeyDecoder::kSequenceWait);
+    if (auto d = relay_.Deadline()) due(*d);
+    const bool drawing = behind_ && machine.graphics() && !broken_;
+    if (until > now) {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+      // Input is looked at only while none is read and waiting; a closed
+      // terminal would wake every poll.
+      pollfd fds[3] = {{input_closed_ ? -1 : in_, POLLIN, 0},
+                       {g_wake[0], POLLIN, 0},
+                       {drawing ? write_fd_ : -1, POLLOUT, 0}};
+      if (poll(fds, 3, static_cast<int>(ms)) > 0) {
+        if (fds[1].revents & POLLIN) {
+          char drain[64];
+          while (read(g_wake[0], drain, sizeof drain) > 0) {
+          }
+        }
+        if (fds[0].revents) ReadInput();
       }
     }
+    last_call_ = Clock::now();
     HandleNotes(machine);
     if (behind_ && machine.graphics() && !Busy()) Draw(machine);
   }
@@ -309,14 +409,30 @@ class TerminalBackend final : public Backend {
   void Reenter(const Machine& machine) {
     EnterRaw();
     if (machine.graphics()) {
-      g_saved.alternate = 1;
       std::string s = "\x1b[?1049h";
+      const std::size_t switched = s.size();
       if (!linux_console_) s += kKeyboardPush;
       s += "\x1b[?25l";
-      Send(s);
+      if (Send(s) >= switched) g_saved.alternate = 1;
       placement_.reset();
       Draw(machine);
     }
+  }
+
+  // Writes go to the terminal opened anew, with a file status of its own,
+  // so that they need not block; the shell's open file is left as it is.
+  void OpenOutput() {
+    write_fd_ = out_;
+    g_blocking_out = true;
+    const std::string path = "/proc/self/fd/" + std::to_string(out_);
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd)) {
+      write_fd_ = fd;
+      g_blocking_out = false;
+    } else if (fd >= 0) {
+      close(fd);
+    }
+    g_saved.out = write_fd_;
   }
 
   void HandleNotes(const Machine& machine) {
@@ -336,10 +452,10 @@ class TerminalBackend final : public Backend {
     Draw(machine);
   }
 
-  // The terminal has not yet taken all of the last frame.
+  // The terminal has not yet taken the last frame: it has no room for more.
   bool Busy() const {
-    int queued = 0;
-    return ioctl(out_, TIOCOUTQ, &queued) == 0 && queued > 0;
+    pollfd pfd{write_fd_, POLLOUT, 0};
+    return poll(&pfd, 1, 0) == 0;
   }
 
   Placement CurrentPlacement() const {
@@ -374,10 +490,30 @@ class TerminalBackend final : public Backend {
     Send(frame_);
   }
 
-  void Send(std::string_view s) {
-    if (!broken_ && !WriteRaw(out_, s.data(), s.size()) && (errno == EIO || errno == EPIPE || errno == EBADF)) {
-      broken_ = true;
+  // Returns how much of s was written. What is not written is dropped: the
+  // next output begins by cancelling a sequence that may have been cut off,
+  // and the next frame draws every cell again.
+  std::size_t Send(std::string_view s) {
+    if (broken_) return 0;
+    if (cut_) {
+      if (WriteRaw(write_fd_, kCancel, 1) != 1) {
+        Dropped();
+        return 0;
+      }
+      cut_ = false;
     }
+    const std::size_t written = WriteRaw(write_fd_, s.data(), s.size());
+    if (written < s.size()) {
+      Dropped();
+      cut_ = written > 0;
+    }
+    return written;
+  }
+
+  void Dropped() {
+    if (errno == EIO || errno == EPIPE || errno == EBADF) broken_ = true;
+    placement_.reset();
+    behind_ = true;
   }
 
   void ReadInput() {
@@ -441,6 +577,10 @@ class TerminalBackend final : public Backend {
   std::vector<Rgb> colors_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;
+  std::vector<KeyEvent> events_;
+  int write_fd_ = -1;
+  bool cut_ = false;  // the last output was cut off
+  Clock::time_point last_call_{};
 };
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "contact_address.h"
@@ -30,6 +33,19 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// The whole of a file of digits (and a line end) as a positive number.
+std::optional<pid_t> Number(const std::string& text) {
+  std::size_t end = 0;
+  long v = 0;
+  try {
+    v = std::stol(text, &end);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (v <= 0 || text.find_first_not_of("\n", end) != std::string::npos) return std::nullopt;
+  return static_cast<pid_t>(v);
+}
+
 bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 // One tmux server of its own, with one 100 x 40 pane running the program
@@ -37,9 +53,7 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 class Pane {
  public:
   explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN)
-      : dir_(testing_support::TempDir()) {
-    static int n = 0;
-    socket_ = "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+      : dir_(testing_support::TempDir()), socket_(NewSocket()) {
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
@@ -51,6 +65,11 @@ class Pane {
                           << "mv " << dir_ << "/code.tmp " << dir_ << "/code\n"
                           << "exec sleep 600\n";
     Tmux("new-session -d -x 100 -y 40 " + Quote("sh " + script));
+  }
+  // An interactive shell with job control instead, at a "$ " prompt.
+  struct Shell {};
+  explicit Pane(Shell) : dir_(testing_support::TempDir()), socket_(NewSocket()) {
+    Tmux("new-session -d -x 100 -y 40 " + Quote("env PS1='$ ' bash --norc --noprofile -i"));
   }
   ~Pane() { Tmux("kill-server"); }
 
@@ -83,16 +102,42 @@ class Pane {
     if (!WaitFor([&] { return !Slurp(dir_ + "/code").empty(); })) return std::nullopt;
     return std::stoi(Slurp(dir_ + "/code"));
   }
+  // The program's process id, or 0 when the script never wrote one.
   pid_t Pid() const {
-    WaitFor([&] { return !Slurp(dir_ + "/pid").empty(); });
-    return std::stoi(Slurp(dir_ + "/pid"));
+    std::optional<pid_t> pid;
+    WaitFor([&] { return (pid = Number(Slurp(dir_ + "/pid"))).has_value(); });
+    return pid.value_or(0);
   }
   std::string Settings(const char* which) const { return Slurp(dir_ + "/" + which); }
   std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
 
  private:
+  static std::string NewSocket() {
+    static int n = 0;
+    return "plasma-test-" + std::to_string(getpid()) + "-" + std::to_string(n++);
+  }
+
   std::string dir_, socket_;
 };
+
+// A running child of `parent` by the name `name`, or 0.
+pid_t ChildOf(pid_t parent, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::optional<pid_t> pid = Number(entry.path().filename().string());
+    if (!pid) continue;
+    // pid (comm) state ppid ...
+    const std::string stat = Slurp(entry.path().string() + "/stat");
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && state != "Z" && stat.substr(open + 1, close - open - 1) == name.substr(0, 15)) return *pid;
+  }
+  return 0;
+}
 
 const char kIntro[] = "This program will only do one thing";
 const char kFirstClosing[] = "I'm gonna say this again because";
@@ -146,7 +191,9 @@ TEST(Tmux, SignalsInTheAnimationRestoreTheTerminal) {
     ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
     pane.Keys("Space");
     ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
-    kill(pane.Pid(), sig);
+    const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
+    kill(pid, sig);
     // Stop signals end the program with 128 + the signal; the others end it
     // by the signal itself, which the shell reports the same way.
     ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
@@ -163,7 +210,9 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
     SCOPED_TRACE(sig);
     Pane pane("env");
     ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
-    kill(pane.Pid(), sig);
+    const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
+    kill(pid, sig);
     ASSERT_EQ(pane.Code(), 128 + sig) << pane.Capture();
     EXPECT_EQ(pane.Capture().rfind(kIntro, 0), 0u);
     ExpectRestored(pane);
@@ -194,6 +243,7 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
       ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
     }
     const pid_t pid = pane.Pid();
+    ASSERT_GT(pid, 0) << "no process id";
     pane.Tmux("kill-pane");
     // The terminal is gone: the program must not stay behind. Its parent
     // shell is gone too, and whoever inherits it may be slow to reap it, so
@@ -227,6 +277,42 @@ TEST(Tmux, ResizingRedrawsAtTheNewSize) {
   pane.Keys("Escape");
   ASSERT_EQ(pane.Code(), 0) << pane.Capture();
   ExpectRestored(pane);
+}
+
+bool Stopped(pid_t pid) {
+  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close != std::string::npos && stat.substr(close + 2, 1) == "T";
+}
+
+TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane{Pane::Shell{}};
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+  const std::optional<pid_t> shell = Number(pane.Format("#{pane_pid}"));
+  ASSERT_TRUE(shell.has_value());
+  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal") + " Enter");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  pid_t pid = 0;
+  ASSERT_TRUE(pane.WaitFor([&] { return (pid = ChildOf(*shell, "plasma-fixed")) > 0; }));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  // A stop comes at any point of a frame; whatever was left of the frame
+  // must not show on the shell's screen afterwards.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    kill(pid, SIGTSTP);
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "0\n"; }));
+    ASSERT_TRUE(pane.WaitFor([&] { return Stopped(pid); })) << pane.Capture();
+    pane.Keys("fg Enter");
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "1\n"; }));
+    // The shell's screen, kept while the program shows the alternate one.
+    const std::string normal = pane.Tmux("capture-pane -p -a");
+    EXPECT_EQ(normal.find("\u2580"), std::string::npos) << normal;
+  }
+  pane.Keys("x");
+  ASSERT_TRUE(pane.WaitFor([&] { return ChildOf(*shell, "plasma-fixed") == 0; }));
+  EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
 }  // namespace
