@@ -56,7 +56,7 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 
 test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
+	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
 
 # As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
 fuzz: deps $(FUZZ_DIR)/CMakeCache.txt

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target of a libFuzzer build tree side by side.
 #   fuzz.sh BUILD_DIR SECONDS    (SECONDS = 0: until interrupted)
+# FUZZ_SEED fixes the fuzzers' random seed (the short run of the test suite
+# uses one, so that it is repeatable); without it each run explores anew.
 # Each target starts from its checked-in corpus (fuzz/corpus/<target>) and
 # keeps what it finds in BUILD_DIR/corpus/<target>; crashes go to
 # BUILD_DIR/findings/. Exits non-zero if any target found a failure.
@@ -17,7 +19,7 @@ for bin in "$build"/fuzz/fuzz_*; do
     work="$build/corpus/$name"
     mkdir -p "$work"
     echo "fuzz: $name for ${seconds}s (0 = until interrupted)"
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$bin" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$name-" "$work" "$root/fuzz/corpus/$name" \
         >"$build/findings/$name.log" 2>&1 &
     pids="$pids $!:$name"
