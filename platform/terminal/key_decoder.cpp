@@ -179,6 +179,18 @@ bool SecondByteFits(char lead, unsigned char second) {
   }
 }
 
+// Parameters as a key sends them: short, with small numbers. The library
+// reads longer ones past its limits.
+bool PlausibleParameters(std::string_view params) {
+  if (params.size() > 32) return false;
+  std::size_t digits = 0;
+  for (char c : params) {
+    digits = c >= '0' && c <= '9' ? digits + 1 : 0;
+    if (digits > 6) return false;
+  }
+  return true;
+}
+
 bool IsOwnSequence(std::string_view params, char final_byte) {
   if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
     return final_byte == 'u';  // a reply about the keyboard protocol
@@ -279,10 +291,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
     std::size_t i = 2;
     while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F) ++i;
     if (i == rest.size()) {
-      if (i > 64) {  // no terminal sends that: let it go
-        Push(rest);
-        rest = {};
-      }
+      if (i > 64) rest = {};  // no terminal sends that: drop it
       break;
     }
     const char final_byte = rest[i];
@@ -292,7 +301,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
       continue;
     }
     const bool intermediates = std::any_of(params.begin(), params.end(), [](char c) { return c < 0x30; });
-    if (intermediates) {
+    if (intermediates || !PlausibleParameters(params)) {
       // No key sends these (and the library mishandles them): skip.
     } else if (IsOwnSequence(params, final_byte)) {
       Drain(true);

@@ -85,6 +85,9 @@ const std::vector<Case>& Cases() {
         Legacy(kA, kCtrl)}},
       {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
       {"\xc3\x9b" "b", {Legacy(kB)}},
+      // Parameters no key sends (too long, or numbers too big) are skipped.
+      {"\x1b[28888888888888888888~b", {Legacy(kB)}},
+      {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~b", {Legacy(kB)}},
   };
   return cases;
 }
