@@ -3,13 +3,11 @@
 
 #include "contact_address.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "tests/support/headless_run.h"
+#include "tests/support/program_checks.h"
 #include "tests/support/run_program.h"
 
 namespace plasma_tricks {
 namespace {
-
-using testing_support::Lines;
 
 std::vector<std::string> ExpectedText() {
   std::vector<std::string> lines(kIntroLines.begin(), kIntroLines.end());
@@ -21,31 +19,22 @@ std::vector<std::string> ExpectedText() {
 TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
   const SineTableType table = BuildSineTable();
   for (int frames : {1, 3}) {
-    const auto shot = testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--frames", std::to_string(frames)});
-    const auto& r = shot.run;
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(Lines(r.out), ExpectedText());
-    EXPECT_EQ(r.err, "");
-
     pc::Surface expected{};
     DrawFrame(table, static_cast<std::uint16_t>(frames), expected);
-    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(expected.begin(), expected.end())) << frames;
+    testing_support::ExpectRun(testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--frames", std::to_string(frames)}),
+                               ExpectedText(), {expected.begin(), expected.end()}, "--frames " + std::to_string(frames));
   }
 }
 
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // Two keys leave the second waiting; an extended key holds back its scan code.
   for (const char* keys : {"a,b", "F1"}) {
-    const auto shot = testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--keys", keys, "--frames", "5"});
-    const auto& r = shot.run;
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0) << keys << r.err;
-    EXPECT_EQ(Lines(r.out), ExpectedText()) << keys;
-    EXPECT_EQ(r.err, "") << keys;
-    EXPECT_EQ(shot.pixels(), std::vector<std::uint8_t>(64000, 0)) << keys;
+    testing_support::ExpectRun(testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--keys", keys, "--frames", "5"}),
+                               ExpectedText(), std::vector<std::uint8_t>(64000, 0), keys);
   }
 }
+
+TEST(EndToEnd, BadOptionsAndHelp) { testing_support::ExpectOptionHandling(PLASMA_TRICKS_BIN, "plasma-tricks"); }
 
 }  // namespace
 }  // namespace plasma_tricks

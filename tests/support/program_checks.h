@@ -1,0 +1,21 @@
+// Checks that every program's end-to-end tests share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_run.h"
+
+namespace testing_support {
+
+// A headless run that ended on its own: exit code 0, exactly `text` on
+// standard output, nothing on standard error, and `pixels` on the screen.
+void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, const std::vector<std::uint8_t>& pixels,
+               const std::string& what);
+
+// A bad option gets one line and exit code 2, --help the usage, and a
+// screenshot that cannot be written a message while the program ends with 0.
+void ExpectOptionHandling(const std::string& program, const std::string& name);
+
+}  // namespace testing_support
