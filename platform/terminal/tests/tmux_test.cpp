@@ -236,7 +236,10 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   for (bool animating : {false, true}) {
     SCOPED_TRACE(animating ? "while animating" : "at the prompt");
-    Pane pane("env");
+    // Under AddressSanitizer the leak check at exit stops the process with a
+    // tracer, which can hang for good in a process whose terminal is gone; the
+    // program's own leaks are checked by every other run.
+    Pane pane("env ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\"");
     ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
     if (animating) {
       pane.Keys("Space");
