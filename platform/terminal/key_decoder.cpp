@@ -193,10 +193,9 @@ bool PlausibleParameters(std::string_view params) {
 
 // The control sequences a key sends, in the forms the library reads; nothing
 // else reaches it. A cursor, F1-F4 or keypad key: a letter, bare or after
-// "1;modifiers". An editing or function key: "number~", "number;modifiers~",
-// and rxvt's "number^" and "number@" (with Ctrl, with Ctrl and Shift). A
-// character with modifiers (xterm's modifyOtherKeys): "27;modifiers;code~".
-// rxvt's Shift with a cursor key: a bare "a" to "d".
+// "1;modifiers". An editing or function key: "number~" or
+// "number;modifiers~". A character with modifiers (xterm's
+// modifyOtherKeys): "27;modifiers;code~".
 bool KeySends(std::string_view params, char final_byte) {
   std::array<long, 3> numbers{};
   std::size_t count = 0;
@@ -214,21 +213,17 @@ bool KeySends(std::string_view params, char final_byte) {
     }
   }
   if (count > 0 && !digit) return false;  // an empty last field
-  if (std::string_view("ABCDEFGHPQRSZ").find(final_byte) != std::string_view::npos) {
+  if (std::string_view("ABCDEFHPQRSZ").find(final_byte) != std::string_view::npos) {
     return count == 0 || (count == 2 && numbers[0] == 1);
   }
-  if (final_byte >= 'a' && final_byte <= 'd') return count == 0;
-  if (final_byte == '~' || final_byte == '^' || final_byte == '@') {
-    if (count == 3) return final_byte == '~' && numbers[0] == 27 && numbers[2] <= 0x10FFFF;
-    return count == 1 || count == 2;
-  }
+  if (final_byte == '~') return count == 1 || count == 2 || (count == 3 && numbers[0] == 27);
   return false;
 }
 
-// The third byte of "Esc O" that makes it a key: a cursor, F1-F4 or keypad
-// key (application mode), or rxvt's Ctrl with a cursor key (a to d).
+// The third byte of "Esc O" that makes it a key: a cursor or F1-F4 key, or a
+// key of the keypad in application mode.
 bool IsKeyAfterSs3(char c) {
-  return std::string_view("ABCDEFHPQRSMXabcdjklmnopqrstuvwxy").find(c) != std::string_view::npos;
+  return std::string_view("ABCDEFHPQRSMXjklmnopqrstuvwxy").find(c) != std::string_view::npos;
 }
 
 bool IsOwnSequence(std::string_view params, char final_byte) {
@@ -318,14 +313,13 @@ void KeyDecoder::Feed(std::string_view bytes) {
       if (rest.size() == 2) break;
       const bool key = IsKeyAfterSs3(rest[2]);
       Push(rest.substr(0, key ? 3 : 2));
-      if (!key) Drain(true);
+      if (!key) Drain(true);  // taken alone, so that the library never joins the byte to it
       rest.remove_prefix(key ? 3 : 2);
       continue;
     }
     if (rest[1] != '[') {
       if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character
         Push(rest.substr(0, 2));
-        Drain(true);
         rest.remove_prefix(2);
       } else {
         // Esc before a control byte: the Esc key, taken at once so that the

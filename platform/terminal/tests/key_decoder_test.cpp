@@ -88,7 +88,7 @@ const std::vector<Case>& Cases() {
       // Sequences of the shapes no key sends are dropped: a private marker,
       // "~" with no number, more fields than a key has.
       {"\x1b[=Rx\x1b[=1R\x1b[?1;5A\x1b[>Zx\x1b[<0;5;5M", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
-      {"\x1b[~x\x1b[;5~\x1b[1;2;3A\x1b[2;5Hx", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
+      {"\x1b[~x\x1b[;5~\x1b[1;2;3A\x1b[2;5Hx\x1b[2;~\x1b[1;A\x1b[3;5;97~", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
       // The Linux console's F1 to F5; the keypad's middle key has no PC key
       // here; the application keypad types its characters.
       {"\x1b[[A\x1b[[E\x1b[G\x1b[E\x1b[[Zb", {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(PcKey{0x2C}, kShift), Legacy(kB)}},
@@ -97,6 +97,11 @@ const std::vector<Case>& Cases() {
         Legacy(PcKey{0x0B})}},
       // "Esc O" before a byte no key sends after it: Alt with 'O', then the byte.
       {"\x1bO1\x1bO", {Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kOne), Legacy(PcKey{0x18}, kAlt | kShift)}},
+      // Alt with the characters that also open strings (DCS, OSC, APC): the
+      // key at once, never a string that swallows what follows.
+      {"\x1bPa\x1b]b\x1b_1\x1bO\x01" "a", {Legacy(PcKey{0x19}, kAlt | kShift), Legacy(kA), Legacy(PcKey{0x1B}, kAlt),
+                                          Legacy(kB), Legacy(PcKey{0x0C}, kAlt | kShift), Legacy(kOne),
+                                          Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kA, kCtrl), Legacy(kA)}},
       {"\x1b[27;5;97~", {Legacy(kA, kCtrl)}},
       // Parameters no key sends (too long, or numbers too big) are skipped.
       {"\x1b[28888888888888888888~b", {Legacy(kB)}},
