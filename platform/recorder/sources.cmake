@@ -2,12 +2,12 @@
 find_package(GIF QUIET)
 if(NOT GIF_FOUND)
   message(STATUS "giflib not found: --record and the recording hot key are left out")
+  target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/no_recorder.cpp)
   return()
 endif()
 
 target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gif_recorder.cpp)
 target_link_libraries(platform PUBLIC GIF::GIF)
-target_compile_definitions(platform PUBLIC PLASMA_HAVE_RECORDER)
 
 if(PLASMA_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/plasma-fixed/CMakeLists.txt)
   add_executable(recorder_tests
