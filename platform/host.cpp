@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/backends.h"
 #include "platform/captures.h"
+#include "platform/exit.h"
 #include "platform/messages.h"
 #include "platform/options.h"
 #include "platform/pacer.h"
@@ -63,7 +66,12 @@ class RunHost final : public Host {
   void WriteLine(std::string_view text) override {
     captures_.BeforeConsoleLine();
     machine_.text.WriteLine(text);
-    backend_.ConsoleLine(machine_, text);
+    const ConsoleStatus status = backend_.ConsoleLine(machine_, text);
+    if (status.written()) return;
+    if (status.error == EPIPE) throw ProgramExit{kClosedOutputExitCode};
+    ReportLine(info_.name, {"cannot write to standard output: ", std::strerror(status.error)});
+    std::fflush(stdout);
+    throw ProgramExit{kOutputFailedExitCode};
   }
 
   void FramePoll(PollKind kind) override {
@@ -112,13 +120,13 @@ class RunHost final : public Host {
 
  private:
   void CheckSignals() {
-    if (const int sig = g_pending_signal) throw ProgramExit{static_cast<std::uint8_t>(128 + sig)};
+    if (const int sig = g_pending_signal) throw ProgramExit{SignalExitCode(sig)};
   }
 
   // Once the host asked to stop, every poll of the keyboard sees Esc.
   void SeeEsc(PollKind kind) {
     const bool seen = kind == PollKind::kQueue ? machine_.KeyAvailable()
-                                               : machine_.PortIn(kPortKeyboardData) == keys::kEsc.make;
+                                               : machine_.PortIn(kPortKeyboardData) == kEscMake;
     if (!seen) machine_.Key({keys::kEsc, true});
   }
 
@@ -170,7 +178,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   auto options = ParseOptions(args, &error);
   if (!options) {
     ReportLine(info.name, {error, " (try --help)"});
-    return 2;
+    return kUsageExitCode;
   }
   if (options->help) {
     std::fputs(HelpText(info.name, info.summary).c_str(), stdout);
@@ -181,7 +189,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
-    return 2;
+    return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
   const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
@@ -199,7 +207,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   if (!record.empty() &&
       captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kUnsupported) {
     ReportLine(info.name, "cannot record: this build has no GIF support");
-    return 2;
+    return kUsageExitCode;
   }
   RunHost host(machine, info, std::move(*options), *backend, *captures, fps);
   g_running = &host;
@@ -211,7 +219,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     code = exit.code;
   } catch (const std::exception& e) {
     ReportLine(info.name, e.what());
-    code = 1;
+    code = 1;  // an exception that no step caught
   }
   host.Finish();
   g_running = nullptr;

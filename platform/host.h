@@ -7,19 +7,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/backend.h"
 #include "platform/machine.h"
 
 namespace pc {
-
-struct ProgramInfo {
-  std::string_view name;     // "plasma-fixed"
-  std::string_view summary;  // one line for --help
-};
-
-// Thrown by Terminate through the program's code back to the host.
-struct ProgramExit {
-  std::uint8_t code;
-};
 
 // Start-up steps of the libraries a program links, run before its first step.
 using StartupStep = void (*)();

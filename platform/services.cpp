@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/exit.h"
 #include "platform/machine.h"
 #include "platform/messages.h"
 

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/hardware.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 

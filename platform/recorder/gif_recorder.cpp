@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "platform/messages.h"
-#include "platform/options.h"
 
 namespace pc {
 namespace {
@@ -53,7 +52,7 @@ std::optional<Rect> ChangedRect(const Surface& before, const Surface& after) {
   return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kDefaultFps)) {}
+FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kGraphicsRefreshRate)) {}
 
 unsigned FrameDelays::Next() {
   ++frames_;

@@ -74,8 +74,9 @@ class CapturesTest : public ::testing::Test {
     std::rewind(messages_);
     std::string text;
     for (int c; (c = std::fgetc(messages_)) != EOF;) text.push_back(static_cast<char>(c));
-    std::fclose(messages_);
-    messages_ = std::tmpfile();
+    // Emptied for the next look: the captures keep writing to this file.
+    std::rewind(messages_);
+    EXPECT_EQ(ftruncate(fileno(messages_), 0), 0);
     return text;
   }
 

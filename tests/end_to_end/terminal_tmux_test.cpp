@@ -15,7 +15,6 @@
 #include "contact_address.h"
 #include "tests/support/run_program.h"
 
-#ifdef PLASMA_FIXED_BIN
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,7 +218,6 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
   }
 }
 
-#ifdef PLASMA_PALETTE_BIN
 TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Pane pane("env", PLASMA_PALETTE_BIN);
@@ -230,7 +228,6 @@ TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
   ExpectRestored(pane);
 }
-#endif
 
 TEST(Tmux, AKilledPaneEndsTheProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -319,4 +316,3 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
 }
 
 }  // namespace
-#endif
