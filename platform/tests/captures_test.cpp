@@ -165,6 +165,23 @@ TEST_F(CapturesTest, TheRecordingHotKeyStartsAndStops) {
   EXPECT_GT(fs::file_size(dir_ + "/" + files[0]), 0u);
 }
 
+TEST_F(CapturesTest, AConsoleLineCompletesTheProgressLine) {
+  auto captures = MakeCaptures({"prog", "", 70}, messages_);
+  if (captures->StartRecording("r.gif", true) != RecordingStart::kRecording) GTEST_SKIP();
+  Machine m;
+  m.SetMode(kModeGraphics);
+  captures->BeforeConsoleLine();  // nothing shown yet: nothing to complete
+  for (int i = 0; i < 70; ++i) {
+    m.frame_buffer[static_cast<std::size_t>(i)] = 1;
+    captures->FrameComplete(m);
+  }
+  EXPECT_EQ(Messages(), "\rprog: recording 'r.gif': 70 frames");
+  captures->BeforeConsoleLine();
+  EXPECT_EQ(Messages(), "\rprog: recording 'r.gif': 70 frames\n");
+  captures->Finish(m);
+  EXPECT_EQ(Messages(), "");
+}
+
 TEST_F(CapturesTest, ARecordingThatFailsStopsAndIsDropped) {
   auto captures = MakeCaptures({"prog", "", 70}, messages_);
   EXPECT_EQ(captures->StartRecording("no/such/dir/r.gif", false), RecordingStart::kNotWritten);
