@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hardware.h"
 #include "platform/keys.h"
 
 namespace pc {
@@ -32,7 +33,7 @@ struct HostOptions {
   bool help = false;
 };
 
-inline constexpr int kDefaultFps = 70;  // the refresh rate of mode 13h
+inline constexpr int kDefaultFps = kGraphicsRefreshRate;
 inline constexpr int kMaxFps = 10000;
 inline constexpr int kMaxScale = 16;
 

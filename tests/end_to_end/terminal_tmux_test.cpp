@@ -15,7 +15,6 @@
 #include "contact_address.h"
 #include "tests/support/run_program.h"
 
-#ifdef PLASMA_FIXED_BIN
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,7 +218,6 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
   }
 }
 
-#ifdef PLASMA_PALETTE_BIN
 TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Pane pane("env", PLASMA_PALETTE_BIN);
@@ -243,7 +241,6 @@ TEST(Tmux, SequencesNoKeySendsAreDroppedWithoutACrash) {
   ASSERT_EQ(pane.Code(), 0) << pane.Capture();
   ExpectRestored(pane);
 }
-#endif
 
 TEST(Tmux, AKilledPaneEndsTheProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -332,4 +329,3 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
 }
 
 }  // namespace
-#endif
