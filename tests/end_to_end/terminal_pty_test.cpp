@@ -20,6 +20,7 @@
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
 #include "platform/terminal/picture.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ class Program {
     for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        code_ = testing_support::ExitCode(status);
         return code_;
       }
     }

@@ -14,17 +14,13 @@
 
 #include "contact_address.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -98,16 +94,16 @@ class Pane {
     return WaitFor([&] { return Capture(escapes).find(text) != std::string::npos; });
   }
   std::optional<int> Code() const {
-    if (!WaitFor([&] { return !Slurp(dir_ + "/code").empty(); })) return std::nullopt;
-    return std::stoi(Slurp(dir_ + "/code"));
+    if (!WaitFor([&] { return !ReadFile(dir_ + "/code").empty(); })) return std::nullopt;
+    return std::stoi(ReadFile(dir_ + "/code"));
   }
   // The program's process id, or 0 when the script never wrote one.
   pid_t Pid() const {
     std::optional<pid_t> pid;
-    WaitFor([&] { return (pid = Number(Slurp(dir_ + "/pid"))).has_value(); });
+    WaitFor([&] { return (pid = Number(ReadFile(dir_ + "/pid"))).has_value(); });
     return pid.value_or(0);
   }
-  std::string Settings(const char* which) const { return Slurp(dir_ + "/" + which); }
+  std::string Settings(const char* which) const { return ReadFile(dir_ + "/" + which); }
   std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
 
  private:
@@ -126,7 +122,7 @@ pid_t ChildOf(pid_t parent, const std::string& name) {
     const std::optional<pid_t> pid = Number(entry.path().filename().string());
     if (!pid) continue;
     // pid (comm) state ppid ...
-    const std::string stat = Slurp(entry.path().string() + "/stat");
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
     const auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -262,11 +258,11 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
     // shell is gone too, and whoever inherits it may be slow to reap it, so
     // a zombie counts as ended.
     const auto ended = [pid] {
-      const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
       const auto close = stat.rfind(')');
       return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
     };
-    EXPECT_TRUE(pane.WaitFor(ended)) << "still running: " << Slurp("/proc/" + std::to_string(pid) + "/stat");
+    EXPECT_TRUE(pane.WaitFor(ended)) << "still running: " << ReadFile("/proc/" + std::to_string(pid) + "/stat");
   }
 }
 
@@ -293,7 +289,7 @@ TEST(Tmux, ResizingRedrawsAtTheNewSize) {
 }
 
 bool Stopped(pid_t pid) {
-  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close != std::string::npos && stat.substr(close + 2, 1) == "T";
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 #include "plasma-fixed/plasma_fixed.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 #include "video/video.h"
 
 // Last: its macros (None, Bool, Status) would clash with the headers above.
@@ -67,28 +67,23 @@ std::string FindTool(const char* name) {
   return "";
 }
 
-// Starts a process with its output in files; close_fd is not passed on.
+// Starts a process with its output in files, in the directory of its output
+// (the program's hot-key screenshots and recordings go beside it); close_fd
+// is not passed on.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
             const std::string& err, int close_fd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
-  // The program's own files (hot-key screenshots and recordings) go beside
-  // its output.
-  const std::string dir = out.substr(0, out.rfind('/'));
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  testing_support::Launch launch;
+  launch.argv = args;
+  launch.env = env;
+  launch.out_path = out;
+  launch.err_path = err;
+  launch.dir = out.substr(0, out.rfind('/'));
+  if (close_fd >= 0) launch.close_fds.push_back(close_fd);
+  try {
+    return testing_support::Spawn(launch);
+  } catch (const std::runtime_error&) {
+    return -1;
+  }
 }
 
 // The environment, with the display replaced (or removed, when empty).
@@ -114,12 +109,7 @@ std::vector<std::string> Environment(const std::string& display) {
   return env;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 // Windows come and go while the test looks at them: a request about one that
 // has just gone fails, and the caller sees an empty answer.
@@ -216,7 +206,7 @@ class Program {
     if (pid_ <= 0 || code_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    code_ = testing_support::ExitCode(status);
     return false;
   }
   std::optional<int> code() const { return code_; }

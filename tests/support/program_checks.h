@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/headless_run.h"
+#include "tests/support/programs.h"
 
 namespace testing_support {
 
@@ -14,8 +15,13 @@ namespace testing_support {
 void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, const std::vector<std::uint8_t>& pixels,
                const std::string& what);
 
-// A bad option gets one line and exit code 2, --help the usage, and a
-// screenshot that cannot be written a message while the program ends with 0.
-void ExpectOptionHandling(const std::string& program, const std::string& name);
+// Headless runs stopped by --frames N for each N: the program's whole text
+// and the picture of frame N.
+void ExpectFramesUntilTheStopKey(const ProgramEntry& program, const std::vector<int>& frame_counts);
+
+// A bad option or a stray argument gets one line and exit code 2, --help the
+// usage, and a screenshot that cannot be written a message while the program
+// ends with 0.
+void ExpectOptionHandling(const ProgramEntry& program);
 
 }  // namespace testing_support
