@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
@@ -61,10 +62,16 @@ int Unread(int master) {
   return n;
 }
 
-// The program run on the slave as its controlling terminal.
+// The program run on the slave as its controlling terminal, with
+// --display=terminal and `args`.
 class Program {
  public:
-  Program() {
+  explicit Program(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{PLASMA_FIXED_BIN, "--display=terminal"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
     std::string slave;
     master_ = OpenMaster(&slave);
     if (master_ < 0) return;
@@ -79,7 +86,7 @@ class Program {
       if (fd > 1) close(fd);
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
-      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", static_cast<char*>(nullptr));
+      execv(pointers[0], pointers.data());
       _exit(121);
     }
   }
@@ -143,6 +150,53 @@ class Program {
 
 const char kIntro[] = "This program will only do one thing";
 const char kFrameEnd[] = "\x1b[?2026l";
+const char kLastClosing[] = " is the place to write.";
+
+// Ctrl+C is a key as on a PC: at the prompt it starts the animation, while
+// drawing it ends it. Three in a row, with no other key between, stop the
+// program as SIGINT does, at the prompt or while drawing.
+TEST(Pty, CtrlCIsAKeyAndThreeInARowStopTheProgram) {
+  struct Case {
+    const char* what;
+    std::string at_prompt, while_drawing;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"one at the prompt, one while drawing", "\x03", "\x03", 0},
+      {"three at the prompt", "\x03\x03\x03", "", 130},
+      {"three while drawing", "\r", "\x03\x03\x03", 130},
+      {"another key between", "\x03", "\x03" "a" "\x03\x03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type(c.at_prompt);
+    if (!c.while_drawing.empty()) {
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+      program.Type(c.while_drawing);
+    }
+    const auto code = program.Exit();
+    EXPECT_EQ(code, c.exit_code);
+    // The closing lines only after the program's own end.
+    program.ReadUntil(kLastClosing, 0, std::chrono::seconds(c.exit_code == 0 ? 30 : 1));
+    EXPECT_EQ(program.output().find(kLastClosing) != std::string::npos, c.exit_code == 0) << program.output();
+  }
+}
+
+// A terminal that takes no more output holds no frame back: the frames it
+// cannot take are dropped, and the program runs on at its own pace, here to
+// the end of an unpaced run of many frames.
+TEST(Pty, FramesTheTerminalCannotTakeAreDroppedAndTheRunGoesOn) {
+  Program program({"--fps", "0", "--frames", "20000"});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+  program.Type("\r");
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+  // From here on the terminal reads nothing.
+  EXPECT_EQ(program.Exit(std::chrono::seconds(60)), 0) << "held up by the terminal";
+}
 
 TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
