@@ -21,6 +21,7 @@
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
 #include "platform/terminal/picture.h"
+#include "tests/support/programs.h"
 #include "tests/support/spawn.h"
 
 namespace {
@@ -62,12 +63,12 @@ int Unread(int master) {
   return n;
 }
 
-// The program run on the slave as its controlling terminal, with
-// --display=terminal and `args`.
+// A program (plasma-fixed unless told) run on the slave as its controlling
+// terminal, with --display=terminal and `args`.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& args = {}) {
-    std::vector<std::string> argv{PLASMA_FIXED_BIN, "--display=terminal"};
+  explicit Program(const std::vector<std::string>& args = {}, const std::string& binary = PLASMA_FIXED_BIN) {
+    std::vector<std::string> argv{binary, "--display=terminal"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (auto& a : argv) pointers.push_back(a.data());
@@ -127,18 +128,29 @@ class Program {
     return false;
   }
 
+  // Reads (and keeps) the output until the program has ended; its exit code.
+  std::optional<int> ReadToExit(std::chrono::seconds limit = 30s) {
+    for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) > 0) output_ += ReadAvailable(master_);
+      if (Exit(0s)) break;
+    }
+    output_ += ReadAvailable(master_);
+    return code_;
+  }
+
   // The exit code (128 + the signal when killed by one), or nothing when the
   // program is still running after `limit`.
   std::optional<int> Exit(std::chrono::seconds limit = 30s) {
     if (code_) return code_;
-    for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+    for (const auto end = Clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         code_ = testing_support::ExitCode(status);
         return code_;
       }
+      if (Clock::now() >= end) return std::nullopt;
     }
-    return std::nullopt;
   }
 
  private:
@@ -224,6 +236,15 @@ class Screen {
   }
   ~Screen() { vterm_free(vt_); }
   void Write(const std::string& s) { vterm_input_write(vt_, s.data(), s.size()); }
+  // The characters of a row, without the blanks at its end.
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 0; column < kColumns; ++column) {
+      const std::uint32_t c = Glyph(row, column);
+      text += c > 0 && c < 0x80 ? static_cast<char>(c) : c == 0 ? ' ' : '?';
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
   std::uint32_t Glyph(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
@@ -263,6 +284,30 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
   }
   program.Type("x");
   EXPECT_EQ(program.Exit(), 0);
+}
+
+// Every program leaves mode 13h for text mode before it ends: the terminal
+// is back on its normal screen, cleared (of the program's lines and of what
+// was there before it), with the closing lines (none for plasma-palette) at
+// the top.
+TEST(Pty, EveryProgramEndsInTextModeWithItsClosingLinesAtTheTop) {
+  for (const testing_support::ProgramEntry* p : testing_support::AllPrograms()) {
+    SCOPED_TRACE(p->name);
+    Program program({"--frames", "2"}, p->binary);
+    ASSERT_TRUE(program.started());
+    if (p->reads_queue()) {
+      ASSERT_TRUE(program.ReadUntil(p->intro.back())) << program.output();
+      program.Type("\r");
+    }
+    ASSERT_EQ(program.ReadToExit(), 0);
+    Screen screen;
+    screen.Write("output of an earlier command\r\n");
+    screen.Write(program.output());
+    for (int row = 0; row < kRows; ++row) {
+      const std::string expected = row < static_cast<int>(p->closing.size()) ? p->closing[row] : "";
+      EXPECT_EQ(screen.Row(row), expected) << "row " << row;
+    }
+  }
 }
 
 // The backend itself, on the slave as its standard input and output, in a
