@@ -4,6 +4,7 @@ PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+PACKAGE_DIR ?= build-package
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -14,7 +15,8 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-package fuzz bench \
+  package clean
 
 all: build
 
@@ -44,7 +46,7 @@ run: build
 
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-fuzz test-package
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -57,6 +59,25 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
+
+# The .deb ($(PACKAGE_DIR)/plasma_*.deb), built as Debian builds its packages:
+# installed under /usr, with the compiler and linker flags of dpkg-buildflags.
+$(PACKAGE_DIR)/CMakeCache.txt: | deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DPLASMA_WERROR=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+package: deps $(PACKAGE_DIR)/CMakeCache.txt
+	cmake $(PACKAGE_DIR) >/dev/null
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+
+# The package installed into a scratch root and checked there.
+test-package: package
+	bash packaging/tests/package_test.sh $(PACKAGE_DIR)
 
 # As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
 fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
@@ -84,4 +105,4 @@ bench: build
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
