@@ -5,11 +5,11 @@ program itself, so they follow its options without being edited:
   generate.py manpage    PROGRAM OUT.1.gz VERSION INCLUDE...  (help2man on --help)
   generate.py completion PROGRAM OUT                          (bash completion from --help)
   generate.py desktop    PROGRAM OUT                          (menu entry, Comment from --help)
-  generate.py icons      PROGRAM FRAMES OUTDIR SIZE...         (one of its own frames, scaled)
+  generate.py icons      PROGRAM FRAME OUTDIR SIZE...          (one of its own frames, scaled)
   generate.py gzip       IN OUT                               (as Debian wants: -9, no time stamp)
 
-The --help text is the one source: its usage line, its summary line, and one
-entry a option under "Options:" written as
+The --help text is the one source: its usage line, its summary line, and an
+entry for each option under "Options:", written as
 
   --name=ARG    description      (ARG: an UPPER-CASE name, or values a|b|c)
   --name ARG    description
@@ -61,9 +61,10 @@ class Option:
 
     @property
     def file_formats(self):
+        # ".webp", or a name of two capitals or more: "PNG", "GIF", "WebP", "MP4".
         found = re.findall(r"(?<![\w.])\.([a-z0-9]{2,5})\b", self.description)
-        found += [w.lower() for w in re.findall(r"\b([A-Z][A-Z0-9]{1,4})\b", self.description)
-                  if w != self.arg and re.search(r"[A-Z]{2}", w)]
+        found += [w.lower() for w in re.findall(r"\b([A-Z][A-Za-z0-9]{2,4})\b", self.description)
+                  if w != self.arg and sum(c.isupper() for c in w) >= 2]
         return sorted(set(found))
 
 
@@ -165,10 +166,6 @@ def manpage(program, out, version, includes):
 
 # -- bash completion ----------------------------------------------------------
 
-def shell_words(words):
-    return " ".join(words)
-
-
 def completion(program, out):
     help = parse_help(run_help(program))
     function = "_" + re.sub(r"\W", "_", help.program)
@@ -180,7 +177,7 @@ def completion(program, out):
         pattern = " | ".join(option.names)
         values = option.values
         if option.is_list and values:
-            body = [f"local items='{shell_words(values)}'",
+            body = [f"local items='{' '.join(values)}'",
                     'if [[ $cur == *,* ]]; then',
                     '    COMPREPLY=($(compgen -P "${cur%,*}," -W "$items" -- "${cur##*,}"))',
                     'else',
@@ -188,7 +185,7 @@ def completion(program, out):
                     'fi',
                     'compopt -o nospace']
         elif values:
-            body = [f"COMPREPLY=($(compgen -W '{shell_words(values)}' -- \"$cur\"))"]
+            body = [f"COMPREPLY=($(compgen -W '{' '.join(values)}' -- \"$cur\"))"]
         elif option.is_file:
             formats = option.file_formats
             if len(formats) == 1:
@@ -220,7 +217,7 @@ def completion(program, out):
         f"{''.join(arms)}"
         "    esac\n"
         "    $split && return\n\n"
-        f"    COMPREPLY=($(compgen -W '{shell_words(offered)}' -- \"$cur\"))\n"
+        f"    COMPREPLY=($(compgen -W '{' '.join(offered)}' -- \"$cur\"))\n"
         "    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
         "} &&\n"
         f"    complete -F {function} {help.program}\n\n"
@@ -248,10 +245,10 @@ def desktop(program, out):
 
 # -- icons --------------------------------------------------------------------
 
-def icons(program, frames, outdir, sizes):
+def icons(program, frame, outdir, sizes):
     with tempfile.TemporaryDirectory() as tmp:
         shot = os.path.join(tmp, "frame.png")
-        subprocess.run([program, "--display=none", f"--frames={frames}", f"--screenshot={shot}"],
+        subprocess.run([program, "--display=none", f"--frames={frame}", f"--screenshot={shot}"],
                        check=True, stdout=subprocess.DEVNULL)
         # The picture without its black surround, the middle of it in the shape
         # it has on a CRT (pixels 1.2 times as tall as wide), made square.
