@@ -4,7 +4,6 @@ PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
-PACKAGE_DIR ?= build-package
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -15,8 +14,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-package fuzz bench \
-  package clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
 
 all: build
 
@@ -60,8 +58,12 @@ test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
 
-# The .deb ($(PACKAGE_DIR)/plasma_*.deb), built as Debian builds its packages:
-# installed under /usr, with the compiler and linker flags of dpkg-buildflags.
+# The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built as Debian builds its
+# packages: installed under /usr, with the compiler and linker flags of
+# dpkg-buildflags, all hardening on.
+PACKAGE_DIR ?= build-package
+.PHONY: package test-package clean-package
+
 $(PACKAGE_DIR)/CMakeCache.txt: | deps
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
@@ -78,6 +80,10 @@ package: deps $(PACKAGE_DIR)/CMakeCache.txt
 # The package installed into a scratch root and checked there.
 test-package: package
 	bash packaging/tests/package_test.sh $(PACKAGE_DIR)
+
+clean: clean-package
+clean-package:
+	rm -rf $(PACKAGE_DIR)
 
 # As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
 fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
@@ -105,4 +111,4 @@ bench: build
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
