@@ -2,10 +2,10 @@
 pkg_check_modules(TERMKEY IMPORTED_TARGET termkey)
 if(TERMKEY_FOUND)
   set(_terminal ${CMAKE_CURRENT_LIST_DIR})
-  add_library(terminal_core STATIC ${_terminal}/picture.cpp ${_terminal}/key_decoder.cpp)
+  add_library(terminal_core STATIC ${_terminal}/picture.cpp ${_terminal}/key_decoder.cpp ${_terminal}/key_relay.cpp)
   target_include_directories(terminal_core PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(terminal_core PUBLIC PkgConfig::TERMKEY)
-  target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp)
+  target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp ${_terminal}/saved_terminal.cpp)
   target_link_libraries(platform PUBLIC terminal_core)
   target_compile_definitions(platform PRIVATE PLASMA_HAVE_TERMINAL=1)
 

@@ -120,7 +120,7 @@ class WindowBackend final : public Backend {
   // host may wait again with keys, commands or a close request still
   // pending (it pumps once a poll), and those must not end every wait at
   // once and have it spin until its deadline.
-  void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
+  void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override {
     std::unique_lock lock(mu_);
     input_cv_.wait_for(lock, timeout, [this] { return input_count_ != input_seen_; });
     input_seen_ = input_count_;
