@@ -12,6 +12,7 @@ if(PLASMA_WINDOW AND SDL2_FOUND)
     ${PLASMA_WINDOW_DIR}/console_font.cpp
     ${PLASMA_WINDOW_DIR}/geometry.cpp
     ${PLASMA_WINDOW_DIR}/key_map.cpp
+    ${PLASMA_WINDOW_DIR}/mailbox.cpp
     ${PLASMA_WINDOW_DIR}/picture.cpp
   )
   target_include_directories(window_parts PUBLIC ${CMAKE_SOURCE_DIR})
@@ -34,6 +35,7 @@ if(PLASMA_WINDOW AND SDL2_FOUND)
     add_executable(window_tests
       ${PLASMA_WINDOW_DIR}/tests/geometry_test.cpp
       ${PLASMA_WINDOW_DIR}/tests/key_map_test.cpp
+      ${PLASMA_WINDOW_DIR}/tests/mailbox_test.cpp
       ${PLASMA_WINDOW_DIR}/tests/picture_test.cpp
     )
     target_link_libraries(window_tests PRIVATE window_parts platform GTest::gtest_main)
