@@ -36,7 +36,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using window::Argb;
 using window::Picture;
-using window::Rect;
 using window::Size;
 
 // The cursor of the text screen blinks on and off at this pace.
@@ -359,9 +358,9 @@ class WindowBackend final : public Backend {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (out.w > 0 && out.h > 0) {
-      const SDL_Rect dst{out.x, out.y, out.w, out.h};
-      SDL_Texture* scaled = Prescaled(source, source_size, {out.w, out.h});
+    if (out.width > 0 && out.height > 0) {
+      const SDL_Rect dst{out.left, out.top, out.width, out.height};
+      SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
       SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
