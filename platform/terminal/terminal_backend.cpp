@@ -30,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using terminal::CellEncoder;
-using terminal::ColorMode;
+using terminal::ColourMode;
 using terminal::g_blocking_out;
 using terminal::g_continued;
 using terminal::g_resized;
@@ -62,7 +62,7 @@ class TerminalBackend final : public Backend {
           const char* t = std::getenv("TERM");
           return t && std::string_view(t) == "linux";
         }()),
-        encoder_(terminal::ColorModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+        encoder_(terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
@@ -287,9 +287,9 @@ class TerminalBackend final : public Backend {
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
-      colors_ = terminal::PaletteColors(machine.palette());
+      colours_ = terminal::PaletteColours(machine.palette());
     }
-    resampler_->Run(machine.frame_buffer, colors_, pixels_);
+    resampler_->Run(machine.frame_buffer, colours_, pixels_);
     encoder_.Encode(pixels_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
@@ -379,7 +379,7 @@ class TerminalBackend final : public Backend {
   std::optional<Placement> placement_;
   std::optional<Resampler> resampler_;
   std::vector<Rgb> pixels_;
-  std::vector<Rgb> colors_;
+  std::vector<Rgb> colours_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;
   std::vector<KeyEvent> events_;
