@@ -346,7 +346,7 @@ class TerminalBackend final : public Backend {
     const bool ctrl_only = (key.modifiers & (terminal::kCtrl | terminal::kAlt)) == terminal::kCtrl;
     const bool press = key.action != TerminalKey::Action::kRelease;
     // Ctrl+Z stops the program as it does a command in the shell.
-    if (ctrl_only && key.key == PcKey{0x2C}) {
+    if (ctrl_only && key.key == keys::kZ) {
       if (press) {
         relay_.ReleaseAll(events);
         raise(SIGTSTP);
@@ -356,7 +356,7 @@ class TerminalBackend final : public Backend {
     // Ctrl+C is a key for the program; but three in a row, with nothing else
     // typed between, stop it as an interrupt would.
     if (press && key.action == TerminalKey::Action::kPress) {
-      if (ctrl_only && key.key == PcKey{0x2E}) {
+      if (ctrl_only && key.key == keys::kC) {
         if (++interrupts_ == 3) raise(SIGINT);
       } else if (!(key.key == keys::kLeftCtrl || key.key == keys::kRightCtrl)) {
         interrupts_ = 0;
