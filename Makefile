@@ -4,6 +4,7 @@ PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+WEB_DIR ?= build-web
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -14,7 +15,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-web fuzz bench web clean
 
 all: build
 
@@ -83,5 +84,14 @@ bench: build
 	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
+# The page and the four programs as WebAssembly (Emscripten from Debian, no
+# ports), in $(WEB_DIR)/site: a folder for any static web server.
+export NODE_PATH ?= /usr/share/nodejs
+web: deps
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF -DPLASMA_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WEB_DIR) -j $(JOBS)
+	./platform/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -31,6 +31,9 @@ class Backend {
   virtual void PumpInput(Machine& machine) = 0;
   // Waits until input may have arrived, a signal came, or the timeout passed.
   virtual void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) = 0;
+  // True for a display that keeps the frame rate itself (in Present, at the
+  // display's refresh); the host then does no pacing of its own.
+  virtual bool PacesFrames() const { return false; }
   // The user asked the host to stop (a closed window): from then on every
   // keyboard poll sees Esc.
   virtual bool CloseRequested() const { return false; }

@@ -300,7 +300,7 @@ int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_li
     return 2;
   }
   const bool headless = chosen == Display::kNone;
-  const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
+  const int fps = backend->PacesFrames() ? 0 : options->fps.value_or(headless ? 0 : kDefaultFps);
   if (options->keys) {
     for (const auto& e : *options->keys) g_machine.Key(e);
   } else if (headless) {

@@ -1,5 +1,7 @@
 # The terminal backend: compiled in when libtermkey is there.
-pkg_check_modules(TERMKEY IMPORTED_TARGET termkey)
+if(NOT EMSCRIPTEN)  # no terminal in a web page
+  pkg_check_modules(TERMKEY IMPORTED_TARGET termkey)
+endif()
 if(TERMKEY_FOUND)
   set(_terminal ${CMAKE_CURRENT_LIST_DIR})
   add_library(terminal_core STATIC ${_terminal}/picture.cpp ${_terminal}/key_decoder.cpp)
