@@ -45,7 +45,7 @@ run: build
 
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-fuzz test-web
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -92,6 +92,16 @@ web: deps
 	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF -DPLASMA_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB_DIR) -j $(JOBS)
 	./platform/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
+
+# The page in headless Chromium: every program's text, keys and frames
+# against the native frame functions (frame_reference of the release build).
+test-web: build
+	@if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory web && \
+	  python3 platform/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/platform/frame_reference; \
+	else \
+	  echo "test-web: SKIPPED, no web toolchain (emscripten, node-acorn, chromium; make deps installs them)"; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WEB_DIR)

@@ -1,6 +1,5 @@
 #include "platform/web/key_codes.h"
 
-#include <array>
 
 namespace pc::web {
 namespace {
@@ -96,6 +95,15 @@ Uint16 SdlModifiers(unsigned bits) {
   if (bits & kAlt) mod |= KMOD_LALT;
   if (bits & kMeta) mod |= KMOD_LGUI;
   return static_cast<Uint16>(mod);
+}
+
+PageKey PageKeys::Route(std::string_view code, bool pressed, bool repeat, unsigned modifiers) {
+  const auto scancode = ScancodeForCode(code);
+  if (!scancode) return {};
+  const window::Routed routed = router_.Route(*scancode, pressed, repeat, SdlModifiers(modifiers));
+  // A PC key that the router keeps back is the rest of a hot key.
+  const bool taken = routed.key || routed.hot || window::PcKeyFor(*scancode);
+  return {routed.key, routed.hot, taken};
 }
 
 }  // namespace pc::web

@@ -28,3 +28,22 @@ if(EMSCRIPTEN)
   message(STATUS "Web page: the programs as WebAssembly modules")
   return()
 endif()
+
+if(NOT PLASMA_BUILD_TESTS)
+  return()
+endif()
+
+# The page's screenshots, checked against the native ones.
+add_executable(web_tests ${_web}/png_encoder.cpp ${_web}/tests/png_encoder_test.cpp)
+find_package(ZLIB REQUIRED)
+target_link_libraries(web_tests PRIVATE platform test_support ZLIB::ZLIB GTest::gtest_main)
+# The browser's key codes through the window's key map (its SDL key names).
+if(TARGET window_parts)
+  target_sources(web_tests PRIVATE ${_web}/key_codes.cpp ${_web}/tests/key_codes_test.cpp)
+  target_link_libraries(web_tests PRIVATE window_parts)
+endif()
+gtest_discover_tests(web_tests)
+
+# The frames the browser tests compare the page's with (make test-web).
+add_executable(frame_reference ${_web}/tests/frame_reference.cpp)
+target_link_libraries(frame_reference PRIVATE plasma_array_core plasma_fixed_core plasma_tricks_core plasma_palette_core)

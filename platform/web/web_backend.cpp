@@ -116,19 +116,16 @@ class WebBackend final : public Backend {
   // --- Called by the page between the program's steps ---
 
   // What became of a key event, for the page: bit 0, the program took it
-  // (the browser must not act on it); bit 1, the full-screen hot key.
+  // (the browser must not act on it); bits 1 to 3, the hot keys for full
+  // screen, a screenshot and a recording.
   int Key(std::string_view code, bool pressed, bool repeat, unsigned modifiers) {
-    const auto scancode = web::ScancodeForCode(code);
-    if (!scancode) return 0;
-    const auto routed = router_.Route(*scancode, pressed, repeat, web::SdlModifiers(modifiers));
-    int result = 0;
+    const web::PageKey routed = keys_.Route(code, pressed, repeat, modifiers);
+    int result = routed.taken ? kTaken : 0;
     if (routed.key && !close_requested_) {
       pending_.push_back(*routed.key);
       input_new_ = true;
-      result |= kTaken;
     }
     if (routed.hot) {
-      result |= kTaken;
       switch (*routed.hot) {
         case window::HotKey::kToggleFullscreen:
           result |= kFullscreen;
@@ -140,8 +137,6 @@ class WebBackend final : public Backend {
           result |= kRecording;
           break;
       }
-    } else if (!routed.key && window::PcKeyFor(*scancode)) {
-      result |= kTaken;  // the rest of a hot key: its repeats and release
     }
     return result;
   }
@@ -187,7 +182,7 @@ class WebBackend final : public Backend {
   std::array<std::uint32_t, 256> colours_{};
   std::vector<window::Argb> text_on_, text_off_;
   std::vector<KeyEvent> pending_;
-  window::KeyRouter router_;
+  web::PageKeys keys_;
 };
 
 std::vector<std::uint8_t> g_screenshot;

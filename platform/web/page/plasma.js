@@ -140,11 +140,14 @@ class Pace {
 
   allowed() { return Math.floor(((this.refresh - this.t0) * this.fps) / 1000); }
 
+  // Whether the next frame may be computed now (unpaced: always).
+  due() { return this.fps <= 0 || this.allowed() > this.computed; }
+
   // A frame is complete: true when the program is to wait for the display.
   frameDone(now) {
     this.computed += 1;
     if (now - this.sliceStart >= kSliceMs) return true;
-    return this.fps > 0 && this.computed >= this.allowed();
+    return !this.due();
   }
 
   refreshed(now) {
@@ -213,7 +216,7 @@ class Run {
 
   mode(graphics) {
     this.graphics = graphics;
-    this.frames = 0;
+    if (graphics) this.frames = 0;  // in text mode, the count of the last animation
     clearInterval(this.blink);
     this.blink = null;
     this.pace.start(performance.now());
@@ -245,10 +248,13 @@ class Run {
     return this.pace.frameDone(performance.now());
   }
 
+  // Until the display refresh at which the next frame is due; the newest
+  // frame is shown at each one.
   waitDisplay(wakeUp) {
-    requestAnimationFrame((now) => {
+    const refresh = (now) => {
       if (this.dead) return;
       if (this.latest) this.page.screen.showGraphics(this.latest.pixels, this.latest.colours);
+      this.latest = null;
       this.pace.refreshed(now);
       const elapsed = now - this.rate.since;
       if (elapsed >= 1000) {
@@ -256,8 +262,10 @@ class Run {
         this.rate = { since: now, frames: 0, shown: this.rate.shown };
         this.page.showRate(this);
       }
-      wakeUp();
-    });
+      if (this.pace.due()) wakeUp();
+      else requestAnimationFrame(refresh);
+    };
+    requestAnimationFrame(refresh);
   }
 
   waitInput(milliseconds, wakeUp) {

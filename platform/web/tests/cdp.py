@@ -178,6 +178,8 @@ class Browser:
         "KeyA": ("a", 65, "a"),
         "F1": ("F1", 112, None),
         "F5": ("F5", 116, None),
+        "F6": ("F6", 117, None),
+        "F11": ("F11", 122, None),
         "ControlLeft": ("Control", 17, None),
         "ArrowUp": ("ArrowUp", 38, None),
     }
