@@ -239,6 +239,18 @@ class Keys(PageTest):
         self.browser.key("Escape", False)
         self.wait_for_text([])
 
+    def test_a_quick_tap_of_esc_stops_plasma_palette(self):
+        # Down and up between two looks at the port: the release waits for
+        # the next poll, so the press is seen, as a human tap is on a PC.
+        self.open("?fps=0")
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames > 10")
+        # Both events while the program waits for one display refresh.
+        self.js("const c = document.getElementById('screen'); for (const type of ['keydown', 'keyup'])"
+                " c.dispatchEvent(new KeyboardEvent(type, {code: 'Escape', key: 'Escape', bubbles: true}))")
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+
     def test_the_stop_button_ends_the_program_as_a_closed_window(self):
         self.open("?fps=0")
         self.start("plasma-array")
@@ -324,6 +336,43 @@ class Screen(PageTest):
                 w, h = self.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
                                " return [r.width, r.height]; })()")
                 self.assertAlmostEqual(w / h, ratio, places=2)
+
+    def test_the_text_screen_has_the_cells_of_the_shape_chosen_now(self):
+        self.open()
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        width = "plasmaPage.run.textImages.on.width"
+        self.assertEqual(self.js(width), 720)  # nine dots a cell, as the CRT shows them
+        self.js("document.getElementById('aspect').value = 'square';"
+                "document.getElementById('aspect').dispatchEvent(new Event('change'))")
+        self.assertEqual(self.js(width), 640)
+        colours = self.js("[...new Set(new Uint32Array(plasmaPage.run.textImages.on.data.buffer))]")
+        self.assertEqual(sorted(colours), [0xFF000000, 0xFFAAAAAA])  # grey on black
+        self.assertEqual(self.rows()[:5], PROGRAMS["plasma-fixed"][0])
+
+    def test_the_canvas_shows_the_frame_through_the_programs_palette(self):
+        # One frame a second: between two frames the one shown is the
+        # program's current screen, which the screenshot gives as indices and
+        # palette.
+        self.open("?fps=1")
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames >= 2", timeout=10)
+        time.sleep(0.3)
+        shown, png, frames = self.js(
+            "(() => { const f = plasmaPage.state().frames;"
+            " const b = (a) => { let s = ''; for (const c of a) s += String.fromCharCode(c); return btoa(s); };"
+            " return [b(new Uint8Array(plasmaPage.screen.graphicsImage.data.buffer)), b(plasmaPage.run.screenshot()),"
+            " f]; })()")
+        self.assertEqual(frames, self.state()["frames"], "a frame came in between")
+        shown = base64.b64decode(shown)
+        pixels, palette = read_indexed_png(base64.b64decode(png))
+        self.assertEqual(pixels, reference_frames("plasma-palette", [frames])[frames])
+        self.assertGreater(len(set(pixels)), 100)
+        for i in range(64000):
+            r, g, b = palette[pixels[i]]
+            if tuple(shown[4 * i:4 * i + 4]) != (r, g, b, 255):
+                self.fail("pixel (%d, %d) shows %s for colour %d, which is %s"
+                          % (i % 320, i // 320, tuple(shown[4 * i:4 * i + 4]), pixels[i], (r, g, b)))
 
     def test_f11_and_alt_enter_toggle_full_screen(self):
         self.open()
