@@ -2,8 +2,8 @@
 // program of the web build. Each hands the page views into the program's
 // memory; the two waits suspend the program until the page resumes it.
 mergeInto(LibraryManager.library, {
-  plasma_page_start: function (name, square, fps) {
-    Module.page.started(UTF8ToString(name), square !== 0, fps);
+  plasma_page_start: function (name) {
+    Module.page.started(UTF8ToString(name));
   },
   plasma_page_mode: function (graphics) {
     Module.page.mode(graphics !== 0);
@@ -21,9 +21,6 @@ mergeInto(LibraryManager.library, {
   },
   plasma_page_wait_input: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) { Module.page.waitInput(milliseconds, wakeUp); });
-  },
-  plasma_page_status: function (text) {
-    Module.page.status(UTF8ToString(text));
   },
   plasma_page_end: function () {
     Module.page.end();

@@ -24,13 +24,12 @@
 
 // The page, in library_plasma.js.
 extern "C" {
-void plasma_page_start(const char* name, int square, int fps);
+void plasma_page_start(const char* name);
 void plasma_page_mode(int graphics);
 void plasma_page_text(const std::uint32_t* cursor_on, const std::uint32_t* cursor_off, int width, int height);
 int plasma_page_frame(std::uint32_t number, const std::uint8_t* pixels, const std::uint32_t* colours);
 void plasma_page_wait_display();
 void plasma_page_wait_input(int milliseconds);
-void plasma_page_status(const char* text);
 void plasma_page_end();
 }
 
@@ -51,7 +50,7 @@ class WebBackend final : public Backend {
   WebBackend(const HostOptions& options, const ProgramInfo& info)
       : cell_width_(window::TextCellWidth(options.aspect)) {
     const std::string name(info.name);
-    plasma_page_start(name.c_str(), options.aspect == Aspect::kSquare ? 1 : 0, options.fps.value_or(kDefaultFps));
+    plasma_page_start(name.c_str());
     g_backend = this;
   }
 
@@ -103,8 +102,6 @@ class WebBackend final : public Backend {
   bool PacesFrames() const override { return true; }
 
   bool CloseRequested() const override { return close_requested_; }
-
-  void SetStatus(std::string_view text) override { plasma_page_status(std::string(text).c_str()); }
 
   void Restore() noexcept override {
     if (ended_) return;

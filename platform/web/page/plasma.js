@@ -279,8 +279,6 @@ class Run {
     this.timer = setTimeout(done, milliseconds);
   }
 
-  status(text) { this.page.setRecordingStatus(text); }
-
   end() { this.ended = true; }
 
   // --- The page's calls into the program ---
@@ -454,8 +452,6 @@ class Page {
   }
 
   setStatus(text) { this.el('status').textContent = text; }
-
-  setRecordingStatus() {}
 
   toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});

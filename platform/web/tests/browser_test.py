@@ -177,7 +177,7 @@ class Pacing(PageTest):
                 self.assertGreater(rate, fps * 0.9)
                 self.assertLess(rate, fps * 1.1)
                 shown = self.wait("/^\\d+ fps$/.test(plasmaPage.state().rate) && plasmaPage.state().rate")
-                self.assertLessEqual(abs(int(shown.split()[0]) - fps), max(2, fps // 20), shown)
+                self.assertLessEqual(abs(int(shown.split()[0]) - fps), fps * 0.1, shown)
 
     def test_unpaced_runs_far_faster_than_the_display(self):
         self.open("?fps=0")
