@@ -11,7 +11,7 @@ if(EMSCRIPTEN)
     ${_window}/console_font.cpp ${_window}/geometry.cpp ${_window}/key_map.cpp ${_window}/picture.cpp)
   target_include_directories(platform PUBLIC ${EMSCRIPTEN_SYSROOT}/include/SDL)
   target_compile_definitions(platform PRIVATE PLASMA_HAVE_WEB=1)
-  target_compile_options(platform PUBLIC -fexceptions)
+  target_compile_options(platform PUBLIC -fexceptions -msimd128)
   # Every program a module that the page loads and starts itself, with its
   # waits suspended and resumed (Asyncify), exceptions for the way out, and
   # memory of a fixed size so that the page's views into it stay valid.
