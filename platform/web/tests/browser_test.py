@@ -94,6 +94,16 @@ class PageTest(unittest.TestCase):
         cls.browser.close()
         cls.server.close()
 
+    def setUp(self):
+        self.browser.events.clear()
+
+    def tearDown(self):
+        # Whatever the test did, the page threw nothing and logged no error.
+        problems = [e["params"] for e in self.browser.events
+                    if e["method"] == "Runtime.exceptionThrown"
+                    or (e["method"] == "Runtime.consoleAPICalled" and e["params"].get("type") == "error")]
+        self.assertEqual(problems, [])
+
     def open(self, query=""):
         self.browser.open(self.server.url + query)
 
