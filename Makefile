@@ -44,7 +44,8 @@ run: build
 	./$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target, then the
+# web page in headless Chromium.
 test: test-release test-sanitize test-fuzz test-web
 
 test-release: build
