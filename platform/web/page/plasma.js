@@ -340,6 +340,7 @@ class Page {
     this.canvas = document.getElementById('screen');
     this.run = null;
     this.recorder = null;
+    this.keyboardLocked = false;
     this.wanted = new Set();    // frame numbers to keep (for tests)
     this.captured = new Map();  // frame number -> 64000 bytes
     this.controls();
@@ -379,8 +380,13 @@ class Page {
     this.el('record').addEventListener('click', () => this.toggleRecording());
     this.el('stop').addEventListener('click', () => { if (this.run) this.run.close(); this.canvas.focus({ preventScroll: true }); });
     document.addEventListener('fullscreenchange', () => {
+      // In full screen every key is the program's, Esc and Ctrl+W too
+      // (holding Esc leaves full screen).
+      this.keyboardLocked = false;
       if (document.fullscreenElement) {
-        if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
+        if (navigator.keyboard && navigator.keyboard.lock) {
+          navigator.keyboard.lock().then(() => { this.keyboardLocked = !!document.fullscreenElement; }, () => {});
+        }
       } else if (navigator.keyboard && navigator.keyboard.unlock) {
         navigator.keyboard.unlock();
       }

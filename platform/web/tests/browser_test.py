@@ -233,6 +233,26 @@ class Keys(PageTest):
         self.assertEqual(self.js("seen"), [["KeyA", False], ["F5", True]])
         self.assertEqual(end["frames"], 0)  # a function key: no frame, as F1
 
+    def test_ctrl_w_in_full_screen_is_a_key_of_the_program(self):
+        # Outside full screen Chromium closes the tab on Ctrl+W whatever the
+        # page does; in full screen the page holds the keyboard (its lock).
+        self.open("?fps=0")
+        self.js("window.marker = 'still here'")
+        self.start("plasma-tricks")
+        self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 5")
+        self.browser.tap("F11")
+        self.wait("document.fullscreenElement !== null", what="full screen")
+        self.wait("window.plasmaPage.keyboardLocked", what="the keyboard lock")
+        self.browser.key("ControlLeft", True, CTRL)
+        self.browser.tap("KeyW", CTRL)
+        self.browser.key("ControlLeft", False)
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.wait_for_text(CLOSING)
+        self.assertEqual(self.js("window.marker"), "still here")
+
     def test_esc_held_stops_plasma_palette_on_the_port_and_other_keys_do_not(self):
         self.open("?fps=0")
         self.start("plasma-palette")

@@ -176,6 +176,7 @@ class Browser:
         "Enter": ("Enter", 13, "\r"),
         "Escape": ("Escape", 27, None),
         "KeyA": ("a", 65, "a"),
+        "KeyW": ("w", 87, "w"),
         "F1": ("F1", 112, None),
         "F5": ("F5", 116, None),
         "F6": ("F6", 117, None),
