@@ -103,6 +103,7 @@ class Browser:
         self.buffer = b""
         self.events = []
         self.session = None
+        self.target = None
 
     # --- The protocol ---
 
@@ -140,7 +141,13 @@ class Browser:
                 self.events.append(reply)
 
     def open(self, url):
-        target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        """A new tab with the page, in place of the one before."""
+        if self.target:
+            try:
+                self.call("Target.closeTarget", {"targetId": self.target}, session=False, timeout=5)
+            except ProtocolError:
+                pass  # closed already (Ctrl+W)
+        self.target = target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Page.enable")
