@@ -7,6 +7,7 @@ FUZZ_DIR ?= build-fuzz
 # The terminal key decoder's fuzz target once more without sanitizers, where a
 # library's plain crash shows.
 FUZZ_PLAIN_DIR ?= build-fuzz-plain
+WEB_DIR ?= build-web
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -17,7 +18,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-web fuzz bench web clean
 
 all: build
 
@@ -50,8 +51,9 @@ run: build
 	./$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-test: test-release test-sanitize test-fuzz test-package
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target, the Debian
+# package, and the web page in headless Chromium.
+test: test-release test-sanitize test-fuzz test-package test-web
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -119,5 +121,24 @@ bench: build
 	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
+# The page and the four programs as WebAssembly (Emscripten from Debian, no
+# ports), in $(WEB_DIR)/site: a folder for any static web server.
+export NODE_PATH ?= /usr/share/nodejs
+web: deps
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF -DPLASMA_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WEB_DIR) -j $(JOBS)
+	./platform/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
+
+# The page in headless Chromium: every program's text, keys and frames
+# against the native frame functions (web_frame_reference of the release build).
+test-web: build
+	@if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory web && \
+	  python3 platform/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/tests/end_to_end/web_frame_reference; \
+	else \
+	  echo "test-web: SKIPPED, no web toolchain (emscripten, node-acorn, chromium; make deps installs them)"; \
+	fi
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_PLAIN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_PLAIN_DIR) $(WEB_DIR)

@@ -41,6 +41,9 @@ class Backend {
   // not end the wait: the host keeps its timeouts short and looks at its
   // signals between them.
   virtual void WaitForInput(const Machine& machine, std::chrono::milliseconds timeout) = 0;
+  // True for a display that keeps the frame rate itself (in Present, at the
+  // display's refresh); the host then does no pacing of its own.
+  virtual bool PacesFrames() const { return false; }
   // The user asked the host to stop (a closed window): from then on every
   // keyboard poll sees Esc.
   virtual bool CloseRequested() const { return false; }

@@ -19,4 +19,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const P
 // be opened.
 std::unique_ptr<Backend> MakeWindowBackend(const HostOptions& options, const ProgramInfo& info, std::string* error);
 
+// The page of the web build (PLASMA_HAVE_WEB): the only display there is.
+std::unique_ptr<Backend> MakeWebBackend(const HostOptions& options, const ProgramInfo& info);
+
 }  // namespace pc

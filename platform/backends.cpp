@@ -13,6 +13,9 @@
 #ifndef PLASMA_HAVE_WINDOW
 #define PLASMA_HAVE_WINDOW 0
 #endif
+#ifndef PLASMA_HAVE_WEB
+#define PLASMA_HAVE_WEB 0
+#endif
 
 namespace pc {
 namespace {
@@ -51,6 +54,10 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
                                      std::string* error) {
   switch (options.display) {
     case Display::kAuto: {
+#if PLASMA_HAVE_WEB
+      *chosen = Display::kWindow;  // the page: a screen that shows, paced, with keys
+      return MakeWebBackend(options, info);
+#endif
       // The best that is there: a window, else the terminal, else headless.
       std::string ignored;
       if (PLASMA_HAVE_WINDOW && HasWindowSystem()) {

@@ -192,7 +192,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
-  const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
+  const int fps = backend->PacesFrames() ? 0 : options->fps.value_or(headless ? 0 : kDefaultFps);
   if (options->keys) {
     for (const auto& e : *options->keys) machine.Key(e);
   } else if (headless) {

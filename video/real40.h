@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if LDBL_MANT_DIG == 64
+// PLASMA_REAL40_DOUBLE takes the double path on an x87 host too, so that the
+// tests can compare it with the extended one.
+#if LDBL_MANT_DIG == 64 && !defined(PLASMA_REAL40_DOUBLE)
 #define REAL40_EXTENDED 1
 #else
 #define REAL40_EXTENDED 0
