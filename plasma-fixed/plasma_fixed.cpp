@@ -1,12 +1,8 @@
 #include "plasma-fixed/plasma_fixed.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "platform/word16.h"
 #include "video/degrees.h"
@@ -65,28 +61,15 @@ void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface&
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef PLASMA_DEGREE_INDEX_AVX2
 #define PLASMA_FIXED_AVX2 1
 namespace {
 
 constexpr int kLanes = 16;  // rows a vector
 
-// DegreeIndex of sixteen 16-bit values at once. v + 32768 is 0..65535, and
-// (v + 32768) mod 360 is v's remainder moved on by 32768 mod 360 = 8; the
-// quotient by 360 of a 16-bit unsigned value is its product with
-// ceil(2^24 / 360) = 46604, shifted right by 24 (DegreeIndexOfAll checks
-// every value).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i DegreeIndices(__m256i v) {
-  const __m256i u = _mm256_xor_si256(v, _mm256_set1_epi16(INT16_MIN));  // v + 32768
-  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(static_cast<std::int16_t>(46604))), 8);
-  const __m256i r = _mm256_sub_epi16(_mm256_sub_epi16(u, _mm256_mullo_epi16(q, _mm256_set1_epi16(360))),
-                                     _mm256_set1_epi16(8));  // -8..351
-  return _mm256_add_epi16(r, _mm256_and_si256(_mm256_srai_epi16(r, 15), _mm256_set1_epi16(360)));
-}
-
 [[gnu::target("avx2")]] void DegreeIndicesAvx2(const std::int16_t* in, std::int16_t* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                      DegreeIndices(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in))));
+                      DegreeIndexOf16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in))));
 }
 
 // The same frame with the row indices of sixteen pixels of a column formed
@@ -104,9 +87,9 @@ constexpr int kLanes = 16;  // rows a vector
       const __m256i y = _mm256_add_epi16(_mm256_set1_epi16(Word(kLanes * block)), lanes);
       const __m256i six_y = _mm256_mullo_epi16(y, _mm256_set1_epi16(6));
       const auto at = [block](std::uint16_t* a) { return reinterpret_cast<__m256i*>(a + kLanes * block); };
-      _mm256_store_si256(at(d), DegreeIndices(_mm256_add_epi16(_mm256_set1_epi16(Mul16(6, frame)), y)));
-      _mm256_store_si256(at(e), DegreeIndices(_mm256_add_epi16(six_y, _mm256_set1_epi16(frame))));
-      _mm256_store_si256(at(f), DegreeIndices(_mm256_add_epi16(_mm256_set1_epi16(Word(frame / 6)), y)));
+      _mm256_store_si256(at(d), DegreeIndexOf16(_mm256_add_epi16(_mm256_set1_epi16(Mul16(6, frame)), y)));
+      _mm256_store_si256(at(e), DegreeIndexOf16(_mm256_add_epi16(six_y, _mm256_set1_epi16(frame))));
+      _mm256_store_si256(at(f), DegreeIndexOf16(_mm256_add_epi16(_mm256_set1_epi16(Word(frame / 6)), y)));
     }
 #pragma GCC unroll 4
     for (std::int16_t y = 0; y < kSquare; ++y) {
