@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the innermost loop of each program's frame function as the compiler
-built it (objdump), one listing per function and per compiled variant.
+built it (objdump), one listing per form of the function (the AVX2 one that
+this processor runs, the plain one of other processors).
 
 Usage: inner_loops.py BUILD_DIR
 """
@@ -11,10 +12,10 @@ import subprocess
 import sys
 
 LIBRARIES = [
-    ("plasma-array", "libplasma_array_core.a", "plasma_array::DrawFrame"),
-    ("plasma-fixed", "libplasma_fixed_core.a", "plasma_fixed::DrawFrame"),
-    ("plasma-tricks", "libplasma_tricks_core.a", "plasma_tricks::DrawFrame"),
-    ("plasma-palette", "libplasma_palette_core.a", "plasma_palette::DrawFrame"),
+    ("plasma-array", "libplasma_array_core.a", r"plasma_array::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\("),
+    ("plasma-fixed", "libplasma_fixed_core.a", r"plasma_fixed::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\("),
+    ("plasma-tricks", "libplasma_tricks_core.a", r"plasma_tricks::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\("),
+    ("plasma-palette", "libplasma_palette_core.a", r".*plasma_palette::\(anonymous namespace\)::DrawFrameOf<false, (true|false)>"),
 ]
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.*)>:$")
 INSN = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$")
@@ -74,12 +75,12 @@ def main():
         if not os.path.exists(path):
             continue
         for name, insns in functions(path).items():
-            if not name.startswith(symbol) or "resolver" in name:
+            if not re.match(symbol, name):
                 continue
             loop = innermost_loop(insns)
-            variant = re.search(r"\[clone (.*)\]", name)
-            title = program + (f" ({variant.group(1)})" if variant else "")
-            print(f"== {title}: innermost loop of DrawFrame, {len(loop)} instructions")
+            form = "AVX2" if "Avx2" in name else "spelt out" if "true>" in name else "plain"
+            title = f"{program} ({form})"
+            print(f"== {title}: innermost loop of the frame, {len(loop)} instructions")
             for addr, mnemonic, operands in loop:
                 operands = re.sub(r"<[^>]*>", "", operands).strip()
                 print(f"  {addr:6x}:  {mnemonic:8} {operands}")
