@@ -66,13 +66,13 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 # Release build, the benchmarks of the frame functions on one core, the
 # parallel renderer on several, the backends, the whole programs run headless
 # on the same core, and one table of the results. BENCH_CORE is the core of
-# the one-core runs (the last one unless told), BENCH_CORES the cores of the
-# parallel renderer's curve (the last eight).
+# the one-core runs, BENCH_CORES the cores of the
+# parallel renderer's curve: by default the idlest core and the eight idlest
+# cores of the moment. The report takes the fastest of the repetitions.
 BENCH_OUT ?= $(BUILD_DIR)/bench-results
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-NCPU := $(shell nproc 2>/dev/null || echo 1)
-BENCH_CORE ?= $(shell echo $$(($(NCPU) - 1)))
-BENCH_CORES ?= $(shell echo $$(($(NCPU) > 8 ? $(NCPU) - 8 : 0)))-$(BENCH_CORE)
+BENCH_ARGS ?= --benchmark_repetitions=5
+BENCH_CORE ?= $(shell python3 bench/quiet_core.py)
+BENCH_CORES ?= $(shell python3 bench/quiet_core.py 8)
 
 bench: build
 	@mkdir -p $(BENCH_OUT)

@@ -23,20 +23,18 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load_benchmarks(path):
-    """Name -> entry, the median of the repetitions where there are several."""
+    """Name -> entry: the fastest of the repetitions (a shared machine only ever
+    slows a run down)."""
     with open(path) as f:
         data = json.load(f)
-    plain, medians = {}, {}
+    fastest = {}
     for b in data["benchmarks"]:
-        if b.get("error_occurred"):
+        if b.get("error_occurred") or b.get("run_type") == "aggregate":
             continue
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                medians[b["run_name"]] = b
-        else:
-            plain.setdefault(b["name"], b)
-    plain.update(medians)
-    return data.get("context", {}), plain
+        name = b.get("run_name", b["name"])
+        if name not in fastest or b["real_time"] < fastest[name]["real_time"]:
+            fastest[name] = b
+    return data.get("context", {}), fastest
 
 
 def ns_per_iteration(entry):
@@ -127,8 +125,9 @@ def main():
         if w:
             large = w["memory_large"]
             # The wall time of the long run against as many frames of the frame function.
-            excess = large["wall_s"] / (large["frames"] * ns * 1e-9) - 1
-            headless = f"{excess * 100:+.1f}% {'ok' if excess <= HEADLESS_LIMIT else 'MISSED'}"
+            wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
+            excess = wall / (large["frames"] * ns * 1e-9) - 1
+            headless = f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'}"
             small = w["memory_small"]
             rss = f"{small['max_rss_kib']} / {large['max_rss_kib']} ({frames_text(small['frames'])} / {frames_text(large['frames'])})"
             paced = f"{w['paced']['cpu_share'] * 100:.1f}%"
@@ -171,7 +170,7 @@ def main():
     for r in rows:
         print(line(r))
     print()
-    print("ns/frame: one frame of the pure frame function over a run of consecutive frames, on one core (median")
+    print("ns/frame: one frame of the pure frame function over a run of consecutive frames, on one core (fastest")
     print("of the repetitions); cycles/px from the core clock; bound: the fewest cycles a pixel this core can")
     print("spend on the program's work per pixel (below), x bound how far from it; x memset: over a memset of the")
     print("64000-byte screen; fair C: the plain-C version of the same work at -O2; vs previous: speed per pixel")
@@ -187,7 +186,7 @@ def main():
     if curve:
         one = curve[0][1]
         print()
-        print("plasma-palette's bracketed renderer over several cores, one frame (median ns/frame, speed-up):")
+        print("plasma-palette's bracketed renderer over several cores, one frame (fastest ns/frame, speed-up):")
         print("  " + "   ".join(f"{n} cores: {ns:.0f} ({one / ns:.2f}x)" for n, ns in curve))
 
     # The backends: what presenting one frame costs.

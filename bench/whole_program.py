@@ -104,6 +104,8 @@ def main():
             large = max(10 * SMALL_FRAMES, int(LARGE_BUDGET_SECONDS / per_frame) // 1000 * 1000)
         r["memory_small"] = run(binary, SMALL_FRAMES)
         r["memory_large"] = run(binary, large)
+        # Two more long runs: the fastest is compared with the frame function.
+        r["long_runs"] = [r["memory_large"]] + [run(binary, large) for _ in range(2)]
         # The rate once running: the start-up (loading, the table) cancels out.
         extra = r["memory_large"]["wall_s"] - r["memory_small"]["wall_s"]
         r["running_fps"] = (large - SMALL_FRAMES) / extra if extra > 0 else None
