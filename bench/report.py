@@ -125,10 +125,14 @@ def main():
         if w:
             large = w["memory_large"]
             # The wall time of the long run against as many frames of the frame function.
-            wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
-            excess = wall / (large["frames"] * ns * 1e-9) - 1
-            headless = f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'}"
             small = w["memory_small"]
+            # The fastest long run, less the short run (which holds the same
+            # start-up), per frame against the frame function.
+            wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
+            per_frame = (wall - small["wall_s"]) / (large["frames"] - small["frames"])
+            excess = per_frame / (ns * 1e-9) - 1
+            start_ms = (small["wall_s"] - small["frames"] * per_frame) * 1e3
+            headless = f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'} +{start_ms:.0f} ms"
             rss = f"{small['max_rss_kib']} / {large['max_rss_kib']} ({frames_text(small['frames'])} / {frames_text(large['frames'])})"
             paced = f"{w['paced']['cpu_share'] * 100:.1f}%"
         rows.append([
@@ -140,7 +144,7 @@ def main():
             fmt(ns / memset_ns if memset_ns else None, ".2f"),
             fmt(c_ns, ".0f"),
             f"{c_ns / ns:.2f}x" if c_ns else "-",
-            f"{previous / per_pixel:.1f}x" if previous else "-",
+            f"{previous / per_pixel:.2f}x" if previous else "-",
             f"{what}: {'ok' if test(r) else 'MISSED'}",
             headless or "-",
             rss or "-",
@@ -174,8 +178,9 @@ def main():
     print("of the repetitions); cycles/px from the core clock; bound: the fewest cycles a pixel this core can")
     print("spend on the program's work per pixel (below), x bound how far from it; x memset: over a memset of the")
     print("64000-byte screen; fair C: the plain-C version of the same work at -O2; vs previous: speed per pixel")
-    print("over the program before in the series; 10^5 run: the wall time of a headless process of 10^5 frames")
-    print("(start-up included) over 10^5 frames of the frame function; peak RSS at 10^3 and 10^5 frames; paced")
+    print("over the program before in the series; 10^5 run: a headless process's time a frame over 10^5 frames (the")
+    print("fastest of three runs, less a run of 10^3 frames) against the frame function, and its start-up (process,")
+    print("libraries, table) in ms; peak RSS at 10^3 and 10^5 frames; paced")
     print(f"CPU: share of one core in a 10-second headless run at 70 frames a second.")
     for program, (_, why) in BOUNDS.items():
         print(f"  bound of {program}: {why}")
