@@ -39,7 +39,7 @@ struct BlockTable {
   explicit BlockTable(const SineTableType& t) {
     for (int i = -kLead; i < 512; ++i) entries[static_cast<std::size_t>(kLead + i)] = t[i & kIndexMask];
   }
-  // Entry i, for i in -128..511.
+  // Where a masked index (0..511) reads; a block reads down to 124 below it.
   const std::uint16_t* at(unsigned masked_index) const { return entries.data() + kLead + masked_index; }
 };
 
@@ -50,7 +50,7 @@ inline unsigned RowSum(const std::uint16_t* t, unsigned f, unsigned r) {
 }
 
 // One block of pixels: for pixel k, the look-ups at p1 - 4k, p2 - 2k and
-// p3 - s(k), where s(k) = (h - k) / 2 - h / 2 depends on the parity of h, the
+// p3 - s(k), where s(k) = h / 2 - (h - k) / 2 depends on the parity of h, the
 // P3 index of the block's first pixel before its halving. The look-ups and
 // their sum do not depend on the accumulator: they run ahead of the chain,
 // which is one addition and one shift a pixel.
@@ -62,6 +62,7 @@ struct Block {
 
 template <bool kOddHalf>
 inline std::uint16_t PlainBlock(const Block& b, std::uint16_t acc) {
+  // s(k): 0, 0, 1, 1, 2, ... for an odd h; 0, 1, 1, 2, 2, ... for an even one.
   constexpr auto kP3Step = [](int k) { return kOddHalf ? k / 2 : (k + 1) / 2; };
 #pragma GCC unroll 32
   for (int k = 0; k < kBlock; ++k) {
