@@ -101,24 +101,33 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
-# Release build, the benchmarks of the frame functions, the whole programs
-# run headless, and one table of the results.
+# Release build, the benchmarks of the frame functions on one core, the
+# parallel renderer on several, the backends, the whole programs run headless
+# on the same core, and one table of the results. BENCH_CORE is the core of
+# the one-core runs, BENCH_CORES the cores of the
+# parallel renderer's curve: by default the idlest core and the eight idlest
+# cores of the moment. The report takes the fastest of the repetitions.
 BENCH_OUT ?= $(BUILD_DIR)/bench-results
-BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+BENCH_ARGS ?= --benchmark_repetitions=5
+BENCH_CORE ?= $(shell python3 bench/quiet_core.py)
+BENCH_CORES ?= $(shell python3 bench/quiet_core.py 8)
 
 bench: build
 	@mkdir -p $(BENCH_OUT)
-	@echo "Running the benchmarks (details in $(BENCH_OUT)/frames.txt) ..."
-	./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
+	@echo "Running the benchmarks on core $(BENCH_CORE) (details in $(BENCH_OUT)/frames.txt) ..."
+	taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
 	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt 2>&1
+	@echo "Running the parallel renderer on cores $(BENCH_CORES) ..."
+	taskset -c $(BENCH_CORES) ./$(BUILD_DIR)/bench/plasma_bench_cores $(BENCH_ARGS) \
+	  --benchmark_out=$(BENCH_OUT)/cores.json --benchmark_out_format=json > $(BENCH_OUT)/cores.txt 2>&1
 	@if [ -x $(BUILD_DIR)/bench/plasma_bench_backends ]; then \
 	  echo "Running the backend benchmarks ..."; \
-	  ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/backends.json \
-	    --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
+	  taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) \
+	    --benchmark_out=$(BENCH_OUT)/backends.json --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
 	else rm -f $(BENCH_OUT)/backends.json; fi
 	@echo "Running the programs headless ..."
-	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
-	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \
+	PLASMA_BENCH_CORE=$(BENCH_CORE) python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
+	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json $(BENCH_OUT)/cores.json \
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
 # The page and the four programs as WebAssembly (Emscripten from Debian, no

@@ -185,6 +185,21 @@ inline double RoundToReal40AsDouble(Real40::Working w) {
   return out;
 }
 
+// Store and load in one for a double that holds the working value itself,
+// not a rounding of it, with a magnitude from 2^-128 up to below 2^126, or
+// zero: the 40 bits, with the first dropped bit added to the magnitude (the
+// carry of a run of ones reaches the exponent, the step to the next power of
+// two). A NaN stays a NaN.
+inline double RoundExactDoubleToReal40(double d) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;  // the first bit dropped of the 53
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  u = (u + kHalf) & ~((kHalf << 1) - 1);
+  double out;
+  std::memcpy(&out, &u, sizeof out);
+  return out;
+}
+
 // The same for any working value: beyond 2^126 the exact path decides (and
 // reports the overflow).
 inline Real40::Working RoundToReal40(Real40::Working w) {
