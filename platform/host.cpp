@@ -177,11 +177,18 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   std::string error;
   auto options = ParseOptions(args, &error);
   if (!options) {
-    ReportLine(info.name, {error, " (try --help)"});
+    // One pointer to the help: an error that names it already needs none.
+    if (error.find("--help") == std::string::npos) error += " (try --help)";
+    ReportLine(info.name, error);
     return kUsageExitCode;
   }
   if (options->help) {
-    std::fputs(HelpText(info.name, info.summary).c_str(), stdout);
+    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(),
+               stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts(VersionLine(info.name).c_str());
     return 0;
   }
 

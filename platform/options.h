@@ -31,6 +31,7 @@ struct HostOptions {
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
 };
 
 inline constexpr int kDefaultFps = kGraphicsRefreshRate;
@@ -41,6 +42,12 @@ inline constexpr int kMaxScale = 16;
 // sets *error to one line that names the problem.
 std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error);
 
-std::string HelpText(std::string_view program, std::string_view summary);
+// How a program's animation is stopped, for the keys its help lists.
+enum class StopKey { kAnyKey, kEsc };
+
+std::string HelpText(std::string_view program, std::string_view summary, StopKey stop = StopKey::kAnyKey);
+
+// The first line of --version: the program, the project and its version.
+std::string VersionLine(std::string_view program);
 
 }  // namespace pc
