@@ -13,6 +13,9 @@
 #ifndef PLASMA_HAVE_WINDOW
 #define PLASMA_HAVE_WINDOW 0
 #endif
+#ifndef PLASMA_NO_WINDOW_WHY
+#define PLASMA_NO_WINDOW_WHY "it was built without SDL2"
+#endif
 
 namespace pc {
 namespace {
@@ -40,7 +43,7 @@ std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& i
   return MakeWindowBackend(options, info, error);
 #else
   (void)options, (void)info;
-  *error = "this build has no window support (SDL2 was not found when it was built)";
+  *error = "this build has no window support (" PLASMA_NO_WINDOW_WHY ")";
   return nullptr;
 #endif
 }

@@ -199,7 +199,13 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
-  const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
+  // Headless by request (tests, benchmarks) runs as fast as it can; headless
+  // because nothing else was there runs at a display's pace, and says so.
+  const bool fallback = headless && options->display == Display::kAuto;
+  const int fps = options->fps.value_or(headless && !fallback ? 0 : kDefaultFps);
+  if (fallback && !options->frames) {
+    ReportLine(info.name, "no window or terminal to show it: running headless until Ctrl+C (or give --frames N)");
+  }
   if (options->keys) {
     for (const auto& e : *options->keys) machine.Key(e);
   } else if (headless) {

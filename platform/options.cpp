@@ -98,6 +98,7 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       auto n = ParseNumber<int>(value, kMaxScale);
       if (!n || *n < 1) return bad_value("1 to " + std::to_string(kMaxScale));
       o.scale = *n;
+      o.scale_given = true;
     } else if (name == "--aspect") {
       if (!take_value()) return std::nullopt;
       if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
@@ -146,7 +147,8 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      (Space, or Esc held for the port-reading program)\n"
       "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"
       "  --record FILE       record every completed frame into an animated GIF\n"
-      "  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)\n"
+      "  --fps N             frames a second, 0 for unpaced (default 70;\n"
+      "                      --display=none: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"

@@ -28,6 +28,7 @@ struct HostOptions {
   // Frames a second at the keyboard polls between frames; 0 for no pacing.
   std::optional<int> fps;
   int scale = 3;
+  bool scale_given = false;  // --scale was on the command line
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
   bool help = false;

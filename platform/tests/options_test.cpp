@@ -20,6 +20,7 @@ TEST(Options, NoneGiveTheDefaults) {
   EXPECT_FALSE(o->frames);
   EXPECT_FALSE(o->fps);
   EXPECT_EQ(o->scale, 3);
+  EXPECT_FALSE(o->scale_given);
   EXPECT_EQ(o->aspect, Aspect::kCrt);
   EXPECT_FALSE(o->fullscreen);
   EXPECT_TRUE(o->screenshot.empty());
@@ -34,6 +35,7 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(o->frames, 12u);
   EXPECT_EQ(o->fps, 0);
   EXPECT_EQ(o->scale, 16);
+  EXPECT_TRUE(o->scale_given);
   EXPECT_EQ(o->aspect, Aspect::kSquare);
   EXPECT_EQ(o->screenshot, "a.png");
   EXPECT_EQ(o->record, "b.gif");
