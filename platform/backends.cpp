@@ -1,7 +1,5 @@
 #include "platform/backends.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/backend_factories.h"
@@ -26,13 +24,16 @@ bool HasWindowSystem() {
   return (x && *x) || (wayland && *wayland);
 }
 
-bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
-std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+// The terminal the program was run from, even with standard output
+// redirected. Auto takes it only while this job is in the foreground.
+std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, bool foreground_only,
+                                  std::string* error) {
 #if PLASMA_HAVE_TERMINAL
-  return MakeTerminalBackend(options, info, error);
+  auto device = FindTerminal(foreground_only, error);
+  if (!device) return nullptr;
+  return MakeTerminalBackend(options, info, *device, error);
 #else
-  (void)options, (void)info;
+  (void)options, (void)info, (void)foreground_only;
   *error = "this build has no terminal display";
   return nullptr;
 #endif
@@ -62,8 +63,8 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
           return b;
         }
       }
-      if (PLASMA_HAVE_TERMINAL && OnTerminal()) {
-        if (auto b = Terminal(options, info, &ignored)) {
+      if (PLASMA_HAVE_TERMINAL) {
+        if (auto b = Terminal(options, info, true, &ignored)) {
           *chosen = Display::kTerminal;
           return b;
         }
@@ -76,7 +77,7 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
       return MakeHeadlessBackend();
     case Display::kTerminal:
       *chosen = Display::kTerminal;
-      return Terminal(options, info, error);
+      return Terminal(options, info, false, error);
     case Display::kWindow:
       *chosen = Display::kWindow;
       if (PLASMA_HAVE_WINDOW && !HasWindowSystem()) {
