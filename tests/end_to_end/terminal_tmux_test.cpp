@@ -392,4 +392,21 @@ TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
   }
 }
 
+// A job in the background leaves the terminal to the one in the foreground:
+// auto runs it headless.
+TEST(Tmux, ABackgroundJobDoesNotTakeTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane{Pane::Shell{}};
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+  const std::string dir = testing_support::TempDir();
+  pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + " --frames 35 >" + dir +
+                  "/log 2>" + dir + "/err &") +
+            " Enter");
+  ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(dir + "/log")).size() == 9; }))
+      << Slurp(dir + "/log") << pane.Capture();
+  EXPECT_EQ(Slurp(dir + "/err"), "");
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n");
+}
+
 }  // namespace
