@@ -150,7 +150,7 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "  --fps N             frames a second, 0 for unpaced (default 70;\n"
       "                      --display=none: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
-      "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
+      "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
       "  -h, --help          show this help and exit\n"
       "  --version           show the program's version and exit\n\n";

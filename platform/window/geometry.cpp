@@ -21,7 +21,7 @@ FittedWindow FitWindow(Aspect aspect, int scale, Size usable) {
     if (size.w <= usable.w && size.h <= usable.h) return {size, s};
   }
   const Rect fit = Letterbox(usable, ScreenShape(aspect));
-  return {{fit.w, fit.h}, 0};
+  return {{fit.width, fit.height}, 0};
 }
 
 Rect Letterbox(Size area, Size shape) {
