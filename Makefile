@@ -47,8 +47,17 @@ build: configure
 	cmake $(BUILD_DIR) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
+# The programs: every directory with a main sequence of its own.
+PROGRAMS := $(patsubst %/main.cpp,%,$(sort $(wildcard plasma-*/main.cpp)))
+
+# Builds only the program it runs, and says only what it builds and what
+# fails: no chatter when there is nothing to do.
+run:
+	@case " $(PROGRAMS) " in *" $(PROGRAM) "*) ;; *) \
+	  echo "make run: there is no program '$(PROGRAM)'; PROGRAM is one of: $(PROGRAMS)" >&2; exit 2;; esac
+	@./scripts/install-deps.sh
+	@./scripts/quiet-build.sh $(BUILD_DIR) $(PROGRAM) $(JOBS) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON $(CMAKE_FLAGS)
+	@$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target, the Debian

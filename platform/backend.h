@@ -17,6 +17,7 @@ namespace pc {
 struct ProgramInfo {
   std::string_view name;     // "plasma-fixed"
   std::string_view summary;  // one line for --help
+  bool stops_on_esc = false;  // only Esc on the keyboard port stops it
 };
 
 // Things the user asks of the host itself through hot keys that never reach

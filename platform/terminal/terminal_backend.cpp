@@ -17,8 +17,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/backend_factories.h"
+#include "platform/console_out.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_relay.h"
 #include "platform/terminal/picture.h"
@@ -52,11 +54,17 @@ using terminal::Store;
 using terminal::TerminalKey;
 using terminal::WriteRaw;
 
+// How long a mode change waits for a reader of standard output to take the
+// console lines, and then to write them to the terminal.
+constexpr auto kConsoleReaderWait = 300ms;
+constexpr auto kConsoleReaderWrite = 5ms;
+
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(const HostOptions& options, int in, int out)
-      : in_(in),
-        out_(out),
+  TerminalBackend(const HostOptions& options, const TerminalDevice& device)
+      : device_(device),
+        in_(device.in),
+        out_(device.out),
         aspect_(options.aspect),
         linux_console_([] {
           const char* t = std::getenv("TERM");
@@ -97,9 +105,11 @@ class TerminalBackend final : public Backend {
       g_saved.out = out_;
       close(write_fd_);
     }
+    device_.Close();
   }
 
   void ModeSet(const Machine& machine) override {
+    AwaitConsoleReader();
     std::string s;
     if (machine.graphics()) {
       std::size_t switched = 0;  // bytes up to the end of the switch
@@ -126,12 +136,15 @@ class TerminalBackend final : public Backend {
   }
 
   // A line the terminal cannot take is dropped; a terminal that is gone
-  // asks to stop (CloseRequested).
+  // asks to stop (CloseRequested). With standard output redirected the line
+  // goes there too, and the host acts on a failure there.
   ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override {
-    std::string s(line);
-    s += "\r\n";
-    Send(s);
-    return {};
+    if (!device_.reader_shows_console) {
+      std::string s(line);
+      s += "\r\n";
+      Send(s);
+    }
+    return device_.console_to_stdout ? WriteConsoleLine(line) : ConsoleStatus{};
   }
 
   // A terminal that can no longer be read or written asks the program to
@@ -196,10 +209,25 @@ class TerminalBackend final : public Backend {
   void Restore() noexcept override { RestoreTerminal(); }
 
  private:
+  // The console lines that a reader of standard output (tee) copies to the
+  // terminal come before the screen changes mode: a bounded wait until it
+  // has taken them all, and a moment to write them.
+  void AwaitConsoleReader() const {
+    if (!device_.reader_shows_console) return;
+    const auto deadline = Clock::now() + kConsoleReaderWait;
+    int unread = 0;
+    while (ioctl(STDOUT_FILENO, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(kConsoleReaderWrite);
+  }
+
   void EnterRaw() {
     termios raw = g_saved.attributes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // A reader of standard output that writes the console lines to this
+    // terminal (tee) writes bare line feeds: they keep their carriage return.
+    if (!device_.reader_shows_console) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
@@ -365,6 +393,7 @@ class TerminalBackend final : public Backend {
     relay_.Key(key, now, events);
   }
 
+  TerminalDevice device_;
   int in_, out_;
   Aspect aspect_;
   bool linux_console_;
@@ -390,15 +419,19 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&, std::string* error) {
+std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&,
+                                             const TerminalDevice& device, std::string* error) {
+  std::unique_ptr<TerminalBackend> backend;
   try {
-    auto backend = std::make_unique<TerminalBackend>(options, STDIN_FILENO, STDOUT_FILENO);
-    if (!backend->Start(error)) return nullptr;
-    return backend;
+    backend = std::make_unique<TerminalBackend>(options, device);
   } catch (const std::exception& e) {
+    TerminalDevice(device).Close();
     *error = e.what();
     return nullptr;
   }
+  // From here on the backend closes what the device opened.
+  if (!backend->Start(error)) return nullptr;
+  return backend;
 }
 
 }  // namespace pc

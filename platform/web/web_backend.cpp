@@ -49,6 +49,10 @@ WebBackend* g_backend = nullptr;
 // once the program has ended.
 const Machine* g_machine = nullptr;
 
+// Key events that wait for the program's next poll; past this many, new ones
+// are dropped, as by a full keyboard buffer.
+constexpr std::size_t kMaxPendingKeys = 1024;
+
 class WebBackend final : public Backend {
  public:
   WebBackend(const HostOptions& options, const ProgramInfo& info)
@@ -92,9 +96,10 @@ class WebBackend final : public Backend {
 
   void PumpInput(Machine& machine) override {
     g_machine = &machine;
-    const std::size_t now = window::EventsForOnePoll(pending_);
-    for (std::size_t i = 0; i < now; ++i) machine.Key(pending_[i]);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(now));
+    // Every event since the last poll, in order, as the keyboard delivered
+    // them: the queue gets each make code and the port shows the last byte.
+    for (const KeyEvent& e : pending_) machine.Key(e);
+    pending_.clear();
     input_new_ = false;
   }
 
@@ -125,7 +130,7 @@ class WebBackend final : public Backend {
   int Key(std::string_view code, bool pressed, bool repeat, unsigned modifiers) {
     const web::PageKey routed = keys_.Route(code, pressed, repeat, modifiers);
     int result = routed.taken ? kTaken : 0;
-    if (routed.key && !close_requested_) {
+    if (routed.key && !close_requested_ && pending_.size() < kMaxPendingKeys) {
       pending_.push_back(*routed.key);
       input_new_ = true;
     }

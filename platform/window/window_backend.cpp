@@ -23,6 +23,7 @@
 
 #include "platform/backend_factories.h"
 #include "platform/console_out.h"
+#include "platform/messages.h"
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/mailbox.h"
@@ -41,10 +42,19 @@ using window::Size;
 // The cursor of the text screen blinks on and off at this pace.
 constexpr auto kCursorBlink = 267ms;
 
+// A window this close to the usable area's size waits (at most kFrameWait)
+// to learn the size of the window manager's frame around it.
+constexpr int kFrameAllowance = 64;
+constexpr auto kFrameWait = 250ms;
+
 class WindowBackend final : public Backend {
  public:
   WindowBackend(const HostOptions& options, const ProgramInfo& info)
-      : aspect_(options.aspect), scale_(options.scale), fullscreen_(options.fullscreen), name_(info.name) {}
+      : aspect_(options.aspect),
+        scale_(options.scale),
+        scale_given_(options.scale_given),
+        fullscreen_(options.fullscreen),
+        name_(info.name) {}
 
   ~WindowBackend() override { Restore(); }
 
@@ -86,11 +96,14 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // Every key event since the last look, in order, as the keyboard
+  // interrupt would have applied them: the BIOS queue gets every make code,
+  // port 60h shows the last byte. A press and release within one frame is
+  // missed by a program that reads the port, as on a PC.
   void PumpInput(Machine& machine) override {
-    mailbox_.TakeKeys(&held_back_);
-    const std::size_t now = window::EventsForOnePoll(held_back_);
-    for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
-    held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
+    mailbox_.TakeKeys(&taken_);
+    for (const KeyEvent& e : taken_) machine.Key(e);
+    taken_.clear();
   }
 
   // Ends early only for input that came since the last pump or wait: the
@@ -212,7 +225,12 @@ class WindowBackend final : public Backend {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
     wake_event_ = SDL_RegisterEvents(1);
-    const Size size = window::WindowSize(aspect_, scale_);
+    // Never larger than the screen's usable area (the desktop less its
+    // panels), the shape kept.
+    SDL_Rect bounds{};
+    const Size usable = SDL_GetDisplayUsableBounds(0, &bounds) == 0 ? Size{bounds.w, bounds.h} : Size{};
+    window::FittedWindow fitted = window::FitWindow(aspect_, scale_, usable);
+    const Size size = fitted.size;
     // Hidden until the renderer is made: making one may destroy the window
     // and open another of the kind that the renderer draws in. Shown before
     // that, the first one flashes on the desktop, and whoever found it (a
@@ -236,9 +254,39 @@ class WindowBackend final : public Backend {
     if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
     text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
     SDL_ShowWindow(window_);
+    FitFrame(usable, &fitted);
+    if (scale_given_ && fitted.scale != scale_) {
+      const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
+      ReportLine(name_, {"--scale ", std::to_string(scale_), " does not fit the screen: the window opens at ", at,
+                         std::to_string(fitted.size.w), " x ", std::to_string(fitted.size.h), ")"});
+    }
     // A blank text screen until the program writes.
     current_changed_ = true;
     return "";
+  }
+
+  // A window near the size of the usable area may not fit once the window
+  // manager has put its frame (the title bar) around it: made smaller then,
+  // so that the title bar stays on the screen. The frame is known once the
+  // window is shown, soon after.
+  void FitFrame(Size usable, window::FittedWindow* fitted) {
+    if (usable.w <= 0 || (fitted->size.w + kFrameAllowance < usable.w && fitted->size.h + kFrameAllowance < usable.h)) {
+      return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (const auto end = Clock::now() + kFrameWait; Clock::now() < end;) {
+      SDL_PumpEvents();
+      if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+        break;
+      }
+      SDL_Delay(10);
+    }
+    const window::FittedWindow inner =
+        window::FitWindow(aspect_, fitted->scale > 0 ? fitted->scale : scale_,
+                          {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
+    if (inner.size == fitted->size) return;
+    *fitted = inner;
+    SDL_SetWindowSize(window_, inner.size.w, inner.size.h);
   }
 
   SDL_Texture* MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
@@ -390,6 +438,7 @@ class WindowBackend final : public Backend {
   // Set once at the start.
   const Aspect aspect_;
   const int scale_;
+  const bool scale_given_;
   const bool fullscreen_;
   const std::string_view name_;
   // Written before sdl_up_ is first set; none when SDL has no event type
@@ -406,7 +455,7 @@ class WindowBackend final : public Backend {
   std::thread thread_;
 
   // The program's thread only.
-  std::vector<KeyEvent> held_back_;  // for the next poll
+  std::vector<KeyEvent> taken_;  // kept for its storage
   Clock::time_point fps_since_ = Clock::now();
   std::uint64_t fps_frames_ = 0;
   int fps_shown_ = -1;

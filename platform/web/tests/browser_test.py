@@ -269,17 +269,22 @@ class Keys(PageTest):
         self.browser.key("Escape", False)
         self.wait_for_text([])
 
-    def test_a_quick_tap_of_esc_stops_plasma_palette(self):
-        # Down and up between two looks at the port: the release waits for
-        # the next poll, so the press is seen, as a human tap is on a PC.
+    def test_an_instant_tap_of_esc_between_two_polls_is_missed_as_on_the_pc(self):
+        # Down and up between two looks at the port: the port shows the last
+        # byte (81h, Esc released), so the program draws on; held, Esc stops it.
         self.open("?fps=0")
         self.start("plasma-palette")
         self.wait("plasmaPage.state().frames > 10")
-        # Both events while the program waits for one display refresh.
+        # Both events in one turn of the page, so no poll comes between them.
         self.js("const c = document.getElementById('screen'); for (const type of ['keydown', 'keyup'])"
                 " c.dispatchEvent(new KeyboardEvent(type, {code: 'Escape', key: 'Escape', bubbles: true}))")
+        frames = self.state()["frames"]
+        self.wait("plasmaPage.state().frames > %d + 20" % frames, what="frames after the instant tap")
+        self.assertFalse(self.state()["ended"])
+        self.browser.key("Escape", True)  # and held
         end = self.wait_for_end()
         self.assertEqual(end["exitCode"], 0)
+        self.browser.key("Escape", False)
 
     def test_the_stop_button_ends_the_program_as_a_closed_window(self):
         self.open("?fps=0")
