@@ -26,10 +26,8 @@ SineTableType BuildSineTable();
 
 // ---- Palette -------------------------------------------------------------
 
-struct Colour {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend constexpr bool operator==(const Colour&, const Colour&) = default;
-};
+// A palette entry as the VGA colour registers hold it: 6 bits a component.
+using Colour = pc::Rgb6;
 
 inline constexpr int kBands = 8;
 inline constexpr int kBandLength = 16;
@@ -79,7 +77,7 @@ void SetUpPalette(PortOutFn&& port_out) {
   for (int i = 0; i < kBandLength; ++i) {
     for (int band = 0; band < kBands; ++band) {
       const Colour c = BandColour(band, i);
-      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.red, c.green, c.blue);
+      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.r, c.g, c.b);
     }
   }
 }
@@ -93,6 +91,11 @@ void SetUpPalette(PortOutFn&& port_out) {
 // frame's last pixel.
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface);
+
+// The same frame from the same steps written in plain C++. DrawFrame spells
+// its pixel steps out for x86-64 and is this function on other processors.
+std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                             std::uint8_t port_byte, pc::Surface& surface);
 
 // What carries over from one frame to the next.
 struct LoopState {

@@ -181,11 +181,18 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   std::string error;
   auto options = ParseOptions(args, &error);
   if (!options) {
-    ReportLine(info.name, {error, " (try --help)"});
+    // One pointer to the help: an error that names it already needs none.
+    if (error.find("--help") == std::string::npos) error += " (try --help)";
+    ReportLine(info.name, error);
     return kUsageExitCode;
   }
   if (options->help) {
-    std::fputs(HelpText(info.name, info.summary).c_str(), stdout);
+    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(),
+               stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts(VersionLine(info.name).c_str());
     return 0;
   }
 
@@ -196,7 +203,13 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
-  const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
+  // Headless by request (tests, benchmarks) runs as fast as it can; headless
+  // because nothing else was there runs at a display's pace, and says so.
+  const bool fallback = headless && options->display == Display::kAuto;
+  const int fps = backend->PacesFrames() ? 0 : options->fps.value_or(headless && !fallback ? 0 : kDefaultFps);
+  if (fallback && !options->frames) {
+    ReportLine(info.name, "no window or terminal to show it: running headless until Ctrl+C (or give --frames N)");
+  }
   if (options->keys) {
     for (const auto& e : *options->keys) machine.Key(e);
   } else if (headless) {

@@ -54,7 +54,8 @@ class Machine {
   std::uint8_t mode() const { return mode_; }
   bool graphics() const { return mode_ == kModeGraphics; }
 
-  Surface frame_buffer{};
+  // On a cache-line boundary, as the frame loops store whole vectors into it.
+  alignas(64) Surface frame_buffer{};
   const Palette& palette() const { return palette_; }
   // Goes up on every change of the palette, so a viewer can tell when to
   // reload its colours.
@@ -76,9 +77,9 @@ class Machine {
   std::optional<std::uint8_t> TakeKey();
 
   const std::deque<QueueEntry>& queue() const { return queue_; }
-  void PushQueue(QueueEntry entry);
 
  private:
+  void PushQueue(QueueEntry entry);
   std::optional<QueueEntry> Translate(PcKey key) const;
   void ResetPalette();
 

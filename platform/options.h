@@ -28,9 +28,11 @@ struct HostOptions {
   // Frames a second at the keyboard polls between frames; 0 for no pacing.
   std::optional<int> fps;
   int scale = 3;
+  bool scale_given = false;  // --scale was on the command line
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
   bool help = false;
+  bool version = false;
 };
 
 inline constexpr int kDefaultFps = kGraphicsRefreshRate;
@@ -41,6 +43,12 @@ inline constexpr int kMaxScale = 16;
 // sets *error to one line that names the problem.
 std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error);
 
-std::string HelpText(std::string_view program, std::string_view summary);
+// How a program's animation is stopped, for the keys its help lists.
+enum class StopKey { kAnyKey, kEsc };
+
+std::string HelpText(std::string_view program, std::string_view summary, StopKey stop = StopKey::kAnyKey);
+
+// The first line of --version: the program, the project and its version.
+std::string VersionLine(std::string_view program);
 
 }  // namespace pc

@@ -35,6 +35,19 @@ void ExpectOptionHandling(const ProgramEntry& program) {
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: " + name, 0), 0u);
   EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find(program.help_keys), std::string::npos) << help.out;
+  if (!program.reads_queue()) {
+    EXPECT_EQ(help.out.find("Any key"), std::string::npos);
+  }
+  // A hint that already points at the help is given once.
+  const auto key = Run(program.binary, {"--keys", "Foo"});
+  EXPECT_EQ(key.exit_code, 2);
+  EXPECT_EQ(key.err, name + ": unknown key 'Foo' in --keys (see --help for the key names)\n");
+  const auto version = Run(program.binary, {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind(name + " (plasma) ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(version.err, "");
   const auto shot = Run(program.binary, {"--display=none", "--frames=1", "--screenshot=/nonexistent/x.png"});
   EXPECT_EQ(shot.exit_code, 0);
   EXPECT_NE(shot.err.find("/nonexistent/x.png"), std::string::npos) << shot.err;

@@ -36,6 +36,7 @@ const ProgramEntry& PlasmaArray() {
           "Write to me if you code any plasma's though and I'll send you some",
           ContactLine(),
       },
+      "\n  Any key at the prompt starts the animation; any key stops it.\n",
   };
   return entry;
 }
@@ -57,6 +58,7 @@ const ProgramEntry& PlasmaFixed() {
           "Write to me if you code any plasma's though and I'll send you some",
           ContactLine(),
       },
+      "\n  Any key at the prompt starts the animation; any key stops it.\n",
   };
   return entry;
 }
@@ -79,12 +81,15 @@ const ProgramEntry& PlasmaTricks() {
           "Write to me if you code any plasma's though and I'll send you some",
           ContactLine(),
       },
+      "\n  Any key at the prompt starts the animation; any key stops it.\n",
   };
   return entry;
 }
 
 const ProgramEntry& PlasmaPalette() {
-  static const ProgramEntry entry{"plasma-palette", PLASMA_PALETTE_BIN, {}, {}};
+  static const ProgramEntry entry{
+      "plasma-palette", PLASMA_PALETTE_BIN, {}, {},
+      "\n  Esc stops the program (it reads the keyboard port once a frame; a tap\n"};
   return entry;
 }
 

@@ -19,6 +19,7 @@ struct ProgramEntry {
   std::string binary;  // path of the built program
   std::vector<std::string> intro;    // written before the prompt
   std::vector<std::string> closing;  // written after the animation
+  std::string help_keys;             // the line of --help that says which keys it takes
   // Everything a run that ends on its own writes: the lines of introduction,
   // then the closing lines.
   std::vector<std::string> Text() const;

@@ -42,8 +42,12 @@ pid_t Spawn(const Launch& launch) {
   std::vector<char*> argv = Pointers(launch.argv);
   std::vector<char*> envp;
   if (launch.env) envp = Pointers(*launch.env);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (launch.new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), launch.env ? envp.data() : environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), launch.env ? envp.data() : environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + launch.argv[0]);
   return pid;

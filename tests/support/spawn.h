@@ -25,6 +25,7 @@ struct Launch {
   int out_fd = -1, err_fd = -1;
   std::string out_path, err_path;
   std::vector<int> close_fds;  // descriptors of ours that the child does not get
+  bool new_session = false;    // a session of its own: no controlling terminal
 };
 
 // Starts the child; throws std::runtime_error when it cannot be started.
