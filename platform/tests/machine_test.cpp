@@ -167,7 +167,7 @@ TEST(BiosKeyboard, ExtendedPrefixAppliesToOneKeyOnly) {
 TEST(BiosKeyboard, TheQueueHoldsFifteenKeys) {
   Machine m;
   for (int i = 0; i < 20; ++i) m.Key(Down(keys::kSpace));
-  EXPECT_EQ(m.queue().size(), Machine::kQueueCapacity);
+  EXPECT_EQ(m.queue().size(), 15u);
 }
 
 TEST(BiosKeyboard, AKeyWithoutACharacterGivesZeroThenItsScanCode) {
