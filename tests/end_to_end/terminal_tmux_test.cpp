@@ -307,10 +307,12 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
   // A stop comes at any point of a frame; whatever was left of the frame
-  // must not show on the shell's screen afterwards.
+  // must not show on the shell's screen afterwards. Ctrl+Z typed stops it as
+  // SIGTSTP does.
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
-    kill(pid, SIGTSTP);
+    if (round % 2 == 0) pane.Keys("C-z");
+    else kill(pid, SIGTSTP);
     ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "0\n"; }));
     ASSERT_TRUE(pane.WaitFor([&] { return Stopped(pid); })) << pane.Capture();
     pane.Keys("fg Enter");

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "contact_address.h"
 #include "platform/default_palette.h"
 #include "platform/window/picture.h"
 #include "plasma-fixed/plasma_fixed.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
 #include "video/video.h"
@@ -481,15 +481,9 @@ class WindowEndToEnd : public testing::Test {
     return shown;
   }
 
-  static std::vector<std::string> Intro() {
-    return {plasma_fixed::kIntroLines.begin(), plasma_fixed::kIntroLines.end()};
-  }
-  static std::vector<std::string> AllLines() {
-    auto lines = Intro();
-    lines.insert(lines.end(), plasma_fixed::kClosingLines.begin(), plasma_fixed::kClosingLines.end());
-    lines.push_back("comments " + std::string(ContactAddress) + " is the place to write.");
-    return lines;
-  }
+  // The program's lines, as the catalogue writes them out.
+  static const std::vector<std::string>& Intro() { return testing_support::PlasmaFixed().intro; }
+  static std::vector<std::string> AllLines() { return testing_support::PlasmaFixed().Text(); }
 
   // The start of the title of the program's window.
   std::string title_ = "plasma-fixed";
