@@ -54,6 +54,7 @@ class RunHost final : public Host {
   std::string_view program() const override { return info_.name; }
 
   void SetMode(std::uint8_t mode) override {
+    CheckSignals();
     if (machine_.graphics() && mode != kModeGraphics) captures_.LeavingGraphics(machine_);
     machine_.SetMode(mode);
     if (mode == kModeGraphics) {
@@ -64,6 +65,7 @@ class RunHost final : public Host {
   }
 
   void WriteLine(std::string_view text) override {
+    CheckSignals();
     captures_.BeforeConsoleLine();
     machine_.text.WriteLine(text);
     const ConsoleStatus status = backend_.ConsoleLine(machine_, text);
@@ -87,6 +89,9 @@ class RunHost final : public Host {
     }
     CheckSignals();
     backend_.PumpInput(machine_);
+    // The input itself may have raised one (Ctrl+C three times): it is acted
+    // on before the program sees any of the keys.
+    CheckSignals();
     HandleCommands();
     if (machine_.graphics() && options_.frames && frames_completed_ == *options_.frames && !stop_typed_) {
       stop_typed_ = true;
@@ -104,12 +109,17 @@ class RunHost final : public Host {
     for (;;) {
       CheckSignals();
       backend_.PumpInput(machine_);
+      CheckSignals();
       HandleCommands();
       if (backend_.CloseRequested()) SeeEsc(PollKind::kQueue);
       if (auto c = machine_.TakeKey()) return *c;
       backend_.WaitForInput(machine_, kWaitSlice);
     }
   }
+
+  // A signal that came after the program's last look at the keyboard still
+  // decides the exit code: it was sent to a running program.
+  void CheckSignalsAtEnd() { CheckSignals(); }
 
   // Every way out ends here, once.
   void Finish() noexcept {
@@ -186,6 +196,10 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   Display chosen = Display::kNone;
+  // Before any backend changes the terminal or opens a window: a signal in
+  // that time is then acted on at the first poll, through the one way out
+  // that gives everything back.
+  InstallSignalHandlers();
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
@@ -202,7 +216,6 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
 
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps});
   const std::string record = options->record;
-  InstallSignalHandlers();
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
       captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kUnsupported) {
@@ -215,6 +228,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   try {
     for (auto step : startup) step();
     main_sequence();
+    host.CheckSignalsAtEnd();
   } catch (const ProgramExit& exit) {
     code = exit.code;
   } catch (const std::exception& e) {

@@ -197,12 +197,22 @@ class XServer {
   ::Display* x_ = nullptr;
 };
 
+// The built program; `launcher` (a tracer, say) runs it when given.
 class Program {
  public:
-  Program(const std::string& dir, const std::string& display, std::vector<std::string> args)
+  Program(const std::string& dir, const std::string& display, std::vector<std::string> args,
+          std::vector<std::string> launcher = {})
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
     args.insert(args.begin(), PLASMA_FIXED_BIN);
-    pid_ = Spawn(args, Environment(display), out_, err_);
+    auto env = Environment(display);
+    if (!launcher.empty()) {
+      args.insert(args.begin(), launcher.begin(), launcher.end());
+      // A traced process cannot have its leaks checked.
+      for (auto& e : env) {
+        if (e.starts_with("ASAN_OPTIONS=")) e += ":detect_leaks=0";
+      }
+    }
+    pid_ = Spawn(args, env, out_, err_);
   }
   ~Program() {
     if (running()) {
@@ -216,10 +226,13 @@ class Program {
     if (pid_ <= 0 || code_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    signalled_ = WIFSIGNALED(status);
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
   std::optional<int> code() const { return code_; }
+  // Whether a signal ended it, rather than the program itself.
+  bool signalled() const { return signalled_; }
   // The exit code, once it has ended.
   std::optional<int> Wait() {
     WaitFor([this] { return !running(); });
@@ -232,6 +245,7 @@ class Program {
   std::string out_, err_;
   pid_t pid_ = -1;
   std::optional<int> code_;
+  bool signalled_ = false;
 };
 
 struct Image {
@@ -269,9 +283,9 @@ class WindowEndToEnd : public testing::Test {
 
   ::Display* x() { return server_.x(); }
 
-  std::unique_ptr<Program> Run(std::vector<std::string> args) {
+  std::unique_ptr<Program> Run(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
     args.insert(args.begin(), "--display=window");
-    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args));
+    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args), std::move(launcher));
     EXPECT_TRUE(p->started());
     return p;
   }
@@ -612,6 +626,26 @@ TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
       EXPECT_EQ(p->Wait(), 128 + sig) << State(*p, w);
       EXPECT_EQ(testing_support::Lines(p->out()), Intro());  // no closing lines after a signal
     }
+  }
+}
+
+// strace delivers the signal as the program's thread starts the display's
+// thread, which then opens the window: the host acts on it at its first look,
+// with its own exit code, rather than the signal ending the process.
+TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
+  const std::string strace = FindTool("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = Run({"--scale=1"}, {strace, "-qq", "-o", "/dev/null", "-e", "trace=clone3,clone", "-e",
+                                 std::string("inject=clone3,clone:signal=") + c.name + ":when=1"});
+    EXPECT_EQ(p->Wait(), 128 + c.sig) << State(*p, 0);
+    EXPECT_FALSE(p->signalled()) << "ended by the signal itself, not by the host";
+    EXPECT_EQ(p->out(), "");
   }
 }
 
