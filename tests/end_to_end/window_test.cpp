@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "contact_address.h"
@@ -92,26 +93,57 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // The environment, with the display replaced (or removed, when empty).
-//
-// Under AddressSanitizer the leak check is off for the program: the display
-// libraries that SDL loads (D-Bus, the GL driver) keep a few blocks to the
-// end, and the driver is unloaded before the check, so no suppression can
-// name it. The program's own code is leak-checked by the headless runs.
 std::vector<std::string> Environment(const std::string& display) {
   std::vector<std::string> env;
-  std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
-    if (v.starts_with("ASAN_OPTIONS=")) {
-      asan = std::string(v) + ":";
-      continue;
-    }
     env.emplace_back(v);
   }
-  env.push_back(asan + "detect_leaks=0");
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
+}
+
+// The path of a loaded library of this process whose file name starts with
+// `name`, or "".
+std::string LoadedLibrary(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0) {
+      return line.substr(line.find('/'));
+    }
+  }
+  return "";
+}
+
+// Under AddressSanitizer, what the program's leak check needs with a window:
+// the blocks that the D-Bus library keeps are suppressed by name, and the
+// GL driver that the X library loads is kept loaded to the end (put in
+// first, after the sanitizer's runtime), so that the blocks it still holds
+// are seen as held rather than as leaks of a library that is gone.
+void AddLeakCheckSettings(std::vector<std::string>& env) {
+#ifdef __SANITIZE_ADDRESS__
+  std::string lsan = "LSAN_OPTIONS=suppressions=" PLASMA_LEAK_SUPPRESSIONS;
+  for (auto& e : env) {
+    if (e.starts_with("LSAN_OPTIONS=")) {
+      lsan += ":" + e.substr(std::string_view("LSAN_OPTIONS=").size());
+      e.clear();
+    }
+  }
+  std::erase(env, std::string());
+  env.push_back(lsan);
+  const std::string runtime = LoadedLibrary("libasan.so");
+  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+    if (!runtime.empty() && access(driver, R_OK) == 0) {
+      env.push_back("LD_PRELOAD=" + runtime + " " + driver);
+      break;
+    }
+  }
+#else
+  (void)env;
+#endif
 }
 
 std::string ReadFile(const std::string& path) {
@@ -205,12 +237,17 @@ class Program {
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
     args.insert(args.begin(), PLASMA_FIXED_BIN);
     auto env = Environment(display);
-    if (!launcher.empty()) {
+    if (launcher.empty()) {
+      AddLeakCheckSettings(env);
+    } else {
       args.insert(args.begin(), launcher.begin(), launcher.end());
       // A traced process cannot have its leaks checked.
+      std::string asan = "ASAN_OPTIONS=detect_leaks=0";
       for (auto& e : env) {
-        if (e.starts_with("ASAN_OPTIONS=")) e += ":detect_leaks=0";
+        if (e.starts_with("ASAN_OPTIONS=")) asan = std::exchange(e, "") + ":detect_leaks=0";
       }
+      std::erase(env, std::string());
+      env.push_back(asan);
     }
     pid_ = Spawn(args, env, out_, err_);
   }
