@@ -93,7 +93,10 @@ class ScreenCaptures final : public Captures {
   void StopRecording() noexcept {
     if (!recorder_) return;
     recorder_->Finish();
-    recorder_.reset();
+    // Not reset(): inlined into FrameComplete, its temporary would give every
+    // frame a stack frame of its own under AddressSanitizer's use-after-return
+    // check, and long runs there would not keep flat memory.
+    delete recorder_.release();
   }
 
   void SaveScreenshot(const Machine& machine) noexcept {
