@@ -104,6 +104,12 @@ std::vector<std::string> Environment(const std::string& display) {
   return env;
 }
 
+// Under AddressSanitizer, what the program's leak check needs with a window:
+// the blocks that the D-Bus library keeps are suppressed by name, and the
+// GL driver that the X library loads is kept loaded to the end (put in
+// first, after the sanitizer's runtime), so that the blocks it still holds
+// are seen as held rather than as leaks of a library that is gone.
+#ifdef __SANITIZE_ADDRESS__
 // The path of a loaded library of this process whose file name starts with
 // `name`, or "".
 std::string LoadedLibrary(const std::string& name) {
@@ -117,13 +123,7 @@ std::string LoadedLibrary(const std::string& name) {
   return "";
 }
 
-// Under AddressSanitizer, what the program's leak check needs with a window:
-// the blocks that the D-Bus library keeps are suppressed by name, and the
-// GL driver that the X library loads is kept loaded to the end (put in
-// first, after the sanitizer's runtime), so that the blocks it still holds
-// are seen as held rather than as leaks of a library that is gone.
 void AddLeakCheckSettings(std::vector<std::string>& env) {
-#ifdef __SANITIZE_ADDRESS__
   std::string lsan = "LSAN_OPTIONS=suppressions=" PLASMA_LEAK_SUPPRESSIONS;
   for (auto& e : env) {
     if (e.starts_with("LSAN_OPTIONS=")) {
@@ -141,10 +141,10 @@ void AddLeakCheckSettings(std::vector<std::string>& env) {
       break;
     }
   }
-#else
-  (void)env;
-#endif
 }
+#else
+void AddLeakCheckSettings(std::vector<std::string>&) {}
+#endif
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
