@@ -206,6 +206,18 @@ class XServer {
     return found;
   }
 
+  // Ends the server, as when the desktop session ends; the test's own
+  // connection is closed first.
+  void Stop() {
+    if (x_) XCloseDisplay(x_);
+    x_ = nullptr;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
   ~XServer() {
     if (x_) XCloseDisplay(x_);
     if (wm_pid_ > 0) {
@@ -319,6 +331,7 @@ class WindowEndToEnd : public testing::Test {
   }
 
   ::Display* x() { return server_.x(); }
+  void StopServer() { server_.Stop(); }
 
   std::unique_ptr<Program> Run(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
     args.insert(args.begin(), "--display=window");
@@ -731,6 +744,65 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+// The display goes away under the program, with the animation running and a
+// screenshot and a recording asked for: another client has the server close
+// the program's connection (as `xdotool windowkill` does), or the server
+// ends. The program ends as it does when its window is closed: its closing
+// lines, a complete recording, the last frame in the screenshot, and one
+// line on standard error that says why.
+TEST_F(WindowEndToEnd, LosingTheDisplayEndsTheProgramAsAClosedWindow) {
+  for (bool server_ends : {false, true}) {
+    SCOPED_TRACE(server_ends ? "the server ends" : "the connection is killed");
+    if (server_ends) {
+      ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start again";
+    }
+    const std::string gif = dir_ + "/lost.gif", png = dir_ + "/lost.png";
+    std::filesystem::remove(gif);
+    std::filesystem::remove(png);
+    auto p = Run({"--aspect=square", "--scale=1", "--record", gif, "--screenshot", png});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    Type(w, {XK_space});
+    ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    if (server_ends) {
+      StopServer();
+    } else {
+      XKillClient(x(), w);
+      XSync(x(), False);
+    }
+    EXPECT_EQ(p->Wait(), 0) << p->err();
+    EXPECT_FALSE(p->signalled());
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "plasma-fixed: the connection to the display was lost\n");
+    EXPECT_TRUE(ReadFile(gif).ends_with(";")) << "the recording has no trailer";
+    const auto shot = testing_support::ReadIndexedPng(png);
+    ASSERT_TRUE(shot.has_value()) << "no screenshot";
+    EXPECT_EQ(shot->width, 320);
+  }
+}
+
+// Another client destroys the program's window: the program is not left
+// running with nothing to show it, it ends as when the window is closed.
+TEST_F(WindowEndToEnd, AWindowDestroyedByAnotherClientCountsAsClosed) {
+  for (bool animating : {false, true}) {
+    SCOPED_TRACE(animating ? "while animating" : "at the prompt");
+    auto p = Run({"--aspect=square", "--scale=1"});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    if (animating) {
+      Type(w, {XK_space});
+      ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    }
+    XDestroyWindow(x(), w);
+    XSync(x(), False);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, 0);
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "");
+  }
 }
 
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {
