@@ -127,7 +127,14 @@ class WindowBackend final : public Backend {
     if (thread_.joinable()) {
       stop_ = true;
       Wake();
-      thread_.join();
+      // A lost connection ends the display thread's loop within one short
+      // sleep, and the thread stays.
+      while (lost_ && !parked_) std::this_thread::sleep_for(1ms);
+      if (parked_) {
+        thread_.detach();
+      } else {
+        thread_.join();
+      }
     }
     std::fflush(stdout);
   }
@@ -231,9 +238,17 @@ class WindowBackend final : public Backend {
       std::lock_guard lock(sdl_mu_);
       sdl_up_ = false;
     }
+    if (!lost_) {
+      Close();
+      return;
+    }
     // Over a lost connection SDL would wait for good for the answers to
-    // taking the window down; the server has taken it down already.
-    if (!lost_) Close();
+    // taking the window down, which the server has done already. What SDL
+    // holds for it stays to the end of the process, with this thread, whose
+    // own data SDL would free only as it shuts down. The thread touches
+    // nothing of the backend from here on, and the backend lets it go.
+    parked_ = true;
+    for (;;) pause();
   }
 
   // Until the X server sends events, the program's thread hands something
@@ -459,6 +474,7 @@ class WindowBackend final : public Backend {
   window::Mailbox mailbox_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> lost_{false};  // the connection to the display
+  std::atomic<bool> parked_{false};  // the display thread is done, for good
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.
   std::mutex sdl_mu_;

@@ -124,7 +124,7 @@ std::string LoadedLibrary(const std::string& name) {
 }
 
 void AddLeakCheckSettings(std::vector<std::string>& env) {
-  std::string lsan = "LSAN_OPTIONS=suppressions=" PLASMA_LEAK_SUPPRESSIONS;
+  std::string lsan = "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLASMA_LEAK_SUPPRESSIONS;
   for (auto& e : env) {
     if (e.starts_with("LSAN_OPTIONS=")) {
       lsan += ":" + e.substr(std::string_view("LSAN_OPTIONS=").size());
