@@ -65,17 +65,19 @@ int Unread(int master) {
 // (a tracer, say) runs it when given.
 class Program {
  public:
-  explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color") {
+  explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
+                   std::vector<std::string> args = {"--display=terminal"}) {
     master_ = OpenMaster(&slave_);
     if (master_ < 0) return;
+    const std::size_t launcher_size = launcher.size();
     launcher.push_back(PLASMA_FIXED_BIN);
-    launcher.push_back("--display=terminal");
+    launcher.insert(launcher.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : launcher) argv.push_back(a.data());
     argv.push_back(nullptr);
     // A traced process cannot have its leaks checked.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (launcher.size() > 2) asan += ":detect_leaks=0";
+    if (launcher_size > 0) asan += ":detect_leaks=0";
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -88,6 +90,8 @@ class Program {
       setenv("TERM", term.c_str(), 1);
       setenv("COLORTERM", "truecolor", 1);
       setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
       execv(argv[0], argv.data());
       _exit(121);
     }
@@ -237,6 +241,32 @@ TEST(Pty, ThreeCtrlCInOneReadInterruptTheProgram) {
     if (!drawing) {
       EXPECT_EQ(program.output().find(kAlternateScreen, from), std::string::npos) << "the animation began";
     }
+  }
+}
+
+// A dumb terminal (an editor's shell buffer) gets no sequence at all: asked
+// for, the terminal display is refused; picked by itself, the program runs
+// as it does without a terminal, its lines as plain text.
+TEST(Pty, ADumbTerminalGetsNoSequences) {
+  {
+    SCOPED_TRACE("--display=terminal");
+    Program program({}, "dumb");
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Exit(), 2);
+    program.ReadUntil(kIntro, 0, 1s);
+    EXPECT_EQ(program.output(), "");
+  }
+  {
+    SCOPED_TRACE("--display=auto");
+    Program program({}, "dumb", {"--frames=2"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil("is the place to write.")) << program.output();
+    EXPECT_EQ(program.Exit(), 0);
+    EXPECT_NE(program.output().find("This program will only do one thing :(.\r\n"), std::string::npos);
+    EXPECT_EQ(program.output().find('\x1b'), std::string::npos) << program.output();
+    const auto after = program.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(Cooked(*after));
   }
 }
 
