@@ -53,6 +53,8 @@ class RunHost final : public Host {
 
   std::string_view program() const override { return info_.name; }
 
+  // A signal, also one that the input raised (Ctrl+C three times), is acted
+  // on at the next poll, mode set or line, before the program goes on.
   void SetMode(std::uint8_t mode) override {
     CheckSignals();
     if (machine_.graphics() && mode != kModeGraphics) captures_.LeavingGraphics(machine_);
@@ -89,9 +91,6 @@ class RunHost final : public Host {
     }
     CheckSignals();
     backend_.PumpInput(machine_);
-    // The input itself may have raised one (Ctrl+C three times): it is acted
-    // on before the program sees any of the keys.
-    CheckSignals();
     HandleCommands();
     if (machine_.graphics() && options_.frames && frames_completed_ == *options_.frames && !stop_typed_) {
       stop_typed_ = true;
@@ -109,17 +108,12 @@ class RunHost final : public Host {
     for (;;) {
       CheckSignals();
       backend_.PumpInput(machine_);
-      CheckSignals();
       HandleCommands();
       if (backend_.CloseRequested()) SeeEsc(PollKind::kQueue);
       if (auto c = machine_.TakeKey()) return *c;
       backend_.WaitForInput(machine_, kWaitSlice);
     }
   }
-
-  // A signal that came after the program's last look at the keyboard still
-  // decides the exit code: it was sent to a running program.
-  void CheckSignalsAtEnd() { CheckSignals(); }
 
   // Every way out ends here, once.
   void Finish() noexcept {
@@ -228,13 +222,15 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   try {
     for (auto step : startup) step();
     main_sequence();
-    host.CheckSignalsAtEnd();
   } catch (const ProgramExit& exit) {
     code = exit.code;
   } catch (const std::exception& e) {
     ReportLine(info.name, e.what());
     code = 1;  // an exception that no step caught
   }
+  // A signal that came after the program's last line or poll still decides
+  // the code of its own end: it was sent to a running program.
+  if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish();
   g_running = nullptr;
   return code;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -165,6 +166,34 @@ testing_support::RunResult RunWithOutput(const char* program, int fd_for_stdout,
   for (std::size_t n; err && (n = std::fread(buf, 1, sizeof buf, err)) > 0;) r.err.append(buf, n);
   if (err) std::fclose(err);
   return r;
+}
+
+// strace delivers the signal as the last closing line is written, after the
+// program's last look at the keyboard, or as a closing line goes out: the
+// run still ends with the signal's code, as it was sent to a running
+// program. plasma-fixed writes its 5 + 4 lines with one write each.
+TEST(ExitPaths, ASignalDuringTheClosingLinesStillDecidesTheCode) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // A traced process cannot have its leaks checked.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
+  const struct {
+    const char* name;
+    int exit_code;
+  } signals[] = {{"SIGINT", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
+  for (const auto& sig : signals) {
+    for (const std::size_t line : {std::size_t{7}, std::size_t{9}}) {
+      SCOPED_TRACE(std::string(sig.name) + " at line " + std::to_string(line));
+      const auto r = testing_support::Run(
+          "/usr/bin/env", {no_leak_check, strace, "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                           std::string("inject=write:signal=") + sig.name + ":when=" + std::to_string(line),
+                           PLASMA_FIXED_BIN, "--display=none", "--frames=1"});
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.exit_code, sig.exit_code);
+      EXPECT_EQ(Lines(r.out).size(), line) << r.out;
+    }
+  }
 }
 
 TEST(ExitPaths, AClosedOutputPipeEndsTheRunQuietly) {
