@@ -746,6 +746,25 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
+// Each frame handed over wakes the display at once: at 70 frames a second the
+// window shows a new picture many times a second, not only when its wait for
+// the X server's events runs out (four times a second).
+TEST_F(WindowEndToEnd, TheWindowFollowsTheAnimation) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+  std::set<std::vector<Argb>> pictures;
+  for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
+    if (auto img = Grab(w)) pictures.insert(std::move(img->px));
+  }
+  EXPECT_GE(pictures.size(), 12u) << State(*p, w);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
 // The display goes away under the program, with the animation running and a
 // screenshot and a recording asked for: another client has the server close
 // the program's connection (as `xdotool windowkill` does), or the server
