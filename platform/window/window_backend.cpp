@@ -127,9 +127,9 @@ class WindowBackend final : public Backend {
     if (thread_.joinable()) {
       stop_ = true;
       Wake();
-      // A lost connection ends the display thread's loop within one short
-      // sleep, and the thread stays.
-      while (lost_ && !parked_) std::this_thread::sleep_for(1ms);
+      // After a lost connection the display thread ends its loop within one
+      // short sleep and stays.
+      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
       if (parked_) {
         thread_.detach();
       } else {
@@ -240,6 +240,7 @@ class WindowBackend final : public Backend {
     }
     if (!lost_) {
       Close();
+      ended_ = true;
       return;
     }
     // Over a lost connection SDL would wait for good for the answers to
@@ -475,6 +476,7 @@ class WindowBackend final : public Backend {
   std::atomic<bool> stop_{false};
   std::atomic<bool> lost_{false};  // the connection to the display
   std::atomic<bool> parked_{false};  // the display thread is done, for good
+  std::atomic<bool> ended_{false};   // the display thread is done and ends
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.
   std::mutex sdl_mu_;
