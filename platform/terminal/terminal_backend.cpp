@@ -78,6 +78,12 @@ class TerminalBackend final : public Backend {
       *error = "standard input and output are not a terminal";
       return false;
     }
+    // A terminal that says it moves no cursor and shows no colour (an
+    // editor's shell buffer, say) cannot show the picture.
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      *error = "the terminal cannot show the picture (TERM=dumb)";
+      return false;
+    }
     if (tcgetattr(in_, &g_saved.attributes) != 0) {
       *error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
       return false;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
@@ -60,25 +61,38 @@ int Unread(int master) {
   return n;
 }
 
-// The program run on the slave as its controlling terminal.
+// The program run on the slave as its controlling terminal; `launcher`
+// (a tracer, say) runs it when given.
 class Program {
  public:
-  Program() {
-    std::string slave;
-    master_ = OpenMaster(&slave);
+  explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
+                   std::vector<std::string> args = {"--display=terminal"}) {
+    master_ = OpenMaster(&slave_);
     if (master_ < 0) return;
+    const std::size_t launcher_size = launcher.size();
+    launcher.push_back(PLASMA_FIXED_BIN);
+    launcher.insert(launcher.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : launcher) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // A traced process cannot have its leaks checked.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (launcher_size > 0) asan += ":detect_leaks=0";
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
+      const int fd = open(slave_.c_str(), O_RDWR);
       if (fd < 0) _exit(120);
       ioctl(fd, TIOCSCTTY, 0);
       dup2(fd, 0);
       dup2(fd, 1);
       if (fd > 1) close(fd);
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term.c_str(), 1);
       setenv("COLORTERM", "truecolor", 1);
-      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", static_cast<char*>(nullptr));
+      setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execv(argv[0], argv.data());
       _exit(121);
     }
   }
@@ -93,6 +107,18 @@ class Program {
   int master() const { return master_; }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  bool signalled() const { return signalled_; }
+
+  // The terminal's settings as they are now.
+  std::optional<termios> Settings() const {
+    const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    termios t{};
+    const bool read = tcgetattr(fd, &t) == 0;
+    close(fd);
+    if (!read) return std::nullopt;
+    return t;
+  }
 
   void Type(const std::string& keys) const { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
@@ -126,6 +152,7 @@ class Program {
     for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        signalled_ = WIFSIGNALED(status);
         code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return code_;
       }
@@ -134,9 +161,11 @@ class Program {
   }
 
  private:
+  std::string slave_;
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> code_;
+  bool signalled_ = false;
   std::string output_;
 };
 
@@ -155,6 +184,89 @@ TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
     ASSERT_TRUE(program.WaitStalled());
     kill(program.pid(), sig);
     EXPECT_EQ(program.Exit(), 128 + sig) << "still running after a signal";
+  }
+}
+
+// Settings that the program changes while it runs and must give back.
+bool Cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG) && (t.c_oflag & OPOST);
+}
+
+// strace delivers the signal at the program's first write, which comes just
+// after the terminal was made raw: the gap between taking the terminal and
+// any other way out. The run ends there through the host's own way out,
+// with the terminal's settings as they were, before the first line.
+TEST(Pty, ASignalWhileTheTerminalIsTakenLeavesItAsItWas) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program({strace, "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                     std::string("inject=write:signal=") + c.name + ":when=1"});
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Exit(), 128 + c.sig);
+    EXPECT_FALSE(program.signalled()) << "ended by the signal itself, not by the host";
+    const auto after = program.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(Cooked(*after)) << "lflag " << std::hex << after->c_lflag << " oflag " << after->c_oflag;
+    program.ReadUntil(kIntro, 0, 1s);
+    EXPECT_EQ(program.output().find(kIntro), std::string::npos) << program.output();
+  }
+}
+
+// Ctrl+C three times in one read, at the prompt and while drawing: the
+// program is interrupted before it sees any of them as a key, so it neither
+// starts the animation nor prints its closing lines.
+TEST(Pty, ThreeCtrlCInOneReadInterruptTheProgram) {
+  const char kAlternateScreen[] = "\x1b[?1049h";
+  const char kClosing[] = "I'm gonna say this again";
+  for (bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "drawing" : "at the prompt");
+    Program program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    if (drawing) {
+      program.Type("\r");
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+    }
+    const std::size_t from = program.output().size();
+    program.Type("\x03\x03\x03");
+    EXPECT_EQ(program.Exit(), 130);
+    program.ReadUntil(kClosing, from, 1s);
+    EXPECT_EQ(program.output().find(kClosing, from), std::string::npos) << "closing lines after the interrupt";
+    if (!drawing) {
+      EXPECT_EQ(program.output().find(kAlternateScreen, from), std::string::npos) << "the animation began";
+    }
+  }
+}
+
+// A dumb terminal (an editor's shell buffer) gets no sequence at all: asked
+// for, the terminal display is refused; picked by itself, the program runs
+// as it does without a terminal, its lines as plain text.
+TEST(Pty, ADumbTerminalGetsNoSequences) {
+  {
+    SCOPED_TRACE("--display=terminal");
+    Program program({}, "dumb");
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Exit(), 2);
+    program.ReadUntil(kIntro, 0, 1s);
+    EXPECT_EQ(program.output(), "");
+  }
+  {
+    SCOPED_TRACE("--display=auto");
+    Program program({}, "dumb", {"--frames=2"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil("is the place to write.")) << program.output();
+    EXPECT_EQ(program.Exit(), 0);
+    EXPECT_NE(program.output().find("This program will only do one thing :(.\r\n"), std::string::npos);
+    EXPECT_EQ(program.output().find('\x1b'), std::string::npos) << program.output();
+    const auto after = program.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(Cooked(*after));
   }
 }
 
