@@ -5,6 +5,12 @@ if(TERMKEY_FOUND)
   add_library(terminal_core STATIC ${_terminal}/picture.cpp ${_terminal}/key_decoder.cpp)
   target_include_directories(terminal_core PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(terminal_core PUBLIC PkgConfig::TERMKEY)
+  # Pictures in real pixels (sixel, kitty graphics) and the sharp mosaic.
+  pkg_check_modules(SIXEL REQUIRED IMPORTED_TARGET libsixel)
+  pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+  target_sources(terminal_core PRIVATE ${_terminal}/mosaic.cpp ${_terminal}/sixel.cpp ${_terminal}/kitty.cpp
+                 ${_terminal}/pixel_box.cpp)
+  target_link_libraries(terminal_core PUBLIC PkgConfig::SIXEL PkgConfig::ZLIB)
   target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp)
   target_link_libraries(platform PUBLIC terminal_core)
   target_compile_definitions(platform PRIVATE PLASMA_HAVE_TERMINAL=1)
@@ -16,6 +22,8 @@ if(TERMKEY_FOUND)
       ${_terminal}/tests/key_decoder_test.cpp
       ${_terminal}/tests/tmux_test.cpp
       ${_terminal}/tests/pty_test.cpp
+      ${_terminal}/tests/mosaic_test.cpp
+      ${_terminal}/tests/pixels_test.cpp
     )
     target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM test_support
                           GTest::gtest_main)
