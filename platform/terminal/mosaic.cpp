@@ -112,7 +112,8 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
   std::array<std::uint32_t, 256> counts{};
   std::array<std::uint8_t, 256> touched{};
   std::array<Rgb, kCandidates> candidates{};
-  std::array<std::array<int, kCandidates>, 6> distance{};
+  // Per candidate, its distance to each part; eight lanes, the unused ones 0.
+  alignas(32) std::array<std::array<int, 8>, kCandidates> distance{};
   std::array<Rgb, 6> means{};
 
   for (int cy = 0; cy < rows_; ++cy) {
@@ -130,7 +131,7 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
         return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
       };
       const int tried = std::min(distinct, kCandidates);
-      std::partial_sort(touched.begin(), touched.begin() + tried, touched.begin() + distinct, more);
+      if (distinct > tried) std::nth_element(touched.begin(), touched.begin() + tried, touched.begin() + distinct, more);
       int k = 0;
       for (int i = 0; i < tried; ++i) {
         const Rgb c = shown_[touched[static_cast<std::size_t>(i)]];
@@ -145,9 +146,9 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
                          static_cast<std::size_t>(cx * across);
         for (int px = 0; px < across; ++px) means[static_cast<std::size_t>(py * across + px)] = row[px];
       }
-      for (int s = 0; s < parts; ++s) {
-        for (int c = 0; c < k; ++c) {
-          distance[static_cast<std::size_t>(s)][static_cast<std::size_t>(c)] =
+      for (int c = 0; c < k; ++c) {
+        for (int s = 0; s < parts; ++s) {
+          distance[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] =
               Distance(means[static_cast<std::size_t>(s)], candidates[static_cast<std::size_t>(c)]);
         }
       }
@@ -158,11 +159,10 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
       int best_error = -1, best_a = 0, best_b = 0;
       for (int a = 0; a < k; ++a) {
         for (int b = a; b < k; ++b) {
+          const auto& da = distance[static_cast<std::size_t>(a)];
+          const auto& db = distance[static_cast<std::size_t>(b)];
           int error = 0;
-          for (int s = 0; s < parts; ++s) {
-            error += std::min(distance[static_cast<std::size_t>(s)][static_cast<std::size_t>(a)],
-                              distance[static_cast<std::size_t>(s)][static_cast<std::size_t>(b)]);
-          }
+          for (std::size_t s = 0; s < 8; ++s) error += std::min(da[s], db[s]);
           if (best_error < 0 || error < best_error) {
             best_error = error;
             best_a = a;
@@ -174,8 +174,8 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
       cell.fg = candidates[static_cast<std::size_t>(best_a)];
       cell.bg = candidates[static_cast<std::size_t>(best_b)];
       for (int s = 0; s < parts; ++s) {
-        if (distance[static_cast<std::size_t>(s)][static_cast<std::size_t>(best_a)] <
-            distance[static_cast<std::size_t>(s)][static_cast<std::size_t>(best_b)]) {
+        if (distance[static_cast<std::size_t>(best_a)][static_cast<std::size_t>(s)] <
+            distance[static_cast<std::size_t>(best_b)][static_cast<std::size_t>(s)]) {
           cell.bits = static_cast<std::uint8_t>(cell.bits | (1u << s));
         }
       }

@@ -39,7 +39,7 @@ Rgb ShownColor(ColorMode mode, Rgb c);
 class MosaicFitter {
  public:
   // At most this many of the commonest colours under a cell are tried.
-  static constexpr int kCandidates = 10;
+  static constexpr int kCandidates = 8;
 
   MosaicFitter(MosaicPattern pattern, ColorMode mode, const Placement& placement);
   MosaicPattern pattern() const { return pattern_; }

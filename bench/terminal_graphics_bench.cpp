@@ -1,0 +1,189 @@
+// The terminal's pictures, one frame each: the sharp mosaic (fit and cells),
+// today's area-averaged half blocks beside it, sixel and kitty graphics, each
+// for two terminal sizes, with the bytes it sends per frame. The frames are
+// consecutive plasma-tricks frames, so the mosaics send the cells that change
+// as the backend does; the pixel pictures are sent whole every frame. The
+// same pictures from libchafa are measured for the choice of library.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "plasma-tricks/plasma_tricks.h"
+#include "platform/default_palette.h"
+#include "platform/terminal/kitty.h"
+#include "platform/terminal/mosaic.h"
+#include "platform/terminal/pixel_box.h"
+#include "platform/terminal/sixel.h"
+
+#ifdef PLASMA_BENCH_CHAFA
+#include <chafa.h>
+#endif
+
+namespace {
+
+using namespace pc::terminal;
+
+// Cells of 10 x 20 pixels, as in a terminal with a 15-point font.
+constexpr int kCellWidth = 10, kCellHeight = 20;
+
+const std::vector<pc::Surface>& Frames() {
+  static const std::vector<pc::Surface> frames = [] {
+    const auto table = plasma_tricks::BuildSineTable();
+    std::vector<pc::Surface> f(16);
+    for (std::size_t i = 0; i < f.size(); ++i) plasma_tricks::DrawFrame(table, static_cast<std::uint16_t>(i + 1), f[i]);
+    return f;
+  }();
+  return frames;
+}
+
+const std::vector<Rgb>& Colors() {
+  static const std::vector<Rgb> colors = PaletteColors(pc::DefaultPalette());
+  return colors;
+}
+
+void Count(benchmark::State& state, std::size_t bytes) {
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void Mosaic(benchmark::State& state, MosaicPattern pattern, ColorMode mode) {
+  const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+  MosaicFitter fitter(pattern, mode, p);
+  MosaicEncoder encoder(pattern, mode);
+  encoder.Reset(p);
+  std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * p.height / 2));
+  std::string out;
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    out.clear();
+    fitter.Fit(Frames()[i++ % Frames().size()], Colors(), cells);
+    encoder.Encode(cells, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Count(state, bytes);
+}
+
+void Average(benchmark::State& state, ColorMode mode) {
+  const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+  Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, p.width, p.height);
+  CellEncoder encoder(mode);
+  encoder.Reset(p);
+  std::vector<Rgb> pixels(static_cast<std::size_t>(p.width * p.height));
+  std::string out;
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    out.clear();
+    resampler.Run(Frames()[i++ % Frames().size()], Colors(), pixels);
+    encoder.Encode(pixels, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Count(state, bytes);
+}
+
+PixelBox Box(benchmark::State& state) {
+  return FitPixels(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), kCellWidth, kCellHeight,
+                   pc::Aspect::kCrt, 1);
+}
+
+void Sixel(benchmark::State& state) {
+  const PixelBox box = Box(state);
+  SixelEncoder encoder;
+  std::string out;
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    out.clear();
+    encoder.Encode(Frames()[i++ % Frames().size()], Colors(), box.width, box.height, 256, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Count(state, bytes);
+  state.counters["pixels"] = box.width * box.height;
+}
+
+void Kitty(benchmark::State& state) {
+  const PixelBox box = Box(state);
+  KittyEncoder encoder;
+  std::string out;
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    out.clear();
+    encoder.Encode(Frames()[i++ % Frames().size()], Colors(), box.columns, box.rows, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  Count(state, bytes);
+}
+
+void MosaicSextant(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::kTrueColor); }
+void MosaicSextant256(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::k256); }
+void MosaicSextant16(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::k16); }
+void MosaicQuadrant(benchmark::State& s) { Mosaic(s, MosaicPattern::kQuadrant, ColorMode::kTrueColor); }
+void MosaicHalf(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColorMode::kTrueColor); }
+void MosaicHalf16(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColorMode::k16); }
+void AverageHalf(benchmark::State& s) { Average(s, ColorMode::kTrueColor); }
+
+#define SIZES ->Args({80, 24})->Args({200, 60})->Unit(benchmark::kMicrosecond)
+BENCHMARK(MosaicSextant) SIZES;
+BENCHMARK(MosaicSextant256) SIZES;
+BENCHMARK(MosaicSextant16) SIZES;
+BENCHMARK(MosaicQuadrant) SIZES;
+BENCHMARK(MosaicHalf) SIZES;
+BENCHMARK(MosaicHalf16) SIZES;
+BENCHMARK(AverageHalf) SIZES;
+BENCHMARK(Sixel) SIZES;
+BENCHMARK(Kitty) SIZES;
+
+#ifdef PLASMA_BENCH_CHAFA
+// libchafa given the frame as 24-bit pixels, as a caller without a palette
+// would: its own scaling, colour choice and encoding.
+void Chafa(benchmark::State& state, ChafaPixelMode pixel_mode) {
+  const PixelBox box = Box(state);
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(symbols, CHAFA_SYMBOL_TAG_SEXTANT);
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_pixel_mode(config, pixel_mode);
+  chafa_canvas_config_set_cell_geometry(config, kCellWidth, kCellHeight);
+  chafa_canvas_config_set_symbol_map(config, symbols);
+  if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+    const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+    chafa_canvas_config_set_geometry(config, p.width, p.height / 2);
+  } else {
+    chafa_canvas_config_set_geometry(config, box.columns, box.rows);
+  }
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  ChafaTermInfo* term = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  std::vector<std::vector<std::uint8_t>> rgb;
+  for (const auto& f : Frames()) {
+    std::vector<std::uint8_t> v;
+    for (std::uint8_t i : f) v.insert(v.end(), {Colors()[i].r, Colors()[i].g, Colors()[i].b});
+    rgb.push_back(std::move(v));
+  }
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb[i++ % rgb.size()].data(), pc::kScreenWidth,
+                                 pc::kScreenHeight, pc::kScreenWidth * 3);
+    GString* s = chafa_canvas_print(canvas, term);
+    bytes += s->len;
+    g_string_free(s, TRUE);
+  }
+  Count(state, bytes);
+  chafa_term_info_unref(term);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  chafa_symbol_map_unref(symbols);
+}
+
+void ChafaSymbols(benchmark::State& s) { Chafa(s, CHAFA_PIXEL_MODE_SYMBOLS); }
+void ChafaSixel(benchmark::State& s) { Chafa(s, CHAFA_PIXEL_MODE_SIXELS); }
+void ChafaKitty(benchmark::State& s) { Chafa(s, CHAFA_PIXEL_MODE_KITTY); }
+BENCHMARK(ChafaSymbols) SIZES;
+BENCHMARK(ChafaSixel) SIZES;
+BENCHMARK(ChafaKitty) SIZES;
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
