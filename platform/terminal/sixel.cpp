@@ -1,10 +1,8 @@
 #include "platform/terminal/sixel.h"
 
-#include <sixel/sixel.h>
-
 #include <algorithm>
 #include <array>
-#include <stdexcept>
+#include <string_view>
 
 namespace pc::terminal {
 
@@ -59,21 +57,35 @@ RegisterMap MapRegisters(std::span<const std::uint8_t> frame, std::span<const Rg
   return m;
 }
 
-int SixelEncoder::Write(char* data, int size, void* self) {
-  auto* encoder = static_cast<SixelEncoder*>(self);
-  encoder->target_->append(data, static_cast<std::size_t>(size));
-  return size;
+namespace {
+
+char* Number(char* p, unsigned v) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *p++ = digits[--n];
+  return p;
 }
 
-SixelEncoder::SixelEncoder() {
-  if (SIXEL_FAILED(sixel_output_new(&output_, Write, this, nullptr))) throw std::runtime_error("cannot set up sixel output");
-  // Seven-bit controls: what every terminal takes, also behind a multiplexer.
-  sixel_output_set_8bit_availability(output_, 0);
-  sixel_output_set_palette_type(output_, SIXEL_PALETTETYPE_RGB);
-  sixel_output_set_encode_policy(output_, SIXEL_ENCODEPOLICY_FAST);
+// A run of one sixel: repeated with "!" from four on, where it is shorter.
+char* Run(char* p, char sixel, unsigned n) {
+  if (n >= 4) {
+    *p++ = '!';
+    p = Number(p, n);
+    *p++ = sixel;
+  } else {
+    while (n--) *p++ = sixel;
+  }
+  return p;
 }
 
-SixelEncoder::~SixelEncoder() { sixel_output_unref(output_); }
+// Colour components are given in whole percents.
+unsigned Percent(std::uint8_t v) { return (unsigned{v} * 100u + 127u) / 255u; }
+
+}  // namespace
 
 void SixelEncoder::Encode(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, int width, int height,
                           int registers, std::string* out) {
@@ -83,20 +95,82 @@ void SixelEncoder::Encode(std::span<const std::uint8_t> frame, std::span<const R
   for (std::size_t i = 0; i < frame.size(); ++i) frame_registers_[i] = m.map[frame[i]];
   ScaleIndices(frame_registers_, width, height, &scaled_);
 
-  std::vector<unsigned char> colors(m.colors.size() * 3);
+  const std::size_t w = static_cast<std::size_t>(width);
+  sixels_.assign(m.colors.size() * w, 0);
+  // The header with every register defined; each band makes room for itself.
+  buffer_.resize(std::max(buffer_.size(), 64 + m.colors.size() * 20));
+  char* start = buffer_.data();
+  char* p = start;
+  // Pixel aspect 1:1, pixels not drawn keep what is there, then the size.
+  for (char c : std::string_view("\x1bP0;1;0q\"1;1;")) *p++ = c;
+  p = Number(p, static_cast<unsigned>(width));
+  *p++ = ';';
+  p = Number(p, static_cast<unsigned>(height));
   for (std::size_t r = 0; r < m.colors.size(); ++r) {
-    colors[3 * r] = m.colors[r].r;
-    colors[3 * r + 1] = m.colors[r].g;
-    colors[3 * r + 2] = m.colors[r].b;
+    *p++ = '#';
+    p = Number(p, static_cast<unsigned>(r));
+    *p++ = ';';
+    *p++ = '2';
+    for (std::uint8_t v : {m.colors[r].r, m.colors[r].g, m.colors[r].b}) {
+      *p++ = ';';
+      p = Number(p, Percent(v));
+    }
   }
-  sixel_dither_t* dither = nullptr;
-  if (SIXEL_FAILED(sixel_dither_new(&dither, static_cast<int>(m.colors.size()), nullptr))) return;
-  sixel_dither_set_palette(dither, colors.data());
-  sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-  target_ = out;
-  sixel_encode(scaled_.data(), width, height, 0, dither, output_);
-  target_ = nullptr;
-  sixel_dither_unref(dither);
+
+  std::array<int, 256> first{}, last{};
+  std::array<std::uint8_t, 256> order{};
+  for (int band = 0; band * 6 < height; ++band) {
+    const int rows = std::min(6, height - band * 6);
+    int present = 0;
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* row = scaled_.data() + static_cast<std::size_t>(band * 6 + r) * w;
+      const auto bit = static_cast<std::uint8_t>(1u << r);
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t reg = row[x];
+        std::uint8_t& s = sixels_[reg * w + static_cast<std::size_t>(x)];
+        if (s == 0) {
+          if (first[reg] == 0 && last[reg] == 0) {
+            order[static_cast<std::size_t>(present++)] = reg;
+            first[reg] = x;
+          }
+          first[reg] = std::min(first[reg], x);
+          last[reg] = std::max(last[reg], x + 1);
+        }
+        s = static_cast<std::uint8_t>(s | bit);
+      }
+    }
+    // Each colour: its number, a return, and at most a byte a column (a
+    // repeat is never longer than the run it stands for).
+    const std::size_t need = static_cast<std::size_t>(present) * (w + 6) + 4;
+    if (static_cast<std::size_t>(buffer_.data() + buffer_.size() - p) < need) {
+      const std::size_t used = static_cast<std::size_t>(p - start);
+      buffer_.resize(std::max(buffer_.size() * 2, used + need));
+      start = buffer_.data();
+      p = start + used;
+    }
+    for (int i = 0; i < present; ++i) {
+      const std::uint8_t reg = order[static_cast<std::size_t>(i)];
+      if (i > 0) *p++ = '$';  // back to the band's start for the next colour
+      *p++ = '#';
+      p = Number(p, reg);
+      std::uint8_t* s = sixels_.data() + reg * w;
+      if (first[reg] > 0) p = Run(p, '?', static_cast<unsigned>(first[reg]));
+      int x = first[reg];
+      while (x < last[reg]) {
+        const std::uint8_t v = s[x];
+        int n = 1;
+        while (x + n < last[reg] && s[x + n] == v) ++n;
+        p = Run(p, static_cast<char>('?' + v), static_cast<unsigned>(n));
+        x += n;
+      }
+      std::fill(s + first[reg], s + last[reg], std::uint8_t{0});
+      first[reg] = last[reg] = 0;
+    }
+    *p++ = '-';
+  }
+  *p++ = '\x1b';
+  *p++ = '\\';
+  out->append(start, p);
 }
 
 }  // namespace pc::terminal

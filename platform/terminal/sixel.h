@@ -10,9 +10,6 @@
 
 #include "platform/terminal/picture.h"
 
-struct sixel_dither;
-struct sixel_output;
-
 namespace pc::terminal {
 
 // The frame's pixel under each pixel of a width x height image.
@@ -30,22 +27,16 @@ RegisterMap MapRegisters(std::span<const std::uint8_t> frame, std::span<const Rg
 
 class SixelEncoder {
  public:
-  SixelEncoder();
-  ~SixelEncoder();
-  SixelEncoder(const SixelEncoder&) = delete;
-  SixelEncoder& operator=(const SixelEncoder&) = delete;
-
   // Appends one image of width x height pixels (a device control string)
-  // showing the frame with at most `registers` colours (2..256).
+  // showing the frame with at most `registers` colours (1..256).
   void Encode(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, int width, int height, int registers,
               std::string* out);
 
  private:
-  sixel_output* output_ = nullptr;
-  std::string* target_ = nullptr;
-  std::vector<std::uint8_t> scaled_;
   std::vector<std::uint8_t> frame_registers_;
-  static int Write(char* data, int size, void* self);
+  std::vector<std::uint8_t> scaled_;
+  std::vector<std::uint8_t> sixels_;  // one band: per register, a sixel for every column
+  std::vector<char> buffer_;
 };
 
 }  // namespace pc::terminal

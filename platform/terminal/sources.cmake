@@ -6,17 +6,18 @@ if(TERMKEY_FOUND)
   target_include_directories(terminal_core PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(terminal_core PUBLIC PkgConfig::TERMKEY)
   # Pictures in real pixels (sixel, kitty graphics) and the sharp mosaic.
-  pkg_check_modules(SIXEL REQUIRED IMPORTED_TARGET libsixel)
   pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
   target_sources(terminal_core PRIVATE ${_terminal}/mosaic.cpp ${_terminal}/sixel.cpp ${_terminal}/kitty.cpp
                  ${_terminal}/pixel_box.cpp)
-  target_link_libraries(terminal_core PUBLIC PkgConfig::SIXEL PkgConfig::ZLIB)
+  target_link_libraries(terminal_core PUBLIC PkgConfig::ZLIB)
   target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp)
   target_link_libraries(platform PUBLIC terminal_core)
   target_compile_definitions(platform PRIVATE PLASMA_HAVE_TERMINAL=1)
 
   if(PLASMA_BUILD_TESTS)
     pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+    # Our sixel output is read back with the library's decoder.
+    pkg_check_modules(SIXEL REQUIRED IMPORTED_TARGET libsixel)
     add_executable(terminal_tests
       ${_terminal}/tests/picture_test.cpp
       ${_terminal}/tests/key_decoder_test.cpp
@@ -25,7 +26,7 @@ if(TERMKEY_FOUND)
       ${_terminal}/tests/mosaic_test.cpp
       ${_terminal}/tests/pixels_test.cpp
     )
-    target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM test_support
+    target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM PkgConfig::SIXEL test_support
                           GTest::gtest_main)
     if(EXISTS ${CMAKE_SOURCE_DIR}/plasma-fixed/CMakeLists.txt)
       target_compile_definitions(terminal_tests PRIVATE PLASMA_FIXED_BIN="$<TARGET_FILE:plasma-fixed>")

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <random>
+#include <tuple>
 #include <set>
 #include <string_view>
 
@@ -139,9 +141,13 @@ Decoded DecodeSixel(const std::string& s) {
 
 TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
   const auto palette = PaletteColors(DefaultPalette());
-  const auto frame = Plasma(4);
+  // A plasma, and noise of all 256 colours: every colour in every band.
+  std::vector<std::uint8_t> noise(kScreenBytes);
+  std::mt19937 rng(5);
+  for (auto& i : noise) i = static_cast<std::uint8_t>(rng());
   SixelEncoder encoder;
-  for (auto [w, h] : {std::pair{613, 460}, {640, 400}, {320, 200}, {97, 61}}) {
+  for (auto [w, h, frame] : {std::tuple{613, 460, Plasma(4)}, {640, 400, Plasma(4)}, {320, 200, noise},
+                             {97, 61, Plasma(4)}, {1000, 750, noise}}) {
     std::string out;
     encoder.Encode(frame, palette, w, h, 256, &out);
     ASSERT_TRUE(out.starts_with("\x1bP")) << w;
