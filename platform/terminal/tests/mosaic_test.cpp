@@ -118,6 +118,39 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
   }
 }
 
+TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
+  // The default palette's first 16 are the basic colours: dark and bright
+  // pairs, drawn bright on dark and dark on bright.
+  const auto palette = PaletteColors(DefaultPalette());
+  for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+    Drawn d = PatternFrame(pattern, 32, 25, 3);
+    for (auto* v : {&d.frame, &d.fg, &d.bg}) {
+      for (auto& i : *v) i = static_cast<std::uint8_t>(i % 16);
+    }
+    const Placement place{32, 25, 0, 0, 32, 50};
+    MosaicFitter fitter(pattern, ColorMode::k16, place);
+    std::vector<MosaicCell> cells(32 * 25);
+    fitter.Fit(d.frame, palette, cells);
+    const int parts = PartsAcross(pattern) * PartsDown(pattern);
+    int bright_on_dark = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const Rgb fg = ShownColor(ColorMode::k16, palette[d.fg[i]]);
+      const Rgb bg = ShownColor(ColorMode::k16, palette[d.bg[i]]);
+      if (fg == bg) continue;
+      const bool fg_bright = Nearest16(fg) >= 8, bg_bright = Nearest16(bg) >= 8;
+      ASSERT_LT(Nearest16(cells[i].bg), 8) << i;
+      if (fg_bright && bg_bright) continue;  // one of them cannot be shown
+      bright_on_dark += fg_bright != bg_bright;
+      for (int s = 0; s < parts; ++s) {
+        const Rgb want = ((d.bits[i] >> s) & 1) ? fg : bg;
+        const Rgb got = ((cells[i].bits >> s) & 1) ? cells[i].fg : cells[i].bg;
+        ASSERT_EQ(got, want) << "cell " << i << " part " << s;
+      }
+    }
+    EXPECT_GT(bright_on_dark, 100);
+  }
+}
+
 // A plasma-like frame of narrow bands in the default palette.
 std::vector<std::uint8_t> Bands(int t, double steps = 20) {
   std::vector<std::uint8_t> f(kScreenBytes);

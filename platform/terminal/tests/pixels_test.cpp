@@ -34,6 +34,7 @@ TEST(FitPixels, LargestCentredBoxOfTheShape) {
       {80, 24, 10, 20, Aspect::kCrt, 0, {8, 0, 64, 24, 640, 480}},
       // Wide cells: the width decides.
       {40, 50, 8, 16, Aspect::kCrt, 1, {0, 17, 40, 15, 320, 240}},
+      {40, 51, 8, 16, Aspect::kCrt, 1, {0, 17, 40, 15, 320, 240}},  // the spare row stays free
       {0, 24, 10, 20, Aspect::kCrt, 1, {}},
       {80, 1, 10, 20, Aspect::kCrt, 1, {}},
       {80, 24, 0, 20, Aspect::kCrt, 1, {}},
