@@ -15,6 +15,9 @@ namespace pc {
 
 enum class Display { kAuto, kNone, kTerminal, kWindow };
 enum class Aspect { kCrt, kSquare };
+// How the terminal display draws mode 13h: asked of the terminal, its own
+// pixels (kitty graphics, sixel), or a mosaic of block characters.
+enum class TerminalGraphics { kAuto, kKitty, kSixel, kSextant, kQuadrant, kHalf };
 
 struct HostOptions {
   Display display = Display::kAuto;
@@ -29,6 +32,9 @@ struct HostOptions {
   int scale = 3;
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
+  TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
+  // Say on standard error what the display chose.
+  bool verbose = false;
   bool help = false;
 };
 

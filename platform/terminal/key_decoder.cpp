@@ -191,6 +191,22 @@ bool PlausibleParameters(std::string_view params) {
   return true;
 }
 
+// Replies to the terminal queries made at start: device attributes, graphics
+// attributes, the cell size. No key ends so.
+bool IsReply(std::string_view params, char final_byte) {
+  if (final_byte == 'c' || final_byte == 't') return true;
+  return final_byte == 'S' && params.starts_with("?");
+}
+
+// Where the control string that starts rest ends (past its terminator, ST),
+// or npos.
+std::size_t StringEnd(std::string_view rest) {
+  const std::size_t st = rest.find("\x1b\\", 2);
+  return st == std::string_view::npos ? st : st + 2;
+}
+
+constexpr std::size_t kLongestString = 4096;
+
 bool IsOwnSequence(std::string_view params, char final_byte) {
   if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
     return final_byte == 'u';  // a reply about the keyboard protocol
@@ -274,6 +290,17 @@ void KeyDecoder::Feed(std::string_view bytes) {
     }
     utf8_partial_.clear();
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
+    if (rest[1] == '_' && (rest.size() < 3 || rest[2] == 'G')) {
+      // A kitty graphics reply (to the query at start), never a key (Alt
+      // with "_" is Esc and "_" alone): skipped up to its terminator.
+      const std::size_t end = StringEnd(rest);
+      if (end == std::string_view::npos) {
+        if (rest.size() > kLongestString) rest = {};  // no terminal sends that: drop it
+        break;
+      }
+      rest.remove_prefix(end);
+      continue;
+    }
     if (rest[1] != '[') {
       if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character, or SS3
         Push(rest.substr(0, 2));
@@ -301,7 +328,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
       continue;
     }
     const bool intermediates = std::any_of(params.begin(), params.end(), [](char c) { return c < 0x30; });
-    if (intermediates || !PlausibleParameters(params)) {
+    if (intermediates || !PlausibleParameters(params) || IsReply(params, final_byte)) {
       // No key sends these (and the library mishandles them): skip.
     } else if (IsOwnSequence(params, final_byte)) {
       Drain(true);
@@ -321,6 +348,11 @@ void KeyDecoder::Flush() {
   // Esc key, then the rest as typed.
   const std::string held = std::move(pending_);
   pending_.clear();
+  if (held == "\x1b_") {  // Alt with "_", which a graphics reply starts as
+    Push(held);
+    Drain(true);
+    return;
+  }
   if (!held.empty()) {
     Push(held.substr(0, 1));
     Drain(true);

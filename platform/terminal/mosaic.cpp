@@ -179,9 +179,22 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
           cell.bits = static_cast<std::uint8_t>(cell.bits | (1u << s));
         }
       }
+      const auto all = static_cast<std::uint8_t>((1u << parts) - 1);
+      if (pattern_ == MosaicPattern::kHalf) {
+        // Half blocks are written as the upper half, its foreground the top
+        // and its background the bottom, also in one colour; with 16 colours
+        // a bright bottom under a dark top takes the lower half instead.
+        const Rgb top = (cell.bits & 1) ? cell.fg : cell.bg, bottom = (cell.bits & 2) ? cell.fg : cell.bg;
+        cell = {top, bottom, 1};
+        if (mode_ == ColorMode::k16 && Bright16(bottom)) {
+          if (!Bright16(top)) cell = {bottom, top, 2};
+          else cell.bg = Dark16(bottom);
+        }
+        cells[static_cast<std::size_t>(cy) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(cx)] = cell;
+        continue;
+      }
       // One way to write each picture: a cell of one colour is its
       // background.
-      const auto all = static_cast<std::uint8_t>((1u << parts) - 1);
       if (cell.bits == all) {
         cell.bits = 0;
         cell.bg = cell.fg;

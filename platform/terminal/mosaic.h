@@ -22,7 +22,9 @@ int PartsAcross(MosaicPattern pattern);
 int PartsDown(MosaicPattern pattern);
 
 // One fitted cell: the parts whose bit is set (bit 0 the top-left part, then
-// left to right and down) show `fg`, the others `bg`.
+// left to right and down) show `fg`, the others `bg`. A sextant or quadrant
+// cell of one colour has no bit set; a half-block cell is always the upper
+// half (or, with 16 colours, the lower one).
 struct MosaicCell {
   Rgb fg, bg;
   std::uint8_t bits = 0;

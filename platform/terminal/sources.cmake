@@ -8,7 +8,7 @@ if(TERMKEY_FOUND)
   # Pictures in real pixels (sixel, kitty graphics) and the sharp mosaic.
   pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
   target_sources(terminal_core PRIVATE ${_terminal}/mosaic.cpp ${_terminal}/sixel.cpp ${_terminal}/kitty.cpp
-                 ${_terminal}/pixel_box.cpp)
+                 ${_terminal}/pixel_box.cpp ${_terminal}/capabilities.cpp ${_terminal}/frame_writer.cpp)
   target_link_libraries(terminal_core PUBLIC PkgConfig::ZLIB)
   target_sources(platform PRIVATE ${_terminal}/terminal_backend.cpp)
   target_link_libraries(platform PUBLIC terminal_core)
@@ -25,6 +25,7 @@ if(TERMKEY_FOUND)
       ${_terminal}/tests/pty_test.cpp
       ${_terminal}/tests/mosaic_test.cpp
       ${_terminal}/tests/pixels_test.cpp
+      ${_terminal}/tests/capabilities_test.cpp
     )
     target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM PkgConfig::SIXEL test_support
                           GTest::gtest_main)

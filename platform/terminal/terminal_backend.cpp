@@ -20,6 +20,7 @@
 
 #include "platform/backend_factories.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/picture.h"
 
 namespace pc {
@@ -27,14 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using terminal::CellEncoder;
 using terminal::ColorMode;
+using terminal::FrameWriter;
 using terminal::KeyDecoder;
 using terminal::KeyRelay;
-using terminal::Placement;
-using terminal::Resampler;
 using terminal::Rgb;
 using terminal::TerminalKey;
+using terminal::TerminalSize;
 
 // --- What the signal handlers need, set up before any handler runs. -------
 
@@ -260,7 +260,8 @@ class TerminalBackend final : public Backend {
           const char* t = std::getenv("TERM");
           return t && std::string_view(t) == "linux";
         }()),
-        encoder_(terminal::ColorModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+        graphics_(options.terminal_graphics),
+        verbose_(options.verbose),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
@@ -286,6 +287,7 @@ class TerminalBackend final : public Backend {
           kCancel + std::string(kSyncEnd) + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
     InstallHandlers();
     EnterRaw();
+    ChooseGraphics(keyboard_pop, tail);
     return true;
   }
 
@@ -313,6 +315,7 @@ class TerminalBackend final : public Backend {
     } else {
       std::size_t switched = 0;
       if (g_saved.alternate) {
+        s += writer_->Leave();
         if (!linux_console_) s += kKeyboardPop;
         s += "\x1b[?1049l";
         switched = s.size();
@@ -458,34 +461,65 @@ class TerminalBackend final : public Backend {
     return poll(&pfd, 1, 0) == 0;
   }
 
-  Placement CurrentPlacement() const {
+  TerminalSize CurrentSize() const {
     winsize ws{};
-    int columns = 80, rows = 24;
+    TerminalSize size{80, 24, 0, 0};
     if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      columns = ws.ws_col;
-      rows = ws.ws_row;
+      size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
     }
-    return terminal::FitPicture(columns, rows, aspect_);
+    return size;
+  }
+
+  // Asks the terminal what it can show (unless told, or behind a
+  // multiplexer that would answer for itself), and settles how to draw.
+  void ChooseGraphics(const std::string& keyboard_pop, const std::string& tail) {
+    const bool multiplexer =
+        terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    terminal::TerminalReplies replies;
+    const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
+    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
+      std::string typed;
+      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed);
+      if (!typed.empty()) {
+        decoder_.Feed(typed);
+        last_input_ = Clock::now();
+      }
+    }
+    const auto choice = terminal::ChooseGraphics(
+        graphics_, replies, terminal::ColorModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
+        linux_console_);
+    writer_.emplace(choice, aspect_);
+    if (verbose_) {
+      const std::string line = terminal::Describe(choice) + "\n";
+      [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
+    }
+    const std::string leave = writer_->Leave();
+    if (!leave.empty()) {
+      // The picture goes with the alternate screen, on every way out. The
+      // handlers must not see the sequence half written.
+      sigset_t all, old;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &old);
+      Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate,
+            kCancel + std::string(kSyncEnd) + leave + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
   }
 
   void Draw(const Machine& machine) {
     behind_ = false;
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
-    const Placement placement = CurrentPlacement();
-    if (!placement_ || *placement_ != placement) {
-      placement_ = placement;
-      resampler_.emplace(kScreenWidth, kScreenHeight, placement.width, placement.height);
-      pixels_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height), Rgb{});
-      encoder_.Reset(placement);
-      frame_ += "\x1b[0m\x1b[2J";
+    const TerminalSize size = CurrentSize();
+    if (!placement_ || *placement_ != size) {
+      placement_ = size;
+      writer_->Reset(size, &frame_);
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
       colors_ = terminal::PaletteColors(machine.palette());
     }
-    resampler_->Run(machine.frame_buffer, colors_, pixels_);
-    encoder_.Encode(pixels_, &frame_);
+    writer_->Draw(machine.frame_buffer, colors_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
   }
@@ -567,13 +601,13 @@ class TerminalBackend final : public Backend {
   bool input_closed_ = false;
   bool behind_ = false;
   int interrupts_ = 0;
-  CellEncoder encoder_;
+  TerminalGraphics graphics_;
+  bool verbose_;
+  std::optional<FrameWriter> writer_;  // settled at start
   KeyDecoder decoder_;
   KeyRelay relay_;
   Clock::time_point last_input_{};
-  std::optional<Placement> placement_;
-  std::optional<Resampler> resampler_;
-  std::vector<Rgb> pixels_;
+  std::optional<TerminalSize> placement_;
   std::vector<Rgb> colors_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;

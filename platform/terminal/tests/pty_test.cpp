@@ -80,7 +80,7 @@ class Program {
       if (fd > 1) close(fd);
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
-      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", static_cast<char*>(nullptr));
+      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", "--terminal-graphics=half", static_cast<char*>(nullptr));
       _exit(121);
     }
   }

@@ -57,7 +57,7 @@ class Pane {
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
-                          << env << " " << program << " --display=terminal <&3 3<&- &\n"
+                          << env << " " << program << " --display=terminal --terminal-graphics=half <&3 3<&- &\n"
                           << "echo $! > " << dir_ << "/pid\n"
                           << "wait $!\n"
                           << "echo $? > " << dir_ << "/code.tmp\n"
@@ -294,7 +294,7 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
   const std::optional<pid_t> shell = Number(pane.Format("#{pane_pid}"));
   ASSERT_TRUE(shell.has_value());
-  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal") + " Enter");
+  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal --terminal-graphics=half") + " Enter");
   ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
   pid_t pid = 0;
   ASSERT_TRUE(pane.WaitFor([&] { return (pid = ChildOf(*shell, "plasma-fixed")) > 0; }));
