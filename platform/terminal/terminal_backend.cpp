@@ -490,7 +490,8 @@ class TerminalBackend final : public Backend {
         linux_console_);
     writer_.emplace(choice, aspect_);
     if (verbose_) {
-      const std::string line = terminal::Describe(choice) + "\n";
+      // The terminal is raw by now: it needs the carriage return too.
+      const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
       [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
     }
     const std::string leave = writer_->Leave();
