@@ -38,6 +38,17 @@ if(TERMKEY_FOUND)
       add_dependencies(terminal_tests plasma-palette)
     endif()
     gtest_discover_tests(terminal_tests)
+
+    # Real terminals that show pictures (xterm with sixel, kitty), on a
+    # virtual X server.
+    pkg_check_modules(SCREEN_X11 QUIET IMPORTED_TARGET x11)
+    if(SCREEN_X11_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/plasma-tricks/CMakeLists.txt)
+      add_executable(terminal_screen_tests ${_terminal}/tests/screen_test.cpp)
+      target_link_libraries(terminal_screen_tests PRIVATE platform test_support PkgConfig::SCREEN_X11 GTest::gtest_main)
+      target_compile_definitions(terminal_screen_tests PRIVATE PLASMA_TRICKS_BIN="$<TARGET_FILE:plasma-tricks>")
+      add_dependencies(terminal_screen_tests plasma-tricks)
+      gtest_discover_tests(terminal_screen_tests)
+    endif()
   endif()
 endif()
 
