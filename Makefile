@@ -78,6 +78,11 @@ bench: build
 	  ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/backends.json \
 	    --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
 	else rm -f $(BENCH_OUT)/backends.json; fi
+	@if [ -x $(BUILD_DIR)/bench/terminal_graphics_bench ]; then \
+	  echo "Running the terminal picture benchmarks (table in $(BENCH_OUT)/terminal_graphics.txt) ..."; \
+	  ./$(BUILD_DIR)/bench/terminal_graphics_bench $(BENCH_ARGS) > $(BENCH_OUT)/terminal_graphics.txt 2>&1; \
+	  grep -E '^(Benchmark|[A-Za-z0-9]+/[0-9]+/[0-9]+_median)' $(BENCH_OUT)/terminal_graphics.txt; \
+	fi
 	@echo "Running the programs headless ..."
 	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
 	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \

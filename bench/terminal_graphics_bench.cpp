@@ -19,6 +19,9 @@
 #ifdef PLASMA_BENCH_CHAFA
 #include <chafa.h>
 #endif
+#ifdef PLASMA_BENCH_LIBSIXEL
+#include <sixel/sixel.h>
+#endif
 
 namespace {
 
@@ -134,6 +137,42 @@ BENCHMARK(MosaicHalf16) SIZES;
 BENCHMARK(AverageHalf) SIZES;
 BENCHMARK(Sixel) SIZES;
 BENCHMARK(Kitty) SIZES;
+
+#ifdef PLASMA_BENCH_LIBSIXEL
+// libsixel's encoder given the same scaled picture in the frame's palette:
+// what our own sixel encoder was chosen against.
+int Append(char* data, int size, void* out) {
+  static_cast<std::string*>(out)->append(data, static_cast<std::size_t>(size));
+  return size;
+}
+
+void LibSixel(benchmark::State& state) {
+  const PixelBox box = Box(state);
+  std::string out;
+  sixel_output_t* output = nullptr;
+  sixel_output_new(&output, Append, &out, nullptr);
+  sixel_output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
+  sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_FAST);
+  std::vector<unsigned char> colors;
+  for (const Rgb& c : Colors()) colors.insert(colors.end(), {c.r, c.g, c.b});
+  std::vector<std::uint8_t> scaled;
+  std::size_t bytes = 0, i = 0;
+  for (auto _ : state) {
+    out.clear();
+    ScaleIndices(Frames()[i++ % Frames().size()], box.width, box.height, &scaled);
+    sixel_dither_t* dither = nullptr;
+    sixel_dither_new(&dither, 256, nullptr);
+    sixel_dither_set_palette(dither, colors.data());
+    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
+    sixel_encode(scaled.data(), box.width, box.height, 0, dither, output);
+    sixel_dither_unref(dither);
+    bytes += out.size();
+  }
+  sixel_output_unref(output);
+  Count(state, bytes);
+}
+BENCHMARK(LibSixel) SIZES;
+#endif
 
 #ifdef PLASMA_BENCH_CHAFA
 // libchafa given the frame as 24-bit pixels, as a caller without a palette

@@ -39,6 +39,10 @@ if(TERMKEY_FOUND)
     endif()
     gtest_discover_tests(terminal_tests)
 
+    # The mosaics measured against today's area average on screenshots.
+    add_executable(terminal_mosaic_report ${_terminal}/tools/mosaic_report.cpp)
+    target_link_libraries(terminal_mosaic_report PRIVATE terminal_core test_support)
+
     # Real terminals that show pictures (xterm with sixel, kitty), on a
     # virtual X server.
     pkg_check_modules(SCREEN_X11 QUIET IMPORTED_TARGET x11)
