@@ -36,6 +36,8 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
       {{"\x1b_Gi=1311;EINVAL:bad\x1b\\\x1b[A\x1b[?64;4c\x1b"}, {true, true, false, 0, 0, 0}, "\x1b[A\x1b"},
       // Split anywhere; a registers reply with an error status says nothing.
       {{"\x1b[", "?1;3;0S\x1b", "[?6", "2;4c"}, {true, true, false, 0, 0, 0}, ""},
+      // A VT132: class 4, no sixel.
+      {{"\x1b[?4;6c"}, {true, false, false, 0, 0, 0}, ""},
       // No answer at all.
       {{"xy"}, {false, false, false, 0, 0, 0}, "xy"},
   };
@@ -59,6 +61,7 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   const TerminalReplies none{true, false, false, 0, 0, 0};
   const TerminalReplies sixel{true, true, false, 16, 10, 20};
   const TerminalReplies both{true, true, true, 0, 8, 16};
+  const TerminalReplies kitty{true, false, true, 0, 8, 16};
   const TerminalReplies silent{};
   struct Case {
     TerminalGraphics requested;
@@ -70,6 +73,7 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   const Case cases[] = {
       {G::kAuto, none, false, false, G::kSextant},  {G::kAuto, sixel, false, false, G::kSixel},
       {G::kAuto, both, false, false, G::kKitty},    {G::kAuto, silent, false, false, G::kSextant},
+      {G::kAuto, kitty, false, false, G::kKitty},
       {G::kAuto, both, true, false, G::kSextant},   {G::kAuto, both, false, true, G::kHalf},
       {G::kSixel, none, false, false, G::kSixel},   {G::kHalf, both, false, false, G::kHalf},
       {G::kQuadrant, none, true, false, G::kQuadrant},
