@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -65,7 +66,7 @@ int Unread(int master) {
 // The program run on the slave as its controlling terminal.
 class Program {
  public:
-  Program() {
+  explicit Program(const char* graphics = "--terminal-graphics=half") {
     std::string slave;
     master_ = OpenMaster(&slave);
     if (master_ < 0) return;
@@ -80,7 +81,7 @@ class Program {
       if (fd > 1) close(fd);
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
-      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", "--terminal-graphics=half", static_cast<char*>(nullptr));
+      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", graphics, static_cast<char*>(nullptr));
       _exit(121);
     }
   }
@@ -157,6 +158,76 @@ TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
     ASSERT_TRUE(program.WaitStalled());
     kill(program.pid(), sig);
     EXPECT_EQ(program.Exit(), 128 + sig) << "still running after a signal";
+  }
+}
+
+// With auto, the program asks the terminal first; what the terminal answers
+// (or not) decides the picture, and no answer ever reaches it as a key.
+TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
+  const std::string query = "\x1b_Gi=1311,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[16t\x1b[c";
+  const char kAlternate[] = "\x1b[?1049h";
+  {
+    // No answer: after the short wait, the sextant mosaic; Enter typed
+    // during the wait is the key at the prompt.
+    Program program("--terminal-graphics=auto");
+    ASSERT_TRUE(program.started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    ASSERT_TRUE(program.ReadUntil("\xf0\x9f\xac")) << "no sextants";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // A VT340 with 16 colour registers: sixel images of at most 16 colours.
+    Program program("--terminal-graphics=auto");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\x1b[?1;0;16S\x1b[?63;1;2;4;6c");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    // The replies were no key: the program still waits at its prompt.
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    // Images follow one another (the first, of the cleared screen, in one
+    // colour); their colour registers, "#N;2;R;G;B", are at most 16.
+    std::size_t most = 0, from = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      ASSERT_TRUE(program.ReadUntil("\x1bP0;1;0q", from)) << "no sixel image";
+      const std::size_t image = program.output().find("\x1bP0;1;0q", from);
+      ASSERT_TRUE(program.ReadUntil("\x1b\\", image));
+      from = program.output().find("\x1b\\", image);
+      const std::string sixel = program.output().substr(image, from - image);
+      std::set<int> defined;
+      for (std::size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
+        const std::size_t semi = sixel.find(';', at);
+        if (semi != std::string::npos && sixel.compare(semi, 3, ";2;") == 0) defined.insert(std::stoi(sixel.substr(at + 1)));
+      }
+      ASSERT_FALSE(defined.empty());
+      EXPECT_LT(*defined.rbegin(), 16);
+      most = std::max(most, defined.size());
+    }
+    EXPECT_EQ(most, 16u);
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // Replies that come after the wait are no keys either.
+    Program program("--terminal-graphics=auto");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\x1b_Gi=1311;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c");
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
   }
 }
 
