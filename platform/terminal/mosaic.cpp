@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace pc::terminal {
@@ -110,7 +111,7 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
   const int parts = across * down;
   const std::size_t part_stride = static_cast<std::size_t>(parts_.width());
   std::array<std::uint32_t, 256> counts{};
-  std::array<std::uint8_t, 256> touched{};
+  std::array<std::uint8_t, 257> touched{};  // one more: written before it is counted
   std::array<Rgb, kCandidates> candidates{};
   // Per candidate, its distance to each part; eight lanes, the unused ones 0.
   alignas(32) std::array<std::array<int, 8>, kCandidates> distance{};
@@ -124,7 +125,10 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
         const std::uint8_t* row = frame.data() + static_cast<std::size_t>(y) * kScreenWidth;
         for (int x = first_x_[static_cast<std::size_t>(cx)]; x < last_x_[static_cast<std::size_t>(cx)]; ++x) {
           const std::uint8_t index = row[x];
-          if (counts[index]++ == 0) touched[static_cast<std::size_t>(distinct++)] = index;
+          // Without a branch: a plasma's colours change from pixel to pixel
+          // in no pattern a predictor could follow.
+          touched[static_cast<std::size_t>(distinct)] = index;
+          distinct += counts[index]++ == 0;
         }
       }
       const auto more = [&](std::uint8_t a, std::uint8_t b) {
@@ -156,18 +160,17 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
       // part takes the nearer of the two. The error of a part against a
       // colour is, up to the spread inside the part that no choice changes,
       // its area times the distance of its mean to the colour.
-      int best_error = -1, best_a = 0, best_b = 0;
+      int best_error = std::numeric_limits<int>::max(), best_a = 0, best_b = 0;
       for (int a = 0; a < k; ++a) {
         for (int b = a; b < k; ++b) {
           const auto& da = distance[static_cast<std::size_t>(a)];
           const auto& db = distance[static_cast<std::size_t>(b)];
           int error = 0;
           for (std::size_t s = 0; s < 8; ++s) error += std::min(da[s], db[s]);
-          if (best_error < 0 || error < best_error) {
-            best_error = error;
-            best_a = a;
-            best_b = b;
-          }
+          const bool better = error < best_error;
+          best_error = better ? error : best_error;
+          best_a = better ? a : best_a;
+          best_b = better ? b : best_b;
         }
       }
       MosaicCell cell;
