@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -212,6 +213,25 @@ TEST(MosaicFitter, ColoursAreTheFramesOwnFromUnderTheCell) {
       if (p.width >= 80) {
         EXPECT_GT(two_coloured, p.width * p.height / 8) << columns << "x" << rows;
       }
+    }
+  }
+}
+
+TEST(MosaicFitter, CellsOfEveryColourInTinyTerminals) {
+  // Noise in all 256 colours: two cells of 160 x 200 pixels each hold them all.
+  const auto palette = SpreadPalette();
+  std::vector<std::uint8_t> noise(kScreenBytes);
+  std::mt19937 rng(9);
+  for (auto& i : noise) i = static_cast<std::uint8_t>(rng());
+  for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+    const Placement p = FitPicture(2, 1, Aspect::kCrt);
+    ASSERT_EQ(p.width * p.height / 2, 2);
+    MosaicFitter fitter(pattern, ColorMode::kTrueColor, p);
+    std::vector<MosaicCell> cells(2);
+    fitter.Fit(noise, palette, cells);
+    for (const auto& cell : cells) {
+      EXPECT_NE(std::find(palette.begin(), palette.end(), cell.fg), palette.end());
+      EXPECT_NE(std::find(palette.begin(), palette.end(), cell.bg), palette.end());
     }
   }
 }
