@@ -1,7 +1,8 @@
 // The terminal on standard input and output as the PC's screen and keyboard.
 //
 // Text mode is the terminal's normal screen; mode 13h is drawn on the
-// alternate screen in half-block cells. Everything that changes the terminal
+// alternate screen in kitty graphics, sixel or a mosaic of block characters,
+// as the terminal answers at start (or as asked). Everything that changes the terminal
 // is undone on every way out, also from signal handlers, with a sequence
 // prepared beforehand.
 #include <fcntl.h>
