@@ -160,7 +160,7 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "  --terminal-graphics=MODE  how the terminal draws the picture: auto (default:\n"
       "                      ask the terminal), kitty or sixel (its own pixels), or\n"
       "                      a mosaic of sextant, quadrant or half blocks\n"
-      "  -v, --verbose       say what the display chose, on standard error\n"
+      "  -v, --verbose       say how the terminal display draws, on standard error\n"
       "  -h, --help          show this help and exit\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;

@@ -33,7 +33,7 @@ struct HostOptions {
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
   TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
-  // Say on standard error what the display chose.
+  // The terminal display says on standard error how it draws.
   bool verbose = false;
   bool help = false;
 };
