@@ -1,6 +1,9 @@
-// The terminal encoder: microseconds and bytes for a picture of 160 x 60
+// The terminal: the encoder's microseconds and bytes for a picture of 160 x 60
 // cells (160 x 120 pixels), when every cell changes and when a picture
-// follows the one before it in the animation.
+// follows the one before it in the animation; and one whole frame (scaling
+// the picture and encoding its cells, every cell changed) for terminals of
+// several sizes.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,7 +16,7 @@ namespace bench {
 namespace {
 
 using pc::terminal::CellEncoder;
-using pc::terminal::ColorMode;
+using pc::terminal::ColourMode;
 using pc::terminal::Rgb;
 
 constexpr int kColumns = 160, kCellRows = 60;
@@ -22,7 +25,7 @@ constexpr int kColumns = 160, kCellRows = 60;
 // them for a terminal of that size.
 std::vector<std::vector<Rgb>> Pictures(int count) {
   const auto table = plasma_tricks::BuildSineTable();
-  const auto palette = pc::terminal::PaletteColors(pc::DefaultPalette());
+  const auto palette = pc::terminal::PaletteColours(pc::DefaultPalette());
   pc::terminal::Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, kColumns, 2 * kCellRows);
   static pc::Surface frame;
   std::vector<std::vector<Rgb>> pictures;
@@ -39,7 +42,7 @@ pc::terminal::Placement Place() { return {kColumns, kCellRows, 0, 0, kColumns, 2
 
 // full: the encoder forgets what is on the screen before each picture, so
 // every cell is written; typical: each picture after the one before it.
-void EncoderLoop(benchmark::State& state, ColorMode mode, bool full) {
+void EncoderLoop(benchmark::State& state, ColourMode mode, bool full) {
   const auto pictures = Pictures(64);
   CellEncoder encoder(mode);
   encoder.Reset(Place());
@@ -61,12 +64,55 @@ void EncoderLoop(benchmark::State& state, ColorMode mode, bool full) {
       benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_TerminalFullChange(benchmark::State& state) { EncoderLoop(state, ColorMode::kTrueColor, true); }
-void BM_TerminalTypicalChange(benchmark::State& state) { EncoderLoop(state, ColorMode::kTrueColor, false); }
-void BM_Terminal256TypicalChange(benchmark::State& state) { EncoderLoop(state, ColorMode::k256, false); }
+void BM_TerminalFullChange(benchmark::State& state) { EncoderLoop(state, ColourMode::kTrueColour, true); }
+void BM_TerminalTypicalChange(benchmark::State& state) { EncoderLoop(state, ColourMode::kTrueColour, false); }
+void BM_Terminal256TypicalChange(benchmark::State& state) { EncoderLoop(state, ColourMode::k256, false); }
 BENCHMARK(BM_TerminalFullChange);
 BENCHMARK(BM_TerminalTypicalChange);
 BENCHMARK(BM_Terminal256TypicalChange);
+
+// A plasma of smooth sines, and the same moved on: every cell changes.
+pc::Surface Plasma(int t) {
+  pc::Surface s{};
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    for (int x = 0; x < pc::kScreenWidth; ++x) {
+      const double v = std::sin((x + t) / 16.0) + std::sin((y - t) / 8.0) + std::sin((x + y + t) / 32.0);
+      s[static_cast<std::size_t>(y * pc::kScreenWidth + x)] = static_cast<std::uint8_t>(32 + (v + 3) * 12);
+    }
+  }
+  return s;
+}
+
+// Args: the terminal's columns and rows.
+void SizedFrame(benchmark::State& state, ColourMode mode) {
+  using namespace pc::terminal;
+  const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+  const pc::Surface frames[2] = {Plasma(0), Plasma(7)};
+  const auto colors = PaletteColours(pc::DefaultPalette());
+  Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, p.width, p.height);
+  CellEncoder encoder(mode);
+  encoder.Reset(p);
+  std::vector<Rgb> pixels(static_cast<std::size_t>(p.width * p.height));
+  std::string out;
+  std::size_t bytes = 0;
+  int i = 0;
+  for (auto _ : state) {
+    out.clear();
+    resampler.Run(frames[i ^= 1], colors, pixels);
+    encoder.Encode(pixels, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_TerminalFrameTrueColor(benchmark::State& state) { SizedFrame(state, ColourMode::kTrueColour); }
+void BM_TerminalFrame256(benchmark::State& state) { SizedFrame(state, ColourMode::k256); }
+void BM_TerminalFrame16(benchmark::State& state) { SizedFrame(state, ColourMode::k16); }
+BENCHMARK(BM_TerminalFrameTrueColor)->Args({80, 24})->Args({100, 40})->Args({200, 60})->Args({320, 100})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalFrame256)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalFrame16)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -40,16 +40,16 @@ const std::vector<pc::Surface>& Frames() {
   return frames;
 }
 
-const std::vector<Rgb>& Colors() {
-  static const std::vector<Rgb> colors = PaletteColors(pc::DefaultPalette());
-  return colors;
+const std::vector<Rgb>& Colours() {
+  static const std::vector<Rgb> colours = PaletteColours(pc::DefaultPalette());
+  return colours;
 }
 
 void Count(benchmark::State& state, std::size_t bytes) {
   state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
-void Mosaic(benchmark::State& state, MosaicPattern pattern, ColorMode mode) {
+void Mosaic(benchmark::State& state, MosaicPattern pattern, ColourMode mode) {
   const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
   MosaicFitter fitter(pattern, mode, p);
   MosaicEncoder encoder(pattern, mode);
@@ -59,7 +59,7 @@ void Mosaic(benchmark::State& state, MosaicPattern pattern, ColorMode mode) {
   std::size_t bytes = 0, i = 0;
   for (auto _ : state) {
     out.clear();
-    fitter.Fit(Frames()[i++ % Frames().size()], Colors(), cells);
+    fitter.Fit(Frames()[i++ % Frames().size()], Colours(), cells);
     encoder.Encode(cells, &out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
@@ -67,7 +67,7 @@ void Mosaic(benchmark::State& state, MosaicPattern pattern, ColorMode mode) {
   Count(state, bytes);
 }
 
-void Average(benchmark::State& state, ColorMode mode) {
+void Average(benchmark::State& state, ColourMode mode) {
   const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
   Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, p.width, p.height);
   CellEncoder encoder(mode);
@@ -77,7 +77,7 @@ void Average(benchmark::State& state, ColorMode mode) {
   std::size_t bytes = 0, i = 0;
   for (auto _ : state) {
     out.clear();
-    resampler.Run(Frames()[i++ % Frames().size()], Colors(), pixels);
+    resampler.Run(Frames()[i++ % Frames().size()], Colours(), pixels);
     encoder.Encode(pixels, &out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
@@ -97,7 +97,7 @@ void Sixel(benchmark::State& state) {
   std::size_t bytes = 0, i = 0;
   for (auto _ : state) {
     out.clear();
-    encoder.Encode(Frames()[i++ % Frames().size()], Colors(), box.width, box.height, 256, &out);
+    encoder.Encode(Frames()[i++ % Frames().size()], Colours(), box.width, box.height, 256, &out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -112,20 +112,20 @@ void Kitty(benchmark::State& state) {
   std::size_t bytes = 0, i = 0;
   for (auto _ : state) {
     out.clear();
-    encoder.Encode(Frames()[i++ % Frames().size()], Colors(), box.columns, box.rows, &out);
+    encoder.Encode(Frames()[i++ % Frames().size()], Colours(), box.columns, box.rows, &out);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
   Count(state, bytes);
 }
 
-void MosaicSextant(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::kTrueColor); }
-void MosaicSextant256(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::k256); }
-void MosaicSextant16(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColorMode::k16); }
-void MosaicQuadrant(benchmark::State& s) { Mosaic(s, MosaicPattern::kQuadrant, ColorMode::kTrueColor); }
-void MosaicHalf(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColorMode::kTrueColor); }
-void MosaicHalf16(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColorMode::k16); }
-void AverageHalf(benchmark::State& s) { Average(s, ColorMode::kTrueColor); }
+void MosaicSextant(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColourMode::kTrueColour); }
+void MosaicSextant256(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColourMode::k256); }
+void MosaicSextant16(benchmark::State& s) { Mosaic(s, MosaicPattern::kSextant, ColourMode::k16); }
+void MosaicQuadrant(benchmark::State& s) { Mosaic(s, MosaicPattern::kQuadrant, ColourMode::kTrueColour); }
+void MosaicHalf(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColourMode::kTrueColour); }
+void MosaicHalf16(benchmark::State& s) { Mosaic(s, MosaicPattern::kHalf, ColourMode::k16); }
+void AverageHalf(benchmark::State& s) { Average(s, ColourMode::kTrueColour); }
 
 #define SIZES ->Args({80, 24})->Args({200, 60})->Unit(benchmark::kMicrosecond)
 BENCHMARK(MosaicSextant) SIZES;
@@ -153,8 +153,8 @@ void LibSixel(benchmark::State& state) {
   sixel_output_new(&output, Append, &out, nullptr);
   sixel_output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
   sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_FAST);
-  std::vector<unsigned char> colors;
-  for (const Rgb& c : Colors()) colors.insert(colors.end(), {c.r, c.g, c.b});
+  std::vector<unsigned char> colours;
+  for (const Rgb& c : Colours()) colours.insert(colours.end(), {c.r, c.g, c.b});
   std::vector<std::uint8_t> scaled;
   std::size_t bytes = 0, i = 0;
   for (auto _ : state) {
@@ -162,7 +162,7 @@ void LibSixel(benchmark::State& state) {
     ScaleIndices(Frames()[i++ % Frames().size()], box.width, box.height, &scaled);
     sixel_dither_t* dither = nullptr;
     sixel_dither_new(&dither, 256, nullptr);
-    sixel_dither_set_palette(dither, colors.data());
+    sixel_dither_set_palette(dither, colours.data());
     sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
     sixel_encode(scaled.data(), box.width, box.height, 0, dither, output);
     sixel_dither_unref(dither);
@@ -197,7 +197,7 @@ void Chafa(benchmark::State& state, ChafaPixelMode pixel_mode) {
   std::vector<std::vector<std::uint8_t>> rgb;
   for (const auto& f : Frames()) {
     std::vector<std::uint8_t> v;
-    for (std::uint8_t i : f) v.insert(v.end(), {Colors()[i].r, Colors()[i].g, Colors()[i].b});
+    for (std::uint8_t i : f) v.insert(v.end(), {Colours()[i].r, Colours()[i].g, Colours()[i].b});
     rgb.push_back(std::move(v));
   }
   std::size_t bytes = 0, i = 0;
@@ -224,5 +224,3 @@ BENCHMARK(ChafaKitty) SIZES;
 #endif
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/surface.h"
 
 namespace plasma_palette {
@@ -20,21 +21,13 @@ inline constexpr std::uint16_t kIndexMask = 511;
 // buffer, A000h, left in the register).
 inline constexpr std::uint16_t kAccumulatorStart = 40960;
 
-// The make code of Esc, as port 60h shows it while the key is down.
-inline constexpr std::uint8_t kEscMake = 0x01;
-
-inline constexpr std::uint16_t kVgaDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kVgaDacData = 0x3C9;
-
 // Entry i: 1024 * (sin(2 * pi * i / 512) + 1), rounded to nearest, ties to even.
 SineTableType BuildSineTable();
 
 // ---- Palette -------------------------------------------------------------
 
-struct Colour {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend constexpr bool operator==(const Colour&, const Colour&) = default;
-};
+// A palette entry as the VGA colour registers hold it: 6 bits a component.
+using Colour = pc::Rgb6;
 
 inline constexpr int kBands = 8;
 inline constexpr int kBandLength = 16;
@@ -68,14 +61,14 @@ constexpr Colour PaletteColour(std::uint8_t n) {
 // `port_out(port, byte)` is the port writer, PortOut in the program.
 template <typename PortOutFn>
 void SetColor(PortOutFn&& port_out, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  port_out(kVgaDacWriteIndex, index);
-  port_out(kVgaDacData, red);
-  port_out(kVgaDacData, green);
-  port_out(kVgaDacData, blue);
-  port_out(kVgaDacWriteIndex, static_cast<std::uint8_t>(index + kMirrorOffset));
-  port_out(kVgaDacData, red);
-  port_out(kVgaDacData, green);
-  port_out(kVgaDacData, blue);
+  port_out(pc::kPortDacWriteIndex, index);
+  port_out(pc::kPortDacData, red);
+  port_out(pc::kPortDacData, green);
+  port_out(pc::kPortDacData, blue);
+  port_out(pc::kPortDacWriteIndex, static_cast<std::uint8_t>(index + kMirrorOffset));
+  port_out(pc::kPortDacData, red);
+  port_out(pc::kPortDacData, green);
+  port_out(pc::kPortDacData, blue);
 }
 
 // Loads all 256 entries: for i = 0..15, entry i of each band 0..7 in turn.
@@ -84,7 +77,7 @@ void SetUpPalette(PortOutFn&& port_out) {
   for (int i = 0; i < kBandLength; ++i) {
     for (int band = 0; band < kBands; ++band) {
       const Colour c = BandColour(band, i);
-      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.red, c.green, c.blue);
+      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.r, c.g, c.b);
     }
   }
 }
@@ -98,6 +91,11 @@ void SetUpPalette(PortOutFn&& port_out) {
 // frame's last pixel.
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface);
+
+// The same frame from the same steps written in plain C++. DrawFrame spells
+// its pixel steps out for x86-64 and is this function on other processors.
+std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                             std::uint8_t port_byte, pc::Surface& surface);
 
 // What carries over from one frame to the next.
 struct LoopState {

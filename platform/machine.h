@@ -11,18 +11,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/hardware.h"
 #include "platform/keys.h"
 #include "platform/surface.h"
 
 namespace pc {
-
-inline constexpr std::uint8_t kModeText = 0x03;
-inline constexpr std::uint8_t kModeGraphics = 0x13;
-
-inline constexpr std::uint16_t kPortKeyboardData = 0x60;
-inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
-inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kPortDacData = 0x3C9;
 
 // A keyboard-queue entry as the BIOS stores it.
 struct QueueEntry {
@@ -61,7 +54,8 @@ class Machine {
   std::uint8_t mode() const { return mode_; }
   bool graphics() const { return mode_ == kModeGraphics; }
 
-  Surface frame_buffer{};
+  // On a cache-line boundary, as the frame loops store whole vectors into it.
+  alignas(64) Surface frame_buffer{};
   const Palette& palette() const { return palette_; }
   // Goes up on every change of the palette, so a viewer can tell when to
   // reload its colours.
@@ -83,9 +77,9 @@ class Machine {
   std::optional<std::uint8_t> TakeKey();
 
   const std::deque<QueueEntry>& queue() const { return queue_; }
-  void PushQueue(QueueEntry entry);
 
  private:
+  void PushQueue(QueueEntry entry);
   std::optional<QueueEntry> Translate(PcKey key) const;
   void ResetPalette();
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "version.h"
+
 namespace pc {
 namespace {
 
@@ -53,6 +55,9 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     if (name == "--help" || name == "-h") {
       if (!flag()) return std::nullopt;
       o.help = true;
+    } else if (name == "--version") {
+      if (!flag()) return std::nullopt;
+      o.version = true;
     } else if (name == "--display") {
       if (!take_value()) return std::nullopt;
       if (value == "auto") o.display = Display::kAuto;
@@ -93,6 +98,7 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       auto n = ParseNumber<int>(value, kMaxScale);
       if (!n || *n < 1) return bad_value("1 to " + std::to_string(kMaxScale));
       o.scale = *n;
+      o.scale_given = true;
     } else if (name == "--aspect") {
       if (!take_value()) return std::nullopt;
       if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
@@ -122,7 +128,7 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
   return o;
 }
 
-std::string HelpText(std::string_view program, std::string_view summary) {
+std::string HelpText(std::string_view program, std::string_view summary, StopKey stop) {
   std::string keys;
   // Wrap the key names under the option column.
   std::size_t column = 43;
@@ -153,17 +159,41 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "                      (Space, or Esc held for the port-reading program)\n"
       "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"
       "  --record FILE       record every completed frame into an animated GIF\n"
-      "  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)\n"
+      "  --fps N             frames a second, 0 for unpaced (default 70;\n"
+      "                      --display=none: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
-      "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
+      "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
-      "  --terminal-graphics=MODE  how the terminal draws the picture: auto (default:\n"
-      "                      ask the terminal), kitty or sixel (its own pixels), or\n"
-      "                      a mosaic of sextant, quadrant or half blocks\n"
+      "  --terminal-graphics=MODE  how the terminal draws the picture (kitty and sixel\n"
+      "                      are its own pixels, the others mosaics of block\n"
+      "                      characters; auto asks the terminal): auto (default),\n"
+      "                      kitty, sixel, sextant, quadrant or half\n"
       "  -v, --verbose       say how the terminal display draws, on standard error\n"
-      "  -h, --help          show this help and exit\n\n"
+      "  -h, --help          show this help and exit\n"
+      "  --version           show the program's version and exit\n\n";
+  text += "Keys:\n";
+  if (stop == StopKey::kEsc) {
+    text +=
+        "  Esc stops the program (it reads the keyboard port once a frame; a tap\n"
+        "  shorter than a frame can be missed). Other keys do nothing.\n";
+  } else {
+    text += "  Any key at the prompt starts the animation; any key stops it.\n";
+  }
+  text +=
+      "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n"
+      "            Ctrl+F6 starts or stops a recording: PNG and GIF files named\n"
+      "            after the program and the time, in the current directory.\n"
+      "            Closing the window stops the program as Esc would.\n"
+      "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n"
+      "            animation); Ctrl+C three times in a row stops the program.\n"
+      "            Ctrl+Z suspends it (fg resumes).\n"
+      "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;
+}
+
+std::string VersionLine(std::string_view program) {
+  return std::string(program) + " (" + std::string(kProjectName) + ") " + std::string(kProjectVersion);
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hardware.h"
 #include "platform/keys.h"
 
 namespace pc {
@@ -30,15 +31,17 @@ struct HostOptions {
   // Frames a second at the keyboard polls between frames; 0 for no pacing.
   std::optional<int> fps;
   int scale = 3;
+  bool scale_given = false;  // --scale was on the command line
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
   TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
   // The terminal display says on standard error how it draws.
   bool verbose = false;
   bool help = false;
+  bool version = false;
 };
 
-inline constexpr int kDefaultFps = 70;  // the refresh rate of mode 13h
+inline constexpr int kDefaultFps = kGraphicsRefreshRate;
 inline constexpr int kMaxFps = 10000;
 inline constexpr int kMaxScale = 16;
 
@@ -46,6 +49,12 @@ inline constexpr int kMaxScale = 16;
 // sets *error to one line that names the problem.
 std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error);
 
-std::string HelpText(std::string_view program, std::string_view summary);
+// How a program's animation is stopped, for the keys its help lists.
+enum class StopKey { kAnyKey, kEsc };
+
+std::string HelpText(std::string_view program, std::string_view summary, StopKey stop = StopKey::kAnyKey);
+
+// The first line of --version: the program, the project and its version.
+std::string VersionLine(std::string_view program);
 
 }  // namespace pc

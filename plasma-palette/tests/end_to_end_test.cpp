@@ -31,7 +31,7 @@ std::vector<std::array<std::uint8_t, 3>> ExpectedPngPalette() {
   std::vector<std::array<std::uint8_t, 3>> plte;
   for (int n = 0; n < 256; ++n) {
     const Colour c = PaletteColour(static_cast<std::uint8_t>(n));
-    plte.push_back({pc::Scale6To8(c.red), pc::Scale6To8(c.green), pc::Scale6To8(c.blue)});
+    plte.push_back({pc::Scale6To8(c.r), pc::Scale6To8(c.g), pc::Scale6To8(c.b)});
   }
   return plte;
 }
@@ -76,6 +76,10 @@ TEST(EndToEnd, BadOptionsAndHelp) {
   auto help = testing_support::Run(PLASMA_PALETTE_BIN, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: plasma-palette", 0), 0u);
+  EXPECT_NE(help.out.find("\n  Esc stops the program (it reads the keyboard port once a frame; a tap\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("Any key"), std::string::npos);
 }
 
 }  // namespace

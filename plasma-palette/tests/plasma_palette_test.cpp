@@ -112,10 +112,10 @@ TEST(Palette, EntriesAndBandJoins) {
     EXPECT_EQ(Entry(p, n + 1), c) << "entry " << n + 1;
   }
   // The two joins that step by 2 in blue.
-  EXPECT_EQ(Entry(p, 15).blue, 2);
-  EXPECT_EQ(Entry(p, 16).blue, 0);
-  EXPECT_EQ(Entry(p, 127).blue, 30);
-  EXPECT_EQ(Entry(p, 128).blue, 32);
+  EXPECT_EQ(Entry(p, 15).b, 2);
+  EXPECT_EQ(Entry(p, 16).b, 0);
+  EXPECT_EQ(Entry(p, 127).b, 30);
+  EXPECT_EQ(Entry(p, 128).b, 32);
 
   for (int n = 0; n < 128; ++n) EXPECT_EQ(Entry(p, n + 128), Entry(p, n)) << n;
   for (int n = 0; n < 256; ++n) EXPECT_EQ(Entry(p, n), PaletteColour(static_cast<std::uint8_t>(n))) << n;
@@ -126,7 +126,7 @@ TEST(Palette, RampsStepBy4ExceptTheBlueOfTheFirstAndLastBand) {
   for (int band = 0; band < kBands; ++band) {
     for (int i = 1; i < kBandLength; ++i) {
       const Colour a = Entry(p, 16 * band + i - 1), b = Entry(p, 16 * band + i);
-      const int dr = std::abs(a.red - b.red), dg = std::abs(a.green - b.green), db = std::abs(a.blue - b.blue);
+      const int dr = std::abs(a.r - b.r), dg = std::abs(a.g - b.g), db = std::abs(a.b - b.b);
       const bool blue_ramp = band == 0 || band == 7;
       EXPECT_TRUE(dr == 0 || dr == 4) << band << "/" << i;
       EXPECT_TRUE(dg == 0 || dg == 4) << band << "/" << i;
@@ -217,6 +217,7 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
   const Case cases[] = {
       {&real, 2, kAccumulatorStart, 0x9C}, {&real, 4, 0x00F2, 0x9C}, {&real, 0, 0x01FF, 0x81},
       {&real, 65534, 0x0100, 0x00},        {&real, 1234, 0xFFFF, 0xFF}, {&real, 32768, 0x0042, 0x1C},
+      {&real, 6, 0x0133, 0x2A},            {&real, 4094, 0x00F0, 0x9C},
       {&noise, 2, kAccumulatorStart, 0x9C}, {&noise, 65000, 0xFFFF, 0x01},
   };
   for (const Case& c : cases) {
@@ -228,6 +229,10 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
     const std::uint16_t got = DrawFrame(*c.table, c.frame, c.accumulator, c.port, *actual);
     EXPECT_EQ(got, want) << "frame " << c.frame;
     EXPECT_TRUE(*actual == *expected) << "frame " << c.frame << " accumulator " << c.accumulator;
+    // The plain C++ form of the same steps, which other processors run.
+    actual->fill(0x55);
+    EXPECT_EQ(DrawFramePlain(*c.table, c.frame, c.accumulator, c.port, *actual), want) << "frame " << c.frame;
+    EXPECT_TRUE(*actual == *expected) << "plain, frame " << c.frame << " accumulator " << c.accumulator;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/options.h"
+#include "platform/messages.h"
 
 namespace pc {
 namespace {
@@ -52,7 +52,7 @@ std::optional<Rect> ChangedRect(const Surface& before, const Surface& after) {
   return Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kDefaultFps)) {}
+FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kGraphicsRefreshRate)) {}
 
 unsigned FrameDelays::Next() {
   ++frames_;
@@ -251,8 +251,7 @@ void GifRecorder::Finish() noexcept {
       if (created_file_ && std::filesystem::is_regular_file(settings_.path, ec)) {
         std::filesystem::remove(settings_.path, ec);
       }
-      std::fprintf(messages_, "%s: no frame was recorded: '%s' not written\n", settings_.program.c_str(),
-                   settings_.path.c_str());
+      ReportLine(settings_.program, {"no frame was recorded: '", settings_.path, "' not written"}, messages_);
       return;
     }
   } catch (...) {
@@ -284,10 +283,13 @@ void GifRecorder::Fail(const std::string& what) noexcept {
     writer_->Close();
     writer_.reset();
   }
-  std::fprintf(messages_, "%s%s: recording stopped: cannot write '%s': %s\n", progress_shown_ ? "\n" : "",
-               settings_.program.c_str(), settings_.path.c_str(), what.c_str());
-  std::fflush(messages_);
+  if (progress_shown_) std::fputc('\n', messages_);
   progress_shown_ = false;
+  ReportLine(settings_.program, {"recording stopped: cannot write '", settings_.path, "': ", what}, messages_);
+}
+
+std::unique_ptr<Recorder> MakeRecorder(RecorderSettings settings, std::FILE* messages) {
+  return std::make_unique<GifRecorder>(std::move(settings), messages);
 }
 
 }  // namespace pc

@@ -13,16 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/recorder/recorder.h"
 #include "platform/surface.h"
 
 namespace pc {
-
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
 
 // The smallest rectangle that holds every byte where the two pictures differ,
 // or nothing when they are equal.
@@ -44,14 +39,7 @@ class FrameDelays {
   std::uint64_t shown_ = 0;  // hundredths up to the end of the last frame
 };
 
-struct RecorderSettings {
-  std::string path;
-  std::string program;  // for messages: "<program>: recording stopped: ..."
-  int fps = 0;          // the pacing; 0 for unpaced
-  bool progress = false;  // show the count of frames now and then
-};
-
-class GifRecorder final : public FrameSink {
+class GifRecorder final : public Recorder {
  public:
   // Opens the file at once; a failure is reported on `messages` and leaves
   // the recorder stopped (recording() is false).
@@ -61,18 +49,13 @@ class GifRecorder final : public FrameSink {
   GifRecorder& operator=(const GifRecorder&) = delete;
 
   void FrameComplete(const Machine& machine) override;
-  // Writes the pending frame and the trailer and closes the file. Safe to
-  // call more than once.
+  // Writes the pending frame and the trailer and closes the file.
   void Finish() noexcept override;
+  void EndProgressLine() override;
 
-  // Other output is about to go to the terminal: the progress line, if
-  // shown, is completed with the present count.
-  void EndProgressLine();
-
-  // False once finished or stopped by an error.
-  bool recording() const;
-  std::uint64_t frames() const { return frames_; }
-  const std::string& path() const { return settings_.path; }
+  bool recording() const override;
+  std::uint64_t frames() const override { return frames_; }
+  const std::string& path() const override { return settings_.path; }
 
  private:
   struct Writer;

@@ -132,10 +132,10 @@ TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout
   return reader.replies();
 }
 
-GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColorMode colors,
+GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColourMode colours,
                               bool multiplexer, bool linux_console) {
   GraphicsChoice c;
-  c.colors = colors;
+  c.colours = colours;
   c.cell_width = replies.cell_width;
   c.cell_height = replies.cell_height;
   c.registers = replies.registers > 0 ? std::clamp(replies.registers, 2, 256) : 256;
@@ -179,7 +179,7 @@ std::string Describe(const GraphicsChoice& c) {
   }
   if (c.mode == TerminalGraphics::kSextant || c.mode == TerminalGraphics::kQuadrant ||
       c.mode == TerminalGraphics::kHalf) {
-    s += c.colors == ColorMode::kTrueColor ? " in 24-bit colour" : c.colors == ColorMode::k256 ? " in 256 colours" : " in 16 colours";
+    s += c.colours == ColourMode::kTrueColour ? " in 24-bit colour" : c.colours == ColourMode::k256 ? " in 256 colours" : " in 16 colours";
   }
   if (c.cell_width > 0) s += ", cells of " + std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " pixels";
   return s + " (" + c.reason + ")";

@@ -52,7 +52,7 @@ TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout
 // How a frame is drawn, settled.
 struct GraphicsChoice {
   TerminalGraphics mode = TerminalGraphics::kSextant;  // never kAuto
-  ColorMode colors = ColorMode::k256;
+  ColourMode colours = ColourMode::k256;
   int registers = 256;
   int cell_width = 0, cell_height = 0;  // from the replies; 0 when not known
   std::string reason;                   // why, in a few words
@@ -61,7 +61,7 @@ struct GraphicsChoice {
 // What to draw with: the mode asked for, or for `auto` the best the replies
 // show; a mosaic under a multiplexer (which passes no pictures through) and
 // half blocks on the Linux console (whose fonts have no sextants).
-GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColorMode colors,
+GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColourMode colours,
                               bool multiplexer, bool linux_console);
 
 // Whether a terminal multiplexer stands between us and the terminal, from

@@ -49,8 +49,8 @@ void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
   }
   const Placement placement = FitPicture(size.columns, size.rows, aspect_);
   const MosaicPattern pattern = PatternOf(choice_.mode);
-  fitter_.emplace(pattern, choice_.colors, placement);
-  if (!mosaic_) mosaic_.emplace(pattern, choice_.colors);
+  fitter_.emplace(pattern, choice_.colours, placement);
+  if (!mosaic_) mosaic_.emplace(pattern, choice_.colours);
   mosaic_->Reset(placement);
   cells_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height / 2), MosaicCell{});
 }

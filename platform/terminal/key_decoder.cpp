@@ -191,13 +191,6 @@ bool PlausibleParameters(std::string_view params) {
   return true;
 }
 
-// Replies to the terminal queries made at start: device attributes, graphics
-// attributes, the cell size. No key ends so.
-bool IsReply(std::string_view params, char final_byte) {
-  if (final_byte == 'c' || final_byte == 't') return true;
-  return final_byte == 'S' && params.starts_with("?");
-}
-
 // Where the control string that starts rest ends (past its terminator, ST),
 // or npos.
 std::size_t StringEnd(std::string_view rest) {
@@ -206,6 +199,41 @@ std::size_t StringEnd(std::string_view rest) {
 }
 
 constexpr std::size_t kLongestString = 4096;
+
+// The control sequences a key sends, in the forms the library reads; nothing
+// else reaches it. A cursor, F1-F4 or keypad key: a letter, bare or after
+// "1;modifiers". An editing or function key: "number~" or
+// "number;modifiers~". A character with modifiers (xterm's
+// modifyOtherKeys): "27;modifiers;code~".
+bool KeySends(std::string_view params, char final_byte) {
+  std::array<long, 3> numbers{};
+  std::size_t count = 0;
+  bool digit = false;  // the current field has one
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      if (count == 0) count = 1;
+      numbers[count - 1] = std::min<long>(numbers[count - 1] * 10 + (c - '0'), 1 << 24);
+      digit = true;
+    } else if (c == ';' && digit && count < numbers.size()) {
+      ++count;
+      digit = false;
+    } else {
+      return false;  // a private marker, a sub-field, a field too many
+    }
+  }
+  if (count > 0 && !digit) return false;  // an empty last field
+  if (std::string_view("ABCDEFHPQRSZ").find(final_byte) != std::string_view::npos) {
+    return count == 0 || (count == 2 && numbers[0] == 1);
+  }
+  if (final_byte == '~') return count == 1 || count == 2 || (count == 3 && numbers[0] == 27);
+  return false;
+}
+
+// The third byte of "Esc O" that makes it a key: a cursor or F1-F4 key, or a
+// key of the keypad in application mode.
+bool IsKeyAfterSs3(char c) {
+  return std::string_view("ABCDEFHPQRSMXjklmnopqrstuvwxy").find(c) != std::string_view::npos;
+}
 
 bool IsOwnSequence(std::string_view params, char final_byte) {
   if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
@@ -291,8 +319,9 @@ void KeyDecoder::Feed(std::string_view bytes) {
     utf8_partial_.clear();
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
     if (rest[1] == '_' && (rest.size() < 3 || rest[2] == 'G')) {
-      // A kitty graphics reply (to the query at start), never a key (Alt
-      // with "_" is Esc and "_" alone): skipped up to its terminator.
+      // A kitty graphics reply (to the query at start), never a key: skipped
+      // up to its terminator. Alt with "_" before anything else is the key at
+      // once, below; alone, it is held as a reply may start so (Flush).
       const std::size_t end = StringEnd(rest);
       if (end == std::string_view::npos) {
         if (rest.size() > kLongestString) rest = {};  // no terminal sends that: drop it
@@ -301,8 +330,16 @@ void KeyDecoder::Feed(std::string_view bytes) {
       rest.remove_prefix(end);
       continue;
     }
+    if (rest[1] == 'O') {  // SS3: a key when a key's byte follows, else Alt with 'O'
+      if (rest.size() == 2) break;
+      const bool key = IsKeyAfterSs3(rest[2]);
+      Push(rest.substr(0, key ? 3 : 2));
+      if (!key) Drain(true);  // taken alone, so that the library never joins the byte to it
+      rest.remove_prefix(key ? 3 : 2);
+      continue;
+    }
     if (rest[1] != '[') {
-      if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character, or SS3
+      if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character
         Push(rest.substr(0, 2));
         rest.remove_prefix(2);
       } else {
@@ -311,6 +348,17 @@ void KeyDecoder::Feed(std::string_view bytes) {
         Push(rest.substr(0, 1));
         Drain(true);
         rest.remove_prefix(1);
+      }
+      continue;
+    }
+    if (rest.size() >= 3 && rest[2] == '[') {  // the Linux console's F1 to F5: "Esc [ [" and A to E
+      if (rest.size() == 3) break;
+      if (rest[3] >= 'A' && rest[3] <= 'E') {
+        Drain(true);
+        out_.push_back(TerminalKey{keys::F(rest[3] - 'A' + 1)});
+        rest.remove_prefix(4);
+      } else {
+        rest.remove_prefix(3);  // no key: what follows is read afresh
       }
       continue;
     }
@@ -328,14 +376,16 @@ void KeyDecoder::Feed(std::string_view bytes) {
       continue;
     }
     const bool intermediates = std::any_of(params.begin(), params.end(), [](char c) { return c < 0x30; });
-    if (intermediates || !PlausibleParameters(params) || IsReply(params, final_byte)) {
+    if (intermediates || !PlausibleParameters(params)) {
       // No key sends these (and the library mishandles them): skip.
     } else if (IsOwnSequence(params, final_byte)) {
       Drain(true);
       DecodeOwn(params, final_byte);
-    } else {
+    } else if (KeySends(params, final_byte)) {
       Push(rest.substr(0, i + 1));
     }
+    // Anything else is no key (a private marker, a reply to a query, a
+    // shape no key has): dropped, as the library mishandles many of them.
     rest.remove_prefix(i + 1);
   }
   pending_.erase(0, pending_.size() - rest.size());
@@ -348,12 +398,9 @@ void KeyDecoder::Flush() {
   // Esc key, then the rest as typed.
   const std::string held = std::move(pending_);
   pending_.clear();
-  if (held == "\x1b_") {  // Alt with "_", which a graphics reply starts as
-    Push(held);
-    Drain(true);
-    return;
-  }
-  if (!held.empty()) {
+  if (held.size() == 2 && held[0] == kEsc && (held[1] == 'O' || held[1] == '_')) {
+    Push(held);  // Alt with 'O', or with '_' (which a graphics reply starts as)
+  } else if (!held.empty()) {
     Push(held.substr(0, 1));
     Drain(true);
     Feed(std::string_view(held).substr(1));
@@ -394,92 +441,6 @@ void KeyDecoder::DecodeOwn(std::string_view params, char final_byte) {
                              : TerminalKey::Action::kPress;
   key->reports_release = true;
   out_.push_back(*key);
-}
-
-// ---------------------------------------------------------------------------
-
-namespace {
-
-constexpr std::array<std::pair<Modifier, PcKey>, 3> kModifierKeys = {
-    {{kShift, keys::kLeftShift}, {kCtrl, keys::kLeftCtrl}, {kAlt, keys::kLeftAlt}}};
-
-bool IsModifierKey(PcKey k) {
-  return k == keys::kLeftShift || k == keys::kRightShift || k == keys::kLeftCtrl || k == keys::kRightCtrl ||
-         k == keys::kLeftAlt || k == keys::kRightAlt;
-}
-
-}  // namespace
-
-void KeyRelay::SetModifiers(std::uint8_t wanted, std::vector<KeyEvent>* out) {
-  for (const auto& [bit, key] : kModifierKeys) {
-    if ((wanted & bit) && !(down_ & bit)) out->push_back({key, true});
-  }
-  for (auto it = kModifierKeys.rbegin(); it != kModifierKeys.rend(); ++it) {
-    if (!(wanted & it->first) && (down_ & it->first)) out->push_back({it->second, false});
-  }
-  down_ = wanted;
-}
-
-void KeyRelay::ReleaseHeld(std::vector<KeyEvent>* out) {
-  if (!held_) return;
-  out->push_back({held_->key, false});
-  held_.reset();
-  SetModifiers(0, out);
-}
-
-void KeyRelay::Key(const TerminalKey& key, Clock::time_point now, std::vector<KeyEvent>* out) {
-  using Action = TerminalKey::Action;
-  if (!key.reports_release) {
-    if (held_ && held_->key == key.key && held_->modifiers == key.modifiers) {
-      out->push_back({key.key, true});  // auto-repeat
-      held_->deadline = now + kRepeatGap;
-      return;
-    }
-    ReleaseHeld(out);
-    SetModifiers(key.modifiers, out);
-    out->push_back({key.key, true});
-    held_ = Held{key.key, key.modifiers, now + kFirstRepeat};
-    return;
-  }
-
-  // A reported event: the key's own press, repeat or release.
-  if (held_ && held_->key != key.key) ReleaseHeld(out);
-  if (IsModifierKey(key.key)) {
-    out->push_back({key.key, key.action != Action::kRelease});
-    if (key.action == Action::kRelease) std::erase(real_down_, key.key);
-    else if (std::find(real_down_.begin(), real_down_.end(), key.key) == real_down_.end()) real_down_.push_back(key.key);
-    return;
-  }
-  if (key.action == Action::kRelease) {
-    out->push_back({key.key, false});
-    std::erase(real_down_, key.key);
-    held_.reset();
-    // Modifiers pressed for it, unless the terminal reports them itself.
-    if (real_down_.empty() || std::none_of(real_down_.begin(), real_down_.end(), IsModifierKey)) {
-      SetModifiers(0, out);
-    }
-    return;
-  }
-  const bool reported_modifiers = std::any_of(real_down_.begin(), real_down_.end(), IsModifierKey);
-  if (!reported_modifiers) SetModifiers(key.modifiers, out);
-  out->push_back({key.key, true});
-  if (std::find(real_down_.begin(), real_down_.end(), key.key) == real_down_.end()) real_down_.push_back(key.key);
-}
-
-void KeyRelay::Tick(Clock::time_point now, std::vector<KeyEvent>* out) {
-  if (held_ && now >= held_->deadline) ReleaseHeld(out);
-}
-
-std::optional<KeyRelay::Clock::time_point> KeyRelay::Deadline() const {
-  if (!held_) return std::nullopt;
-  return held_->deadline;
-}
-
-void KeyRelay::ReleaseAll(std::vector<KeyEvent>* out) {
-  ReleaseHeld(out);
-  for (auto it = real_down_.rbegin(); it != real_down_.rend(); ++it) out->push_back({*it, false});
-  real_down_.clear();
-  SetModifiers(0, out);
 }
 
 }  // namespace pc::terminal

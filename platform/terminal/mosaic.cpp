@@ -42,7 +42,7 @@ namespace {
 
 constexpr std::uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-Rgb Color256(int index) {
+Rgb Colour256(int index) {
   if (index >= 232) {
     const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
     return {v, v, v};
@@ -69,16 +69,16 @@ Rgb Dark16(Rgb c) {
 
 }  // namespace
 
-Rgb ShownColor(ColorMode mode, Rgb c) {
+Rgb ShownColour(ColourMode mode, Rgb c) {
   switch (mode) {
-    case ColorMode::kTrueColor: return c;
-    case ColorMode::k256: return Color256(Nearest256(c));
-    case ColorMode::k16: return Basic16(Nearest16(c));
+    case ColourMode::kTrueColour: return c;
+    case ColourMode::k256: return Colour256(Nearest256(c));
+    case ColourMode::k16: return Basic16(Nearest16(c));
   }
   return c;
 }
 
-MosaicFitter::MosaicFitter(MosaicPattern pattern, ColorMode mode, const Placement& placement)
+MosaicFitter::MosaicFitter(MosaicPattern pattern, ColourMode mode, const Placement& placement)
     : pattern_(pattern),
       mode_(mode),
       columns_(placement.width),
@@ -104,7 +104,7 @@ MosaicFitter::MosaicFitter(MosaicPattern pattern, ColorMode mode, const Placemen
 
 void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::span<MosaicCell> cells) {
   if (columns_ == 0 || rows_ == 0) return;
-  for (std::size_t i = 0; i < 256; ++i) shown_[i] = ShownColor(mode_, palette[i]);
+  for (std::size_t i = 0; i < 256; ++i) shown_[i] = ShownColour(mode_, palette[i]);
   parts_.Run(frame, palette, part_means_);
 
   const int across = PartsAcross(pattern_), down = PartsDown(pattern_);
@@ -189,7 +189,7 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
         // a bright bottom under a dark top takes the lower half instead.
         const Rgb top = (cell.bits & 1) ? cell.fg : cell.bg, bottom = (cell.bits & 2) ? cell.fg : cell.bg;
         cell = {top, bottom, 1};
-        if (mode_ == ColorMode::k16 && Bright16(bottom)) {
+        if (mode_ == ColourMode::k16 && Bright16(bottom)) {
           if (!Bright16(top)) cell = {bottom, top, 2};
           else cell.bg = Dark16(bottom);
         }
@@ -203,7 +203,7 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
         cell.bg = cell.fg;
       }
       if (cell.bits == 0) cell.fg = cell.bg;
-      if (mode_ == ColorMode::k16 && Bright16(cell.bg)) {
+      if (mode_ == ColourMode::k16 && Bright16(cell.bg)) {
         // The background has only the eight dark colours: a bright one
         // becomes the foreground where it can.
         if (cell.bits == 0) {
@@ -263,11 +263,11 @@ char* Utf8(char* p, char32_t c) {
 
 std::uint32_t Pack(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
-std::uint32_t ColorCode(ColorMode mode, Rgb c) {
+std::uint32_t ColourCode(ColourMode mode, Rgb c) {
   switch (mode) {
-    case ColorMode::kTrueColor: return Pack(c);
-    case ColorMode::k256: return Nearest256(c);
-    case ColorMode::k16: return Nearest16(c);
+    case ColourMode::kTrueColour: return Pack(c);
+    case ColourMode::k256: return Nearest256(c);
+    case ColourMode::k16: return Nearest16(c);
   }
   return 0;
 }
@@ -294,7 +294,7 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
     for (int x = 0; x < width; ++x) {
       const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
       const MosaicCell& cell = cells[i];
-      const std::uint32_t f = ColorCode(mode_, cell.fg), b = ColorCode(mode_, cell.bg);
+      const std::uint32_t f = ColourCode(mode_, cell.fg), b = ColourCode(mode_, cell.bg);
       const std::uint64_t code = f | std::uint64_t{b} << 24 | std::uint64_t{cell.bits} << 48;
       if (code == shown_[i]) continue;
       shown_[i] = code;
@@ -320,7 +320,7 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
         p = Text(p, "\x1b[");
         if (need_fg) {
           switch (mode_) {
-            case ColorMode::kTrueColor:
+            case ColourMode::kTrueColour:
               p = Text(p, "38;2;");
               p = Number(p, f >> 16);
               *p++ = ';';
@@ -328,11 +328,11 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
               *p++ = ';';
               p = Number(p, f & 0xFF);
               break;
-            case ColorMode::k256:
+            case ColourMode::k256:
               p = Text(p, "38;5;");
               p = Number(p, f);
               break;
-            case ColorMode::k16:
+            case ColourMode::k16:
               p = Text(p, f >= 8 ? "1;3" : "22;3");
               *p++ = static_cast<char>('0' + (f & 7));
               break;
@@ -342,7 +342,7 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
         }
         if (b != bg) {
           switch (mode_) {
-            case ColorMode::kTrueColor:
+            case ColourMode::kTrueColour:
               p = Text(p, "48;2;");
               p = Number(p, b >> 16);
               *p++ = ';';
@@ -350,11 +350,11 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
               *p++ = ';';
               p = Number(p, b & 0xFF);
               break;
-            case ColorMode::k256:
+            case ColourMode::k256:
               p = Text(p, "48;5;");
               p = Number(p, b);
               break;
-            case ColorMode::k16:
+            case ColourMode::k16:
               *p++ = '4';
               *p++ = static_cast<char>('0' + (b & 7));
               break;

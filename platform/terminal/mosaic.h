@@ -35,7 +35,7 @@ struct MosaicCell {
 char32_t MosaicGlyph(MosaicPattern pattern, std::uint8_t bits);
 
 // The colour a terminal in `mode` shows for c (c itself in true colour).
-Rgb ShownColor(ColorMode mode, Rgb c);
+Rgb ShownColour(ColourMode mode, Rgb c);
 
 // Fits cells to frames for one placement and one colour mode.
 class MosaicFitter {
@@ -43,7 +43,7 @@ class MosaicFitter {
   // At most this many of the commonest colours under a cell are tried.
   static constexpr int kCandidates = 8;
 
-  MosaicFitter(MosaicPattern pattern, ColorMode mode, const Placement& placement);
+  MosaicFitter(MosaicPattern pattern, ColourMode mode, const Placement& placement);
   MosaicPattern pattern() const { return pattern_; }
   int columns() const { return columns_; }
   int rows() const { return rows_; }
@@ -53,7 +53,7 @@ class MosaicFitter {
 
  private:
   MosaicPattern pattern_;
-  ColorMode mode_;
+  ColourMode mode_;
   int columns_, rows_;
   Resampler parts_;                   // the frame averaged over every part of every cell
   std::vector<Rgb> part_means_;
@@ -66,7 +66,7 @@ class MosaicFitter {
 // from what it wrote before.
 class MosaicEncoder {
  public:
-  MosaicEncoder(MosaicPattern pattern, ColorMode mode) : pattern_(pattern), mode_(mode) {}
+  MosaicEncoder(MosaicPattern pattern, ColourMode mode) : pattern_(pattern), mode_(mode) {}
   // A new placement, or a screen that no longer shows what was written.
   void Reset(const Placement& placement);
   // Appends the bytes that draw `cells` (placement width x height / 2).
@@ -75,7 +75,7 @@ class MosaicEncoder {
 
  private:
   MosaicPattern pattern_;
-  ColorMode mode_;
+  ColourMode mode_;
   Placement placement_;
   std::vector<std::uint64_t> shown_;
   std::vector<char> buffer_;

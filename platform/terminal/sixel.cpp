@@ -43,17 +43,17 @@ RegisterMap MapRegisters(std::span<const std::uint8_t> frame, std::span<const Rg
   const std::size_t kept = std::min(used.size(), static_cast<std::size_t>(registers));
   for (std::size_t r = 0; r < kept; ++r) {
     m.map[used[r]] = static_cast<std::uint8_t>(r);
-    m.colors.push_back(palette[static_cast<std::size_t>(used[r])]);
+    m.colours.push_back(palette[static_cast<std::size_t>(used[r])]);
   }
   for (std::size_t u = kept; u < used.size(); ++u) {
     const Rgb c = palette[static_cast<std::size_t>(used[u])];
     std::size_t best = 0;
     for (std::size_t r = 1; r < kept; ++r) {
-      if (Distance(c, m.colors[r]) < Distance(c, m.colors[best])) best = r;
+      if (Distance(c, m.colours[r]) < Distance(c, m.colours[best])) best = r;
     }
     m.map[used[u]] = static_cast<std::uint8_t>(best);
   }
-  if (m.colors.empty()) m.colors.push_back(Rgb{});
+  if (m.colours.empty()) m.colours.push_back(Rgb{});
   return m;
 }
 
@@ -96,9 +96,9 @@ void SixelEncoder::Encode(std::span<const std::uint8_t> frame, std::span<const R
   ScaleIndices(frame_registers_, width, height, &scaled_);
 
   const std::size_t w = static_cast<std::size_t>(width);
-  sixels_.assign(m.colors.size() * w, 0);
+  sixels_.assign(m.colours.size() * w, 0);
   // The header with every register defined; each band makes room for itself.
-  buffer_.resize(std::max(buffer_.size(), 64 + m.colors.size() * 20));
+  buffer_.resize(std::max(buffer_.size(), 64 + m.colours.size() * 20));
   char* start = buffer_.data();
   char* p = start;
   // Pixel aspect 1:1, pixels not drawn keep what is there, then the size.
@@ -106,12 +106,12 @@ void SixelEncoder::Encode(std::span<const std::uint8_t> frame, std::span<const R
   p = Number(p, static_cast<unsigned>(width));
   *p++ = ';';
   p = Number(p, static_cast<unsigned>(height));
-  for (std::size_t r = 0; r < m.colors.size(); ++r) {
+  for (std::size_t r = 0; r < m.colours.size(); ++r) {
     *p++ = '#';
     p = Number(p, static_cast<unsigned>(r));
     *p++ = ';';
     *p++ = '2';
-    for (std::uint8_t v : {m.colors[r].r, m.colors[r].g, m.colors[r].b}) {
+    for (std::uint8_t v : {m.colours[r].r, m.colours[r].g, m.colours[r].b}) {
       *p++ = ';';
       p = Number(p, Percent(v));
     }

@@ -18,10 +18,10 @@ void ScaleIndices(std::span<const std::uint8_t> frame, int width, int height, st
 // Maps the colours that the frame uses onto at most `registers` colour
 // registers: all of them when they fit, else the commonest, every other
 // colour going to the nearest of those. map[i] is the register of palette
-// index i; colors[r] the colour of register r.
+// index i; colours[r] the colour of register r.
 struct RegisterMap {
   std::uint8_t map[256]{};
-  std::vector<Rgb> colors;
+  std::vector<Rgb> colours;
 };
 RegisterMap MapRegisters(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, int registers);
 

@@ -2,9 +2,9 @@
 //
 // Text mode is the terminal's normal screen; mode 13h is drawn on the
 // alternate screen in kitty graphics, sixel or a mosaic of block characters,
-// as the terminal answers at start (or as asked). Everything that changes the terminal
-// is undone on every way out, also from signal handlers, with a sequence
-// prepared beforehand.
+// as the terminal answers at start (or as asked). Everything that changes
+// the terminal is undone on every way out, also from signal handlers, with a
+// sequence prepared beforehand (saved_terminal.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,244 +18,52 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/backend_factories.h"
+#include "platform/console_out.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/key_relay.h"
 #include "platform/terminal/picture.h"
+#include "platform/terminal/saved_terminal.h"
 
 namespace pc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using terminal::ColorMode;
 using terminal::FrameWriter;
+using terminal::g_blocking_out;
+using terminal::g_continued;
+using terminal::g_resized;
+using terminal::g_saved;
+using terminal::g_wake;
+using terminal::InstallHandlers;
 using terminal::KeyDecoder;
 using terminal::KeyRelay;
+using terminal::kCancel;
+using terminal::kKeyboardPop;
+using terminal::kKeyboardPush;
+using terminal::kSyncBegin;
+using terminal::kSyncEnd;
+using terminal::RestoreTerminal;
 using terminal::Rgb;
 using terminal::TerminalKey;
 using terminal::TerminalSize;
+using terminal::WriteRaw;
 
-// --- What the signal handlers need, set up before any handler runs. -------
-
-constexpr const char kCancel[] = "\x18";  // ends a sequence cut off mid-way
-constexpr const char kSyncBegin[] = "\x1b[?2026h";
-constexpr const char kSyncEnd[] = "\x1b[?2026l";
-// Keyboard protocol: disambiguate, report releases, every key as a sequence.
-constexpr const char kKeyboardPush[] = "\x1b[>11u";
-constexpr const char kKeyboardPop[] = "\x1b[<u";
-
-struct Saved {
-  int in = -1, out = -1;  // out: the terminal opened anew, for writes that never block
-  termios attributes{};
-  volatile std::sig_atomic_t changed = 0;     // the terminal is ours to restore
-  volatile std::sig_atomic_t alternate = 0;   // the alternate screen is shown
-  char leave_normal[96]{};
-  std::size_t leave_normal_size = 0;
-  char leave_alternate[96]{};
-  std::size_t leave_alternate_size = 0;
-};
-Saved g_saved;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_continued = 0;
-int g_wake[2] = {-1, -1};
-
-void Wake() {
-  if (g_wake[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const auto n = write(g_wake[1], &b, 1);
-  }
-}
-
-// The longest wait for a terminal that takes no more output: in a frame, and
-// in the restore on the way out.
-constexpr int kStalledMs = 1000;
-constexpr int kRestoreWaitMs = 250;
-constexpr int kRestoreTries = 4;
-
-// Whether writes to g_saved.out can block (the terminal could not be opened
-// anew): then each write is short and waits for room first.
-bool g_blocking_out = false;
-constexpr std::size_t kBlockingChunk = 256;
-
-bool WaitWritable(int fd, int ms) {
-  pollfd pfd{fd, POLLOUT, 0};
-  return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLOUT);
-}
-
-// Writes for the restore, safe in a signal handler: waits a bounded time for
-// a terminal that does not read, then gives up.
-void WriteForRestore(int fd, const char* p, std::size_t n) {
-  for (int tries = 0; n > 0 && tries < kRestoreTries;) {
-    if (!WaitWritable(fd, kRestoreWaitMs)) {
-      ++tries;
-      continue;
-    }
-    const ssize_t w = write(fd, p, g_blocking_out ? std::min(n, kBlockingChunk) : n);
-    if (w > 0) {
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    } else if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
-      return;
-    } else {
-      ++tries;
-    }
-  }
-}
-
-// The program's own output. Returns the number of bytes written: fewer than
-// n when the terminal failed (errno set), took nothing for kStalledMs, a
-// signal came that is not one of the notes handled here (the host acts on
-// it), or a handler gave the terminal back to the shell meanwhile.
-std::size_t WriteRaw(int fd, const char* p, std::size_t n) {
-  std::size_t done = 0;
-  sigset_t stop, old;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  while (done < n) {
-    const std::sig_atomic_t resized = g_resized, continued = g_continued;
-    const auto foreign_signal = [&] { return g_resized == resized && g_continued == continued; };
-    if (g_blocking_out) {
-      pollfd pfd{fd, POLLOUT, 0};
-      const int ready = poll(&pfd, 1, kStalledMs);
-      if (ready == 0) {
-        errno = EAGAIN;
-        return done;
-      }
-      if (ready < 0) {
-        if (errno != EINTR || foreign_signal()) return done;
-        continue;
-      }
-    }
-    // A stop between the check and the write would let the write go to the
-    // shell's screen: the stop waits until the write is done.
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
-    if (!g_saved.changed) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      errno = EINTR;
-      return done;
-    }
-    const ssize_t w = write(fd, p + done, g_blocking_out ? std::min(n - done, kBlockingChunk) : n - done);
-    const int write_errno = errno;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = write_errno;
-    if (w > 0) {
-      done += static_cast<std::size_t>(w);
-    } else if (w == 0 || (errno != EAGAIN && errno != EINTR)) {
-      return done;
-    } else if (errno == EINTR) {
-      if (foreign_signal()) return done;
-    } else {
-      pollfd pfd{fd, POLLOUT, 0};
-      const int ready = poll(&pfd, 1, kStalledMs);
-      if (ready == 0) {
-        errno = EAGAIN;
-        return done;
-      }
-      if (ready < 0 && (errno != EINTR || foreign_signal())) return done;
-    }
-  }
-  return done;
-}
-
-// Only async-signal-safe calls from here on.
-void RestoreTerminal() noexcept {
-  if (!g_saved.changed) return;
-  g_saved.changed = 0;
-  const int saved_errno = errno;
-  if (g_saved.alternate) WriteForRestore(g_saved.out, g_saved.leave_alternate, g_saved.leave_alternate_size);
-  else WriteForRestore(g_saved.out, g_saved.leave_normal, g_saved.leave_normal_size);
-  g_saved.alternate = 0;
-  // Now, not after the output drained: a terminal that does not read would
-  // hold the program here for good.
-  tcsetattr(g_saved.in, TCSANOW, &g_saved.attributes);
-  errno = saved_errno;
-}
-
-extern "C" void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  // The handler was reset to the default on entry: this ends the program
-  // with the signal's own effect (and core dump).
-  raise(sig);
-}
-
-extern "C" void OnResize(int) {
-  g_resized = 1;
-  Wake();
-}
-
-extern "C" void OnContinue(int) {
-  g_continued = 1;
-  Wake();
-}
-
-void InstallStopHandler();
-
-extern "C" void OnStop(int) {
-  const int saved_errno = errno;
-  RestoreTerminal();
-  // Stop for real, with the default action, and come back here on SIGCONT.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
-  InstallStopHandler();
-  g_continued = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void InstallStopHandler() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &sa, nullptr);
-}
-
-void RestoreAtExit() { RestoreTerminal(); }
-
-void InstallHandlers() {
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &fatal, nullptr);
-
-  struct sigaction note {};
-  sigemptyset(&note.sa_mask);
-  note.sa_flags = SA_RESTART;
-  note.sa_handler = OnResize;
-  sigaction(SIGWINCH, &note, nullptr);
-  note.sa_handler = OnContinue;
-  sigaction(SIGCONT, &note, nullptr);
-  InstallStopHandler();
-
-  static bool at_exit = false;
-  if (!at_exit) {
-    at_exit = true;
-    std::atexit(RestoreAtExit);
-  }
-}
-
-void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string& s) {
-  *size = std::min(s.size(), capacity);
-  std::memcpy(dst, s.data(), *size);
-}
-
-// ---------------------------------------------------------------------------
+// How long a mode change waits for a reader of standard output to take the
+// console lines, and then to write them to the terminal.
+constexpr auto kConsoleReaderWait = 300ms;
+constexpr auto kConsoleReaderWrite = 5ms;
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(const HostOptions& options, int in, int out)
-      : in_(in),
-        out_(out),
+  TerminalBackend(const HostOptions& options, const TerminalDevice& device)
+      : device_(device),
+        in_(device.in),
+        out_(device.out),
         aspect_(options.aspect),
         linux_console_([] {
           const char* t = std::getenv("TERM");
@@ -280,15 +88,10 @@ class TerminalBackend final : public Backend {
     }
     g_saved.in = in_;
     OpenOutput();
-    const std::string keyboard_pop = linux_console_ ? "" : kKeyboardPop;
-    const std::string tail = std::string("\x1b[0m\x1b[?25h");
-    Store(g_saved.leave_normal, &g_saved.leave_normal_size, sizeof g_saved.leave_normal,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + tail);
-    Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
+    terminal::PrepareRestore(!linux_console_, "");
     InstallHandlers();
     EnterRaw();
-    ChooseGraphics(keyboard_pop, tail);
+    ChooseGraphics();
     return true;
   }
 
@@ -298,9 +101,11 @@ class TerminalBackend final : public Backend {
       g_saved.out = out_;
       close(write_fd_);
     }
+    device_.Close();
   }
 
   void ModeSet(const Machine& machine) override {
+    AwaitConsoleReader();
     std::string s;
     if (machine.graphics()) {
       std::size_t switched = 0;  // bytes up to the end of the switch
@@ -327,10 +132,16 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  void ConsoleLine(const Machine&, std::string_view line) override {
-    std::string s(line);
-    s += "\r\n";
-    Send(s);
+  // A line the terminal cannot take is dropped; a terminal that is gone
+  // asks to stop (CloseRequested). With standard output redirected the line
+  // goes there too, and the host acts on a failure there.
+  ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override {
+    if (!device_.reader_shows_console) {
+      std::string s(line);
+      s += "\r\n";
+      Send(s);
+    }
+    return device_.console_to_stdout ? WriteConsoleLine(line) : ConsoleStatus{};
   }
 
   // A terminal that can no longer be read or written asks the program to
@@ -361,7 +172,7 @@ class TerminalBackend final : public Backend {
   // Returns early only for what came since the last call here or to
   // PumpInput: input already read, and deadlines already passed, wait for
   // the next PumpInput, which the host may hold back until a frame is due.
-  void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) override {
+  void WaitForInput(const Machine& machine, std::chrono::milliseconds timeout) override {
     const auto now = Clock::now();
     const auto since = last_call_;
     auto until = now + timeout;
@@ -395,10 +206,25 @@ class TerminalBackend final : public Backend {
   void Restore() noexcept override { RestoreTerminal(); }
 
  private:
+  // The console lines that a reader of standard output (tee) copies to the
+  // terminal come before the screen changes mode: a bounded wait until it
+  // has taken them all, and a moment to write them.
+  void AwaitConsoleReader() const {
+    if (!device_.reader_shows_console) return;
+    const auto deadline = Clock::now() + kConsoleReaderWait;
+    int unread = 0;
+    while (ioctl(STDOUT_FILENO, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(kConsoleReaderWrite);
+  }
+
   void EnterRaw() {
     termios raw = g_saved.attributes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // A reader of standard output that writes the console lines to this
+    // terminal (tee) writes bare line feeds: they keep their carriage return.
+    if (!device_.reader_shows_console) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
@@ -473,7 +299,7 @@ class TerminalBackend final : public Backend {
 
   // Asks the terminal what it can show (unless told, or behind a
   // multiplexer that would answer for itself), and settles how to draw.
-  void ChooseGraphics(const std::string& keyboard_pop, const std::string& tail) {
+  void ChooseGraphics() {
     const bool multiplexer =
         terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
     terminal::TerminalReplies replies;
@@ -487,7 +313,7 @@ class TerminalBackend final : public Backend {
       }
     }
     const auto choice = terminal::ChooseGraphics(
-        graphics_, replies, terminal::ColorModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
+        graphics_, replies, terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
         linux_console_);
     writer_.emplace(choice, aspect_);
     if (verbose_) {
@@ -495,17 +321,9 @@ class TerminalBackend final : public Backend {
       const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
       [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
     }
+    // The picture goes with the alternate screen, on every way out.
     const std::string leave = writer_->Leave();
-    if (!leave.empty()) {
-      // The picture goes with the alternate screen, on every way out. The
-      // handlers must not see the sequence half written.
-      sigset_t all, old;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &old);
-      Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate,
-            kCancel + std::string(kSyncEnd) + leave + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
+    if (!leave.empty()) terminal::PrepareRestore(!linux_console_, leave);
   }
 
   void Draw(const Machine& machine) {
@@ -519,9 +337,9 @@ class TerminalBackend final : public Backend {
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
-      colors_ = terminal::PaletteColors(machine.palette());
+      colours_ = terminal::PaletteColours(machine.palette());
     }
-    writer_->Draw(machine.frame_buffer, colors_, &frame_);
+    writer_->Draw(machine.frame_buffer, colours_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
   }
@@ -577,7 +395,7 @@ class TerminalBackend final : public Backend {
     const bool ctrl_only = (key.modifiers & (terminal::kCtrl | terminal::kAlt)) == terminal::kCtrl;
     const bool press = key.action != TerminalKey::Action::kRelease;
     // Ctrl+Z stops the program as it does a command in the shell.
-    if (ctrl_only && key.key == PcKey{0x2C}) {
+    if (ctrl_only && key.key == keys::kZ) {
       if (press) {
         relay_.ReleaseAll(events);
         raise(SIGTSTP);
@@ -587,7 +405,7 @@ class TerminalBackend final : public Backend {
     // Ctrl+C is a key for the program; but three in a row, with nothing else
     // typed between, stop it as an interrupt would.
     if (press && key.action == TerminalKey::Action::kPress) {
-      if (ctrl_only && key.key == PcKey{0x2E}) {
+      if (ctrl_only && key.key == keys::kC) {
         if (++interrupts_ == 3) raise(SIGINT);
       } else if (!(key.key == keys::kLeftCtrl || key.key == keys::kRightCtrl)) {
         interrupts_ = 0;
@@ -596,6 +414,7 @@ class TerminalBackend final : public Backend {
     relay_.Key(key, now, events);
   }
 
+  TerminalDevice device_;
   int in_, out_;
   Aspect aspect_;
   bool linux_console_;
@@ -610,7 +429,7 @@ class TerminalBackend final : public Backend {
   KeyRelay relay_;
   Clock::time_point last_input_{};
   std::optional<TerminalSize> placement_;
-  std::vector<Rgb> colors_;
+  std::vector<Rgb> colours_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;
   std::vector<KeyEvent> events_;
@@ -621,15 +440,19 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&, std::string* error) {
+std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&,
+                                             const TerminalDevice& device, std::string* error) {
+  std::unique_ptr<TerminalBackend> backend;
   try {
-    auto backend = std::make_unique<TerminalBackend>(options, STDIN_FILENO, STDOUT_FILENO);
-    if (!backend->Start(error)) return nullptr;
-    return backend;
+    backend = std::make_unique<TerminalBackend>(options, device);
   } catch (const std::exception& e) {
+    TerminalDevice(device).Close();
     *error = e.what();
     return nullptr;
   }
+  // From here on the backend closes what the device opened.
+  if (!backend->Start(error)) return nullptr;
+  return backend;
 }
 
 }  // namespace pc

@@ -20,6 +20,7 @@ TEST(Options, NoneGiveTheDefaults) {
   EXPECT_FALSE(o->frames);
   EXPECT_FALSE(o->fps);
   EXPECT_EQ(o->scale, 3);
+  EXPECT_FALSE(o->scale_given);
   EXPECT_EQ(o->aspect, Aspect::kCrt);
   EXPECT_FALSE(o->fullscreen);
   EXPECT_EQ(o->terminal_graphics, TerminalGraphics::kAuto);
@@ -36,6 +37,7 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(o->frames, 12u);
   EXPECT_EQ(o->fps, 0);
   EXPECT_EQ(o->scale, 16);
+  EXPECT_TRUE(o->scale_given);
   EXPECT_EQ(o->aspect, Aspect::kSquare);
   EXPECT_EQ(o->screenshot, "a.png");
   EXPECT_EQ(o->record, "b.gif");
@@ -43,6 +45,8 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   ASSERT_TRUE(o->keys);
   EXPECT_EQ(o->keys->size(), 4u);
   EXPECT_TRUE(Parse({"-h"})->help);
+  EXPECT_TRUE(Parse({"--version"})->version);
+  EXPECT_FALSE(Parse({"--help"})->version);
   // An empty list types nothing, not even the headless Enter.
   auto none = Parse({"--keys="});
   ASSERT_TRUE(none && none->keys);
@@ -85,6 +89,7 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--terminal-graphics=iterm"},
        "invalid value 'iterm' for --terminal-graphics (expected auto, kitty, sixel, sextant, quadrant or half)"},
       {{"--verbose=1"}, "option '--verbose' takes no value"},
+      {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
   };
   for (const Case& c : cases) {
@@ -98,7 +103,8 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
   for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
-                             "--aspect", "--fullscreen", "--terminal-graphics", "--verbose", "--help"}) {
+                             "--aspect", "--fullscreen", "--terminal-graphics", "--verbose", "--help",
+                             "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
@@ -109,6 +115,37 @@ TEST(Options, HelpNamesEveryOptionInEightyColumns) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
+}
+
+TEST(Options, HelpListsTheKeysOfEveryDisplay) {
+  const std::string help = HelpText("plasma-x", "A summary.");
+  for (const char* line : {
+           "  Any key at the prompt starts the animation; any key stops it.\n",
+           "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n",
+           "            Ctrl+F6 starts or stops a recording: PNG and GIF files named\n",
+           "            after the program and the time, in the current directory.\n",
+           "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",
+           "            animation); Ctrl+C three times in a row stops the program.\n",
+           "            Ctrl+Z suspends it (fg resumes).\n",
+           "  Headless: Ctrl+C stops the program.\n",
+       }) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(help.find("Esc stops"), std::string::npos);
+
+  // The program that reads the port says that Esc, and Esc only, stops it.
+  const std::string esc = HelpText("plasma-x", "A summary.", StopKey::kEsc);
+  EXPECT_NE(esc.find("  Esc stops the program (it reads the keyboard port once a frame; a tap\n"
+                     "  shorter than a frame can be missed). Other keys do nothing.\n"),
+            std::string::npos)
+      << esc;
+  EXPECT_EQ(esc.find("Any key"), std::string::npos);
+  EXPECT_NE(esc.find("Ctrl+F6 starts or stops a recording"), std::string::npos);
+}
+
+TEST(Options, VersionNamesTheProgramAndTheProject) {
+  EXPECT_EQ(VersionLine("plasma-x"), std::string("plasma-x (plasma) ") + PLASMA_TEST_PROJECT_VERSION);
+  EXPECT_TRUE(std::string_view(PLASMA_TEST_PROJECT_VERSION).find('.') != std::string_view::npos);
 }
 
 }  // namespace

@@ -13,11 +13,6 @@ struct Size {
   friend constexpr bool operator==(const Size&, const Size&) = default;
 };
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
-
 // The shape of the picture on the monitor: 4:3 for a CRT (a mode-13h pixel
 // is 1.2 times as tall as wide), 16:10 for square pixels.
 Size ScreenShape(Aspect aspect);
@@ -25,6 +20,16 @@ Size ScreenShape(Aspect aspect);
 // The window's starting size: 320 pixels wide times the scale, and as tall as
 // the shape asks.
 Size WindowSize(Aspect aspect, int scale);
+
+// The window's starting size within the screen's usable area (less its
+// frame): the largest scale up to the one asked for whose size fits, or,
+// when not even a scale of 1 fits, the largest size of the same shape that
+// does. scale is the scale used, 0 for a size between whole scales.
+struct FittedWindow {
+  Size size;
+  int scale = 0;
+};
+FittedWindow FitWindow(Aspect aspect, int scale, Size usable);
 
 // The largest rectangle of the given shape that fits the area, centred.
 // Empty when the area is.

@@ -79,16 +79,16 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
       {G::kQuadrant, none, true, false, G::kQuadrant},
   };
   for (const auto& c : cases) {
-    const GraphicsChoice choice = ChooseGraphics(c.requested, c.replies, ColorMode::k256, c.multiplexer, c.linux_console);
+    const GraphicsChoice choice = ChooseGraphics(c.requested, c.replies, ColourMode::k256, c.multiplexer, c.linux_console);
     EXPECT_EQ(choice.mode, c.mode) << static_cast<int>(c.requested) << " " << c.replies.sixel << c.replies.kitty;
-    EXPECT_EQ(choice.colors, ColorMode::k256);
+    EXPECT_EQ(choice.colours, ColourMode::k256);
   }
-  EXPECT_EQ(ChooseGraphics(G::kAuto, sixel, ColorMode::k256, false, false).registers, 16);
-  EXPECT_EQ(ChooseGraphics(G::kAuto, both, ColorMode::k256, false, false).registers, 256);  // not told: 256
-  EXPECT_EQ(ChooseGraphics(G::kAuto, {true, true, false, 4096, 0, 0}, ColorMode::k256, false, false).registers, 256);
-  EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, sixel, ColorMode::k256, false, false)),
+  EXPECT_EQ(ChooseGraphics(G::kAuto, sixel, ColourMode::k256, false, false).registers, 16);
+  EXPECT_EQ(ChooseGraphics(G::kAuto, both, ColourMode::k256, false, false).registers, 256);  // not told: 256
+  EXPECT_EQ(ChooseGraphics(G::kAuto, {true, true, false, 4096, 0, 0}, ColourMode::k256, false, false).registers, 256);
+  EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, sixel, ColourMode::k256, false, false)),
             "terminal graphics: sixel, 16 colour registers, cells of 10 x 20 pixels (the terminal has sixel)");
-  EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, none, ColorMode::kTrueColor, true, false)),
+  EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, none, ColourMode::kTrueColour, true, false)),
             "terminal graphics: sextant mosaic in 24-bit colour (a multiplexer passes no pictures through)");
 
   EXPECT_TRUE(UnderMultiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
@@ -171,7 +171,7 @@ std::vector<std::uint8_t> Stripes() {
 }
 
 TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Stripes();
   const TerminalSize size{80, 24, 800, 480};  // cells of 10 x 20
   GraphicsChoice choice;
@@ -213,7 +213,7 @@ TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
   {
     // A mosaic: all cells the first time, none when nothing changed.
     choice.mode = TerminalGraphics::kSextant;
-    choice.colors = ColorMode::kTrueColor;
+    choice.colours = ColourMode::kTrueColour;
     FrameWriter w(choice, Aspect::kCrt);
     std::string out;
     w.Reset(size, &out);

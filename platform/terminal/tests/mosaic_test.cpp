@@ -104,7 +104,7 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
   for (const auto& c : cases) {
     const Drawn d = PatternFrame(c.pattern, c.columns, c.rows, 7);
     const Placement place{c.columns, c.rows, 0, 0, c.columns, 2 * c.rows};
-    MosaicFitter fitter(c.pattern, ColorMode::kTrueColor, place);
+    MosaicFitter fitter(c.pattern, ColourMode::kTrueColour, place);
     std::vector<MosaicCell> cells(static_cast<std::size_t>(c.columns * c.rows));
     fitter.Fit(d.frame, palette, cells);
     const int parts = PartsAcross(c.pattern) * PartsDown(c.pattern);
@@ -122,21 +122,21 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
 TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   // The default palette's first 16 are the basic colours: dark and bright
   // pairs, drawn bright on dark and dark on bright.
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
     Drawn d = PatternFrame(pattern, 32, 25, 3);
     for (auto* v : {&d.frame, &d.fg, &d.bg}) {
       for (auto& i : *v) i = static_cast<std::uint8_t>(i % 16);
     }
     const Placement place{32, 25, 0, 0, 32, 50};
-    MosaicFitter fitter(pattern, ColorMode::k16, place);
+    MosaicFitter fitter(pattern, ColourMode::k16, place);
     std::vector<MosaicCell> cells(32 * 25);
     fitter.Fit(d.frame, palette, cells);
     const int parts = PartsAcross(pattern) * PartsDown(pattern);
     int bright_on_dark = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const Rgb fg = ShownColor(ColorMode::k16, palette[d.fg[i]]);
-      const Rgb bg = ShownColor(ColorMode::k16, palette[d.bg[i]]);
+      const Rgb fg = ShownColour(ColourMode::k16, palette[d.fg[i]]);
+      const Rgb bg = ShownColour(ColourMode::k16, palette[d.bg[i]]);
       if (fg == bg) continue;
       const bool fg_bright = Nearest16(fg) >= 8, bg_bright = Nearest16(bg) >= 8;
       ASSERT_LT(Nearest16(cells[i].bg), 8) << i;
@@ -166,14 +166,14 @@ std::vector<std::uint8_t> Bands(int t, double steps = 20) {
 
 // The palette colours under a cell, as the terminal shows them.
 std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, const std::vector<Rgb>& palette,
-                                     ColorMode mode, const Placement& p, int cx, int cy) {
+                                     ColourMode mode, const Placement& p, int cx, int cy) {
   std::set<std::uint32_t> s;
   const int rows = p.height / 2;
   const int x0 = cx * kScreenWidth / p.width, x1 = std::max(x0 + 1, ((cx + 1) * kScreenWidth + p.width - 1) / p.width);
   const int y0 = cy * kScreenHeight / rows, y1 = std::max(y0 + 1, ((cy + 1) * kScreenHeight + rows - 1) / rows);
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
-      const Rgb c = ShownColor(mode, palette[frame[static_cast<std::size_t>(y * kScreenWidth + x)]]);
+      const Rgb c = ShownColour(mode, palette[frame[static_cast<std::size_t>(y * kScreenWidth + x)]]);
       s.insert(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
     }
   }
@@ -183,9 +183,9 @@ std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, con
 std::uint32_t Key(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 TEST(MosaicFitter, ColoursAreTheFramesOwnFromUnderTheCell) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Bands(3);
-  for (auto mode : {ColorMode::kTrueColor, ColorMode::k256, ColorMode::k16}) {
+  for (auto mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
     for (auto [columns, rows] : {std::pair{80, 24}, {200, 60}, {400, 120}, {7, 3}}) {
       const Placement p = FitPicture(columns, rows, Aspect::kCrt);
       MosaicFitter fitter(MosaicPattern::kSextant, mode, p);
@@ -202,7 +202,7 @@ TEST(MosaicFitter, ColoursAreTheFramesOwnFromUnderTheCell) {
           } else {
             EXPECT_EQ(cell.fg, cell.bg);
           }
-          if (mode == ColorMode::k16) {
+          if (mode == ColourMode::k16) {
             // The background has only the dark eight.
             ASSERT_LT(Nearest16(cell.bg), 8) << cx << "," << cy;
           } else {
@@ -226,7 +226,7 @@ TEST(MosaicFitter, CellsOfEveryColourInTinyTerminals) {
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
     const Placement p = FitPicture(2, 1, Aspect::kCrt);
     ASSERT_EQ(p.width * p.height / 2, 2);
-    MosaicFitter fitter(pattern, ColorMode::kTrueColor, p);
+    MosaicFitter fitter(pattern, ColourMode::kTrueColour, p);
     std::vector<MosaicCell> cells(2);
     fitter.Fit(noise, palette, cells);
     for (const auto& cell : cells) {
@@ -255,10 +255,10 @@ double PartError(const std::vector<Rgb>& exact, const std::vector<MosaicCell>& c
 
 TEST(MosaicFitter, NoOtherPairOfTheCellsColoursFitsBetter) {
   // Against every pair of the colours under each cell, tried in full.
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Bands(11, 3);  // few colours to a cell, to try every pair
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
-  MosaicFitter fitter(MosaicPattern::kQuadrant, ColorMode::kTrueColor, p);
+  MosaicFitter fitter(MosaicPattern::kQuadrant, ColourMode::kTrueColour, p);
   std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * p.height / 2));
   fitter.Fit(frame, palette, cells);
   Resampler parts(kScreenWidth, kScreenHeight, p.width * 2, p.height);
@@ -270,7 +270,7 @@ TEST(MosaicFitter, NoOtherPairOfTheCellsColoursFitsBetter) {
   int beaten = 0, tried = 0;
   for (int cy = 0; cy < p.height / 2; ++cy) {
     for (int cx = 0; cx < p.width; ++cx) {
-      const auto under = ColoursUnder(frame, palette, ColorMode::kTrueColor, p, cx, cy);
+      const auto under = ColoursUnder(frame, palette, ColourMode::kTrueColour, p, cx, cy);
       if (under.size() > MosaicFitter::kCandidates) continue;
       MosaicCell& cell = other[static_cast<std::size_t>(cy * p.width + cx)];
       const MosaicCell kept = cell;
@@ -317,7 +317,7 @@ class Screen {
 };
 
 // What a cell of the screen shows in each part, as colours of the mode.
-std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, ColorMode mode) {
+std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, ColourMode mode) {
   std::map<char32_t, int> bits_of;
   const int parts = PartsAcross(pattern) * PartsDown(pattern);
   for (int b = 0; b < (1 << parts); ++b) bits_of[MosaicGlyph(pattern, static_cast<std::uint8_t>(b))] = b;
@@ -325,12 +325,12 @@ std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, 
   EXPECT_NE(it, bits_of.end()) << std::hex << cell.chars[0];
   const int bits = it == bits_of.end() ? 0 : it->second;
   const auto colour = [&](const VTermColor& c, bool fg) -> Rgb {
-    if (mode == ColorMode::kTrueColor) {
+    if (mode == ColourMode::kTrueColour) {
       EXPECT_TRUE(VTERM_COLOR_IS_RGB(&c));
       return {c.rgb.red, c.rgb.green, c.rgb.blue};
     }
     EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&c));
-    if (mode == ColorMode::k16) return Basic16(c.indexed.idx + (fg && cell.attrs.bold ? 8 : 0));
+    if (mode == ColourMode::k16) return Basic16(c.indexed.idx + (fg && cell.attrs.bold ? 8 : 0));
     return {c.indexed.idx, 0, 0};  // the colour's number
   };
   std::vector<Rgb> out(static_cast<std::size_t>(parts));
@@ -339,11 +339,11 @@ std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, 
 }
 
 TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Bands(5);
   const Placement p = FitPicture(80, 24, Aspect::kCrt);
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
-    for (auto mode : {ColorMode::kTrueColor, ColorMode::k256, ColorMode::k16}) {
+    for (auto mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
       MosaicFitter fitter(pattern, mode, p);
       std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * p.height / 2));
       fitter.Fit(frame, palette, cells);
@@ -361,7 +361,7 @@ TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
           for (int s = 0; s < parts; ++s) {
             const Rgb expected = ((want.bits >> s) & 1) ? want.fg : want.bg;
             Rgb e = expected;
-            if (mode == ColorMode::k256) e = {Nearest256(expected), 0, 0};
+            if (mode == ColourMode::k256) e = {Nearest256(expected), 0, 0};
             ASSERT_EQ(got[static_cast<std::size_t>(s)], e) << cx << "," << cy << " part " << s;
           }
         }
@@ -377,17 +377,17 @@ TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
 }
 
 TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
   const std::size_t n = static_cast<std::size_t>(p.width * p.height / 2);
-  MosaicFitter fitter(MosaicPattern::kSextant, ColorMode::kTrueColor, p);
+  MosaicFitter fitter(MosaicPattern::kSextant, ColourMode::kTrueColour, p);
   std::vector<MosaicCell> a(n), b(n);
   fitter.Fit(Bands(1), palette, a);
   b = a;
   b[0] = {{1, 2, 3}, {4, 5, 6}, 5};
   b[n - 1] = {{7, 7, 7}, {7, 7, 7}, 0};
   b[n / 2].bits = static_cast<std::uint8_t>(b[n / 2].bits ^ 1);
-  MosaicEncoder encoder(MosaicPattern::kSextant, ColorMode::kTrueColor);
+  MosaicEncoder encoder(MosaicPattern::kSextant, ColourMode::kTrueColour);
   encoder.Reset(p);
   Screen screen(p.rows, p.columns);
   std::string first, second, third;
@@ -399,7 +399,7 @@ TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
   EXPECT_EQ(third, "");
   const auto check = [&](std::size_t i) {
     const auto got = ShownParts(screen.Cell(p.top + static_cast<int>(i) / p.width, p.left + static_cast<int>(i) % p.width),
-                                MosaicPattern::kSextant, ColorMode::kTrueColor);
+                                MosaicPattern::kSextant, ColourMode::kTrueColour);
     for (int s = 0; s < 6; ++s) EXPECT_EQ(got[static_cast<std::size_t>(s)], ((b[i].bits >> s) & 1) ? b[i].fg : b[i].bg) << i;
   };
   for (std::size_t i : {std::size_t{0}, n - 1, n / 2, std::size_t{1}}) check(i);

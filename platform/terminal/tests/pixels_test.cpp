@@ -92,22 +92,22 @@ std::vector<std::uint8_t> Plasma(int t) {
 int Distance(Rgb a, Rgb b) { return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b); }
 
 TEST(MapRegisters, KeepsEveryColourThatFitsElseTheCommonest) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   std::vector<std::uint8_t> frame(kScreenBytes, 40);
   for (std::size_t i = 0; i < 1000; ++i) frame[i] = 1;     // blue, common
   for (std::size_t i = 1000; i < 1010; ++i) frame[i] = 9;  // light blue, rare
   for (std::size_t i = 2000; i < 2500; ++i) frame[i] = 4;  // red
   {
     const RegisterMap m = MapRegisters(frame, palette, 256);
-    ASSERT_EQ(m.colors.size(), 4u);
-    for (int i : {1, 4, 9, 40}) EXPECT_EQ(m.colors[m.map[i]], palette[static_cast<std::size_t>(i)]) << i;
+    ASSERT_EQ(m.colours.size(), 4u);
+    for (int i : {1, 4, 9, 40}) EXPECT_EQ(m.colours[m.map[i]], palette[static_cast<std::size_t>(i)]) << i;
   }
   {
     const RegisterMap m = MapRegisters(frame, palette, 3);
-    ASSERT_EQ(m.colors.size(), 3u);
-    EXPECT_EQ(m.colors[m.map[40]], palette[40]);
-    EXPECT_EQ(m.colors[m.map[1]], palette[1]);
-    EXPECT_EQ(m.colors[m.map[4]], palette[4]);
+    ASSERT_EQ(m.colours.size(), 3u);
+    EXPECT_EQ(m.colours[m.map[40]], palette[40]);
+    EXPECT_EQ(m.colours[m.map[1]], palette[1]);
+    EXPECT_EQ(m.colours[m.map[4]], palette[4]);
     EXPECT_EQ(m.map[9], m.map[1]);  // the rare light blue goes to blue
   }
 }
@@ -141,7 +141,7 @@ Decoded DecodeSixel(const std::string& s) {
 }
 
 TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   // A plasma, and noise of all 256 colours: every colour in every band.
   std::vector<std::uint8_t> noise(kScreenBytes);
   std::mt19937 rng(5);
@@ -171,7 +171,7 @@ TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
 }
 
 TEST(SixelEncoder, FewerRegistersTakeTheFramesCommonestColours) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Plasma(9);
   SixelEncoder encoder;
   std::string out;
@@ -188,9 +188,9 @@ TEST(SixelEncoder, FewerRegistersTakeTheFramesCommonestColours) {
   const RegisterMap m = MapRegisters(frame, palette, 16);
   for (std::size_t i = 0; i < d.pixels.size(); ++i) {
     const Rgb own = palette[frame[i]];
-    const Rgb kept = m.colors[m.map[frame[i]]];
+    const Rgb kept = m.colours[m.map[frame[i]]];
     ASSERT_LE(Distance(d.pixels[i], kept), 12) << i;
-    for (const Rgb& other : m.colors) ASSERT_LE(Distance(own, kept), Distance(own, other)) << i;
+    for (const Rgb& other : m.colours) ASSERT_LE(Distance(own, kept), Distance(own, other)) << i;
   }
 }
 
@@ -264,7 +264,7 @@ TEST(Base64, KnownTexts) {
 }
 
 TEST(KittyEncoder, SendsTheFrameItselfPlacedOverTheBox) {
-  const auto palette = PaletteColors(DefaultPalette());
+  const auto palette = PaletteColours(DefaultPalette());
   const auto frame = Plasma(2);
   KittyEncoder encoder;
   for (int round = 0; round < 2; ++round) {  // the second frame is sent the same way

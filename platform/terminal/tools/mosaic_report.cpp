@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     report("average", FromAverage(halves, p.width, rows), MosaicPattern::kHalf, true);
     for (auto [mode, pattern] : {std::pair{"half", MosaicPattern::kHalf}, {"quadrant", MosaicPattern::kQuadrant},
                                  {"sextant", MosaicPattern::kSextant}}) {
-      MosaicFitter fitter(pattern, ColorMode::kTrueColor, p);
+      MosaicFitter fitter(pattern, ColourMode::kTrueColour, p);
       std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * rows));
       fitter.Fit(png->pixels, palette, cells);
       report(mode, FromCells(cells, pattern, p.width, rows), pattern, false);

@@ -15,7 +15,6 @@
 #include "contact_address.h"
 #include "tests/support/run_program.h"
 
-#ifdef PLASMA_FIXED_BIN
 namespace {
 
 using namespace std::chrono_literals;
@@ -244,7 +243,6 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
   }
 }
 
-#ifdef PLASMA_PALETTE_BIN
 TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Pane pane("env", PLASMA_PALETTE_BIN);
@@ -255,7 +253,19 @@ TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
   ExpectRestored(pane);
 }
-#endif
+
+// Sequences no key sends, with a private marker first: a terminal reply, or
+// a paste. The program keeps running and Esc still ends it.
+TEST(Tmux, SequencesNoKeySendsAreDroppedWithoutACrash) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env", PLASMA_PALETTE_BIN);
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  pane.Keys("-l " + Quote("\x1b[=R\x1b[?A\x1b[>1;5Z\x1b[<S\x1b[~\x1b[=1R"));
+  std::this_thread::sleep_for(300ms);
+  pane.Keys("Escape");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  ExpectRestored(pane);
+}
 
 TEST(Tmux, AKilledPaneEndsTheProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -343,5 +353,87 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
 }
 
+// How many lines of `screen` are `line`, from its first column on.
+std::size_t CountLines(const std::string& screen, const std::string& line) {
+  std::size_t n = 0;
+  for (const auto& l : testing_support::Lines(screen)) n += l == line;
+  return n;
+}
+
+const char* const kFixedLines[] = {
+    "This program will only do one thing :(.",
+    "It will our plasma in realtime uintil you press a key.",
+    "Change the numbers have a play thats what its here for.",
+    "This program will be faster though because it uses arrays",
+    "This one uses fixed point and it will be even faster",
+    "I'm gonna say this again because it's evident in this program a lot",
+    "This code is sloooow do not write to me saying that, I know.",
+    "Write to me if you code any plasma's though and I'll send you some",
+};
+
+// Run from the shell with standard output redirected, the program still
+// draws on the terminal it was run from, reads its keys there, and its
+// console lines reach the file or pipe as well.
+TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    const char* redirect;
+  } cases[] = {
+      // Keys come from the controlling terminal when standard input is not it.
+      {"a file", " </dev/null >"},
+      // tee copies the console lines to the same terminal: they show once,
+      // each at the start of its line.
+      {"tee", " 2>&1 | tee "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pane pane{Pane::Shell{}};
+    ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+    const std::string log = testing_support::TempDir() + "/log";
+    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) +
+                    " --terminal-graphics=half" + c.redirect + log) +
+              " Enter");
+    ASSERT_TRUE(pane.Shows(kFixedLines[4])) << pane.Capture();
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 5; })) << Slurp(log);
+    std::string screen = pane.Capture();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(CountLines(screen, kFixedLines[i]), 1u) << kFixedLines[i] << "\n" << screen;
+    }
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+    pane.Keys("x");
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 9; })) << Slurp(log);
+    // The shell prompts again below the closing lines.
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Capture().find("\n$") != std::string::npos; })) << pane.Capture();
+    const auto lines = testing_support::Lines(Slurp(log));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[i], kFixedLines[i]);
+    screen = pane.Capture();
+    for (int i = 5; i < 8; ++i) {
+      EXPECT_EQ(CountLines(screen, kFixedLines[i]), 1u) << kFixedLines[i] << "\n" << screen;
+    }
+    EXPECT_EQ(screen.find("\u2580"), std::string::npos) << screen;
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  }
+}
+
+// A job in the background leaves the terminal to the one in the foreground:
+// auto runs it headless.
+TEST(Tmux, ABackgroundJobDoesNotTakeTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane{Pane::Shell{}};
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+  const std::string dir = testing_support::TempDir();
+  pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + " --frames 35 >" + dir +
+                  "/log 2>" + dir + "/err &") +
+            " Enter");
+  ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(dir + "/log")).size() == 9; }))
+      << Slurp(dir + "/log") << pane.Capture();
+  EXPECT_EQ(Slurp(dir + "/err"), "");
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos) << pane.Capture();  // no sextants either
+  EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n");
+}
+
 }  // namespace
-#endif

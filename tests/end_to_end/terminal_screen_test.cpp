@@ -31,7 +31,6 @@
 
 extern char** environ;
 
-#ifdef PLASMA_TRICKS_BIN
 namespace {
 
 using namespace std::chrono_literals;
@@ -273,4 +272,3 @@ TEST(Screen, KittyShowsThePalettesColours) {
 }
 
 }  // namespace
-#endif

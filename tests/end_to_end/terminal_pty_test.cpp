@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,8 +62,6 @@ int Unread(int master) {
   return n;
 }
 
-#ifdef PLASMA_FIXED_BIN
-
 // The program run on the slave as its controlling terminal.
 class Program {
  public:
@@ -79,6 +78,9 @@ class Program {
       dup2(fd, 0);
       dup2(fd, 1);
       if (fd > 1) close(fd);
+      // The fatal signals of the tests leave no core file behind.
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       setenv("TERM", "xterm-256color", 1);
       setenv("COLORTERM", "truecolor", 1);
       execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", graphics, static_cast<char*>(nullptr));
@@ -158,6 +160,33 @@ TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
     ASSERT_TRUE(program.WaitStalled());
     kill(program.pid(), sig);
     EXPECT_EQ(program.Exit(), 128 + sig) << "still running after a signal";
+  }
+}
+
+// A kitty picture is deleted, with its data, on the way out: by the host
+// after a signal it handles, and by the restore the handler of a fatal signal
+// writes. The delete comes after the last picture and before the switch back
+// to the normal screen.
+TEST(Pty, AKittyPictureIsDeletedOnEveryWayOut) {
+  const std::string kDelete = "\x1b_Ga=d,d=I,q=2,i=1310\x1b\\";
+  const std::string kLeave = "\x1b[?1049l";
+  for (int sig : {SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    Program program("--terminal-graphics=kitty");
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil("\x1b_Ga=T")) << "no kitty picture";
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().find("\x1b_Ga=T"))) << "no whole frame";
+    const std::size_t before = program.output().size();
+    kill(program.pid(), sig);
+    ASSERT_TRUE(program.ReadUntil(kLeave, before)) << "the alternate screen is left as it is";
+    EXPECT_EQ(program.Exit(), 128 + sig);
+    const std::string& out = program.output();
+    const std::size_t leave = out.find(kLeave, before);
+    const std::size_t deleted = out.rfind(kDelete, leave);
+    ASSERT_NE(deleted, std::string::npos) << "no delete";
+    EXPECT_EQ(out.find("\x1b_Ga=T", deleted), std::string::npos) << "a picture after the delete";
   }
 }
 
@@ -283,8 +312,6 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
   EXPECT_EQ(program.Exit(), 0);
 }
 
-#endif  // PLASMA_FIXED_BIN
-
 // The backend itself, on the slave as its standard input and output, in a
 // process of its own.
 void WaitsOnlyForNewInput(const std::string& typed) {
@@ -295,7 +322,8 @@ void WaitsOnlyForNewInput(const std::string& typed) {
   if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0) std::_Exit(11);
   setenv("TERM", "xterm", 1);
   std::string error;
-  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""}, &error);
+  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""},
+                                         pc::TerminalDevice{.in = 0, .out = 1}, &error);
   if (!backend) std::_Exit(12);
   pc::Machine machine;
   if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) std::_Exit(13);

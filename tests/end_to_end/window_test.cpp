@@ -199,9 +199,10 @@ class XServer {
 
 class Program {
  public:
-  Program(const std::string& dir, const std::string& display, std::vector<std::string> args)
+  Program(const std::string& dir, const std::string& display, std::vector<std::string> args,
+          const char* binary = PLASMA_FIXED_BIN)
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
-    args.insert(args.begin(), PLASMA_FIXED_BIN);
+    args.insert(args.begin(), binary);
     pid_ = Spawn(args, Environment(display), out_, err_);
   }
   ~Program() {
@@ -239,9 +240,9 @@ struct Image {
   std::vector<Argb> px;
   Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
   Image Crop(Rect r) const {
-    Image out{r.w, r.h, {}};
-    for (int y = 0; y < r.h; ++y) {
-      for (int x = 0; x < r.w; ++x) out.px.push_back(at(r.x + x, r.y + y));
+    Image out{r.width, r.height, {}};
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) out.px.push_back(at(r.left + x, r.top + y));
     }
     return out;
   }
@@ -269,10 +270,12 @@ class WindowEndToEnd : public testing::Test {
 
   ::Display* x() { return server_.x(); }
 
-  std::unique_ptr<Program> Run(std::vector<std::string> args) {
+  std::unique_ptr<Program> Run(std::vector<std::string> args, const char* binary = PLASMA_FIXED_BIN,
+                               std::string title = "plasma-fixed") {
     args.insert(args.begin(), "--display=window");
-    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args));
+    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args), binary);
     EXPECT_TRUE(p->started());
+    title_ = std::move(title);
     return p;
   }
 
@@ -289,7 +292,7 @@ class WindowEndToEnd : public testing::Test {
   Window Search(Window w, int depth) {
     char* name = nullptr;
     if (XFetchName(x(), w, &name) && name) {
-      const bool ours = std::string_view(name).starts_with("plasma-fixed");
+      const bool ours = std::string_view(name).starts_with(title_);
       XFree(name);
       XWindowAttributes a;
       if (ours && XGetWindowAttributes(x(), w, &a) && a.map_state == IsViewable) return w;
@@ -319,6 +322,19 @@ class WindowEndToEnd : public testing::Test {
     XWindowAttributes a;
     if (!XGetWindowAttributes(x(), w, &a)) return {};
     return {a.width, a.height};
+  }
+
+  // The size of the window with the window manager's frame around it: the
+  // child of the root that holds it.
+  Size FrameSizeOf(Window w) {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x(), w, &root, &parent, &children, &n)) return {};
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return WindowSizeOf(w);
+      w = parent;
+    }
   }
 
   // The window's pixels as the X server has them.
@@ -396,6 +412,13 @@ class WindowEndToEnd : public testing::Test {
     return s.str();
   }
 
+  // A key goes down, or up, where a window manager would send it.
+  void Key(Window w, KeySym k, bool down) {
+    XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
+    XTestFakeKeyEvent(x(), XKeysymToKeycode(x(), k), down ? True : False, CurrentTime);
+    XSync(x(), False);
+  }
+
   // Keys go where a window manager would send them after a click.
   void Type(Window w, std::vector<KeySym> chord) {
     XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
@@ -456,8 +479,8 @@ class WindowEndToEnd : public testing::Test {
       if (shape) {
         const Rect box = Letterbox({img->w, img->h}, *shape);
         // The bars are black.
-        if (box.x > 0 && (img->at(box.x / 2, img->h / 2) != 0xFF000000u ||
-                          img->at(box.x + box.w + box.x / 2, img->h / 2) != 0xFF000000u)) {
+        if (box.left > 0 && (img->at(box.left / 2, img->h / 2) != 0xFF000000u ||
+                             img->at(box.left + box.width + box.left / 2, img->h / 2) != 0xFF000000u)) {
           return false;
         }
         *img = img->Crop(box);
@@ -478,6 +501,8 @@ class WindowEndToEnd : public testing::Test {
     return lines;
   }
 
+  // The start of the title of the program's window.
+  std::string title_ = "plasma-fixed";
   std::string dir_;
   XServer server_;
   plasma_fixed::SineTableType table_{};
@@ -669,6 +694,90 @@ TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {
   EXPECT_EQ(p.Wait(), 2);
   EXPECT_EQ(p.out(), "");
   EXPECT_NE(p.err().find("plasma-fixed: cannot open a window: "), std::string::npos) << p.err();
+}
+
+// Keys reach the program as the PC had them: at each look at the keyboard,
+// every event since the last one, in order. plasma-palette reads the port
+// once a frame, so a press and release of Esc within one frame is missed,
+// and a held Esc stops it at the next frame.
+TEST_F(WindowEndToEnd, ThePortShowsTheLastKeyEventAtEachFrame) {
+  // Ten frames a second: the two halves of an instant tap come well within
+  // one frame.
+  auto p = Run({"--fps=10"}, PLASMA_PALETTE_BIN, "plasma-palette");
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Title(w).ends_with(" fps"); })) << State(*p, w);
+  for (int tap = 0; tap < 3; ++tap) {
+    Type(w, {XK_Escape});
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(p->running()) << "an instant tap of Esc was seen" << State(*p, w);
+  Key(w, XK_Escape, true);
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  Key(w, XK_Escape, false);
+}
+
+// However many keys come between two looks at the keyboard, the next look
+// takes them all: none waits for a later frame.
+TEST_F(WindowEndToEnd, AFloodOfKeysLeavesNoBacklog) {
+  auto p = Run({}, PLASMA_PALETTE_BIN, "plasma-palette");
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Title(w).ends_with(" fps"); })) << State(*p, w);
+  XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
+  // Taps of a, b, c in turn: a release followed at once by a press of the
+  // same key would be taken for its auto-repeat.
+  const KeyCode letters[] = {XKeysymToKeycode(x(), XK_a), XKeysymToKeycode(x(), XK_b), XKeysymToKeycode(x(), XK_c)};
+  for (int tap = 0; tap < 3000; ++tap) {
+    XTestFakeKeyEvent(x(), letters[tap % 3], True, CurrentTime);
+    XTestFakeKeyEvent(x(), letters[tap % 3], False, CurrentTime);
+  }
+  XSync(x(), False);
+  // Handed over one tap a frame, the flood would hold Esc back for 40 s.
+  Key(w, XK_Escape, true);
+  const bool ended = WaitFor([&] { return !p->running(); }, 10s);
+  Key(w, XK_Escape, false);
+  EXPECT_TRUE(ended) << "Esc waited behind the flood" << State(*p, w);
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
+// The window opens within the screen (Xvfb's is 1280 x 1024), its shape
+// kept, and a --scale that had to come down is said once.
+TEST_F(WindowEndToEnd, TheWindowFitsTheScreen) {
+  struct Case {
+    const char* scale;
+    bool reduced;
+  } cases[] = {{"16", true}, {"2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("--scale ") + c.scale);
+    auto p = Run({"--scale", c.scale});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    // The scale it opens at is said once the window has its frame, and the
+    // window then comes to that size.
+    const auto said = [](Size size) {
+      return "plasma-fixed: --scale 16 does not fit the screen: the window opens at scale " +
+             std::to_string(size.w / 320) + " (" + std::to_string(size.w) + " x " + std::to_string(size.h) + ")\n";
+    };
+    if (c.reduced) {
+      EXPECT_TRUE(WaitFor([&] { return p->err() == said(WindowSizeOf(w)); })) << p->err() << State(*p, w);
+    } else {
+      EXPECT_EQ(WindowSizeOf(w), (Size{640, 480}));
+    }
+    const Size size = WindowSizeOf(w);
+    EXPECT_LE(size.w, 1280) << State(*p, w);
+    EXPECT_LE(size.h, 1024) << State(*p, w);
+    EXPECT_EQ(size.w * 3, size.h * 4) << size.w << " x " << size.h;
+    // The title bar too stays on the screen.
+    const Size frame = FrameSizeOf(w);
+    EXPECT_LE(frame.w, 1280) << frame.w << " x " << frame.h << State(*p, w);
+    EXPECT_LE(frame.h, 1024) << frame.w << " x " << frame.h << State(*p, w);
+    const std::string err = p->err();
+    EXPECT_EQ(err.empty(), !c.reduced) << err;
+    CloseWindow(w);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+    EXPECT_EQ(p->err(), err);  // said once
+  }
 }
 
 }  // namespace
