@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,7 @@ int Unread(int master) {
 class Program {
  public:
   explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
-                   std::vector<std::string> args = {"--display=terminal"}) {
+                   std::vector<std::string> args = {"--display=terminal", "--terminal-graphics=half"}) {
     master_ = OpenMaster(&slave_);
     if (master_ < 0) return;
     const std::size_t launcher_size = launcher.size();
@@ -87,6 +89,9 @@ class Program {
       dup2(fd, 0);
       dup2(fd, 1);
       if (fd > 1) close(fd);
+      // The fatal signals of the tests leave no core file behind.
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
       setenv("TERM", term.c_str(), 1);
       setenv("COLORTERM", "truecolor", 1);
       setenv("ASAN_OPTIONS", asan.c_str(), 1);
@@ -267,6 +272,103 @@ TEST(Pty, ADumbTerminalGetsNoSequences) {
     const auto after = program.Settings();
     ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(Cooked(*after));
+  }
+}
+
+// A kitty picture is deleted, with its data, on the way out: by the host
+// after a signal it handles, and by the restore the handler of a fatal signal
+// writes. The delete comes after the last picture and before the switch back
+// to the normal screen.
+TEST(Pty, AKittyPictureIsDeletedOnEveryWayOut) {
+  const std::string kDelete = "\x1b_Ga=d,d=I,q=2,i=1310\x1b\\";
+  const std::string kLeave = "\x1b[?1049l";
+  for (int sig : {SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=kitty"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil("\x1b_Ga=T")) << "no kitty picture";
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().find("\x1b_Ga=T"))) << "no whole frame";
+    const std::size_t before = program.output().size();
+    kill(program.pid(), sig);
+    ASSERT_TRUE(program.ReadUntil(kLeave, before)) << "the alternate screen is left as it is";
+    EXPECT_EQ(program.Exit(), 128 + sig);
+    const std::string& out = program.output();
+    const std::size_t leave = out.find(kLeave, before);
+    const std::size_t deleted = out.rfind(kDelete, leave);
+    ASSERT_NE(deleted, std::string::npos) << "no delete";
+    EXPECT_EQ(out.find("\x1b_Ga=T", deleted), std::string::npos) << "a picture after the delete";
+  }
+}
+
+// With auto, the program asks the terminal first; what the terminal answers
+// (or not) decides the picture, and no answer ever reaches it as a key.
+TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
+  const std::string query = "\x1b_Gi=1311,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[16t\x1b[c";
+  const char kAlternate[] = "\x1b[?1049h";
+  {
+    // No answer: after the short wait, the sextant mosaic; Enter typed
+    // during the wait is the key at the prompt.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    ASSERT_TRUE(program.ReadUntil("\xf0\x9f\xac")) << "no sextants";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // A VT340 with 16 colour registers: sixel images of at most 16 colours.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\x1b[?1;0;16S\x1b[?63;1;2;4;6c");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    // The replies were no key: the program still waits at its prompt.
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    // Images follow one another (the first, of the cleared screen, in one
+    // colour); their colour registers, "#N;2;R;G;B", are at most 16.
+    std::size_t most = 0, from = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      ASSERT_TRUE(program.ReadUntil("\x1bP0;1;0q", from)) << "no sixel image";
+      const std::size_t image = program.output().find("\x1bP0;1;0q", from);
+      ASSERT_TRUE(program.ReadUntil("\x1b\\", image));
+      from = program.output().find("\x1b\\", image);
+      const std::string sixel = program.output().substr(image, from - image);
+      std::set<int> defined;
+      for (std::size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
+        const std::size_t semi = sixel.find(';', at);
+        if (semi != std::string::npos && sixel.compare(semi, 3, ";2;") == 0) defined.insert(std::stoi(sixel.substr(at + 1)));
+      }
+      ASSERT_FALSE(defined.empty());
+      EXPECT_LT(*defined.rbegin(), 16);
+      most = std::max(most, defined.size());
+    }
+    EXPECT_EQ(most, 16u);
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // Replies that come after the wait are no keys either.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\x1b_Gi=1311;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c");
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
   }
 }
 
