@@ -133,6 +133,8 @@ bench: build
 	  echo "Running the backend benchmarks ..."; \
 	  taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) \
 	    --benchmark_out=$(BENCH_OUT)/backends.json --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
+	  echo "The terminal pictures (details in $(BENCH_OUT)/backends.txt):"; \
+	  grep -E '^(Benchmark|[A-Za-z0-9]+/[0-9]+/[0-9]+_median)' $(BENCH_OUT)/backends.txt || true; \
 	else rm -f $(BENCH_OUT)/backends.json; fi
 	@echo "Running the programs headless ..."
 	PLASMA_BENCH_CORE=$(BENCH_CORE) python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json

@@ -53,7 +53,10 @@ class RunHost final : public Host {
 
   std::string_view program() const override { return info_.name; }
 
+  // A signal, also one that the input raised (Ctrl+C three times), is acted
+  // on at the next poll, mode set or line, before the program goes on.
   void SetMode(std::uint8_t mode) override {
+    CheckSignals();
     if (machine_.graphics() && mode != kModeGraphics) captures_.LeavingGraphics(machine_);
     machine_.SetMode(mode);
     if (mode == kModeGraphics) {
@@ -64,6 +67,7 @@ class RunHost final : public Host {
   }
 
   void WriteLine(std::string_view text) override {
+    CheckSignals();
     captures_.BeforeConsoleLine();
     machine_.text.WriteLine(text);
     const ConsoleStatus status = backend_.ConsoleLine(machine_, text);
@@ -197,6 +201,10 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   Display chosen = Display::kNone;
+  // Before any backend changes the terminal or opens a window: a signal in
+  // that time is then acted on at the first poll, through the one way out
+  // that gives everything back.
+  InstallSignalHandlers();
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
@@ -219,7 +227,6 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
 
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps});
   const std::string record = options->record;
-  InstallSignalHandlers();
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
       captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kUnsupported) {
@@ -238,6 +245,9 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, e.what());
     code = 1;  // an exception that no step caught
   }
+  // A signal that came after the program's last line or poll still decides
+  // the code of its own end: it was sent to a running program.
+  if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish();
   g_running = nullptr;
   return code;

@@ -104,6 +104,18 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
       else if (value == "square") o.aspect = Aspect::kSquare;
       else return bad_value("crt or square");
+    } else if (name == "--terminal-graphics") {
+      if (!take_value()) return std::nullopt;
+      if (value == "auto") o.terminal_graphics = TerminalGraphics::kAuto;
+      else if (value == "kitty") o.terminal_graphics = TerminalGraphics::kKitty;
+      else if (value == "sixel") o.terminal_graphics = TerminalGraphics::kSixel;
+      else if (value == "sextant") o.terminal_graphics = TerminalGraphics::kSextant;
+      else if (value == "quadrant") o.terminal_graphics = TerminalGraphics::kQuadrant;
+      else if (value == "half") o.terminal_graphics = TerminalGraphics::kHalf;
+      else return bad_value("auto, kitty, sixel, sextant, quadrant or half");
+    } else if (name == "--verbose" || name == "-v") {
+      if (!flag()) return std::nullopt;
+      o.verbose = true;
     } else if (name == "--fullscreen") {
       if (!flag()) return std::nullopt;
       o.fullscreen = true;
@@ -152,6 +164,11 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
+      "  --terminal-graphics=MODE  how the terminal draws the picture (kitty and sixel\n"
+      "                      are its own pixels, the others mosaics of block\n"
+      "                      characters; auto asks the terminal): auto (default),\n"
+      "                      kitty, sixel, sextant, quadrant or half\n"
+      "  -v, --verbose       say how the terminal display draws, on standard error\n"
       "  -h, --help          show this help and exit\n"
       "  --version           show the program's version and exit\n\n";
   text += "Keys:\n";

@@ -16,6 +16,9 @@ namespace pc {
 
 enum class Display { kAuto, kNone, kTerminal, kWindow };
 enum class Aspect { kCrt, kSquare };
+// How the terminal display draws mode 13h: asked of the terminal, its own
+// pixels (kitty graphics, sixel), or a mosaic of block characters.
+enum class TerminalGraphics { kAuto, kKitty, kSixel, kSextant, kQuadrant, kHalf };
 
 struct HostOptions {
   Display display = Display::kAuto;
@@ -31,6 +34,9 @@ struct HostOptions {
   bool scale_given = false;  // --scale was on the command line
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
+  TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
+  // The terminal display says on standard error how it draws.
+  bool verbose = false;
   bool help = false;
   bool version = false;
 };

@@ -1,9 +1,10 @@
 // The terminal on standard input and output as the PC's screen and keyboard.
 //
 // Text mode is the terminal's normal screen; mode 13h is drawn on the
-// alternate screen in half-block cells. Everything that changes the terminal
-// is undone on every way out, also from signal handlers, with a sequence
-// prepared beforehand (saved_terminal.h).
+// alternate screen in kitty graphics, sixel or a mosaic of block characters,
+// as the terminal answers at start (or as asked). Everything that changes
+// the terminal is undone on every way out, also from signal handlers, with a
+// sequence prepared beforehand (saved_terminal.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -22,6 +23,7 @@
 #include "platform/backend_factories.h"
 #include "platform/console_out.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_relay.h"
 #include "platform/terminal/picture.h"
 #include "platform/terminal/saved_terminal.h"
@@ -31,8 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using terminal::CellEncoder;
-using terminal::ColourMode;
+using terminal::FrameWriter;
 using terminal::g_blocking_out;
 using terminal::g_continued;
 using terminal::g_resized;
@@ -46,12 +47,10 @@ using terminal::kKeyboardPop;
 using terminal::kKeyboardPush;
 using terminal::kSyncBegin;
 using terminal::kSyncEnd;
-using terminal::Placement;
-using terminal::Resampler;
 using terminal::RestoreTerminal;
 using terminal::Rgb;
-using terminal::Store;
 using terminal::TerminalKey;
+using terminal::TerminalSize;
 using terminal::WriteRaw;
 
 // How long a mode change waits for a reader of standard output to take the
@@ -70,12 +69,19 @@ class TerminalBackend final : public Backend {
           const char* t = std::getenv("TERM");
           return t && std::string_view(t) == "linux";
         }()),
-        encoder_(terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+        graphics_(options.terminal_graphics),
+        verbose_(options.verbose),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
     if (!isatty(in_) || !isatty(out_)) {
       *error = "standard input and output are not a terminal";
+      return false;
+    }
+    // A terminal that says it moves no cursor and shows no colour (an
+    // editor's shell buffer, say) cannot show the picture.
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      *error = "the terminal cannot show the picture (TERM=dumb)";
       return false;
     }
     if (tcgetattr(in_, &g_saved.attributes) != 0) {
@@ -88,14 +94,10 @@ class TerminalBackend final : public Backend {
     }
     g_saved.in = in_;
     OpenOutput();
-    const std::string keyboard_pop = linux_console_ ? "" : kKeyboardPop;
-    const std::string tail = std::string("\x1b[0m\x1b[?25h");
-    Store(g_saved.leave_normal, &g_saved.leave_normal_size, sizeof g_saved.leave_normal,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + tail);
-    Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
+    terminal::PrepareRestore(!linux_console_, "");
     InstallHandlers();
     EnterRaw();
+    ChooseGraphics();
     return true;
   }
 
@@ -125,6 +127,7 @@ class TerminalBackend final : public Backend {
     } else {
       std::size_t switched = 0;
       if (g_saved.alternate) {
+        s += writer_->Leave();
         if (!linux_console_) s += kKeyboardPop;
         s += "\x1b[?1049l";
         switched = s.size();
@@ -291,34 +294,58 @@ class TerminalBackend final : public Backend {
     return poll(&pfd, 1, 0) == 0;
   }
 
-  Placement CurrentPlacement() const {
+  TerminalSize CurrentSize() const {
     winsize ws{};
-    int columns = 80, rows = 24;
+    TerminalSize size{80, 24, 0, 0};
     if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      columns = ws.ws_col;
-      rows = ws.ws_row;
+      size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
     }
-    return terminal::FitPicture(columns, rows, aspect_);
+    return size;
+  }
+
+  // Asks the terminal what it can show (unless told, or behind a
+  // multiplexer that would answer for itself), and settles how to draw.
+  void ChooseGraphics() {
+    const bool multiplexer =
+        terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    terminal::TerminalReplies replies;
+    const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
+    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
+      std::string typed;
+      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed);
+      if (!typed.empty()) {
+        decoder_.Feed(typed);
+        last_input_ = Clock::now();
+      }
+    }
+    const auto choice = terminal::ChooseGraphics(
+        graphics_, replies, terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
+        linux_console_);
+    writer_.emplace(choice, aspect_);
+    if (verbose_) {
+      // The terminal is raw by now: it needs the carriage return too.
+      const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
+      [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
+    }
+    // The picture goes with the alternate screen, on every way out.
+    const std::string leave = writer_->Leave();
+    if (!leave.empty()) terminal::PrepareRestore(!linux_console_, leave);
   }
 
   void Draw(const Machine& machine) {
     behind_ = false;
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
-    const Placement placement = CurrentPlacement();
-    if (!placement_ || *placement_ != placement) {
-      placement_ = placement;
-      resampler_.emplace(kScreenWidth, kScreenHeight, placement.width, placement.height);
-      pixels_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height), Rgb{});
-      encoder_.Reset(placement);
-      frame_ += "\x1b[0m\x1b[2J";
+    const TerminalSize size = CurrentSize();
+    if (!placement_ || *placement_ != size) {
+      placement_ = size;
+      writer_->Reset(size, &frame_);
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
       colours_ = terminal::PaletteColours(machine.palette());
     }
-    resampler_->Run(machine.frame_buffer, colours_, pixels_);
-    encoder_.Encode(pixels_, &frame_);
+    writer_->Draw(machine.frame_buffer, colours_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
   }
@@ -401,13 +428,13 @@ class TerminalBackend final : public Backend {
   bool input_closed_ = false;
   bool behind_ = false;
   int interrupts_ = 0;
-  CellEncoder encoder_;
+  TerminalGraphics graphics_;
+  bool verbose_;
+  std::optional<FrameWriter> writer_;  // settled at start
   KeyDecoder decoder_;
   KeyRelay relay_;
   Clock::time_point last_input_{};
-  std::optional<Placement> placement_;
-  std::optional<Resampler> resampler_;
-  std::vector<Rgb> pixels_;
+  std::optional<TerminalSize> placement_;
   std::vector<Rgb> colours_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;

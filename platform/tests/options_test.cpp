@@ -23,6 +23,8 @@ TEST(Options, NoneGiveTheDefaults) {
   EXPECT_FALSE(o->scale_given);
   EXPECT_EQ(o->aspect, Aspect::kCrt);
   EXPECT_FALSE(o->fullscreen);
+  EXPECT_EQ(o->terminal_graphics, TerminalGraphics::kAuto);
+  EXPECT_FALSE(o->verbose);
   EXPECT_TRUE(o->screenshot.empty());
   EXPECT_TRUE(o->record.empty());
 }
@@ -51,6 +53,16 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_TRUE(none->keys->empty());
   EXPECT_EQ(Parse({"--frames", "18446744073709551615"})->frames, 18446744073709551615u);
   EXPECT_EQ(Parse({"--fps", "10000"})->fps, 10000);
+  const std::pair<std::string_view, TerminalGraphics> graphics[] = {
+      {"auto", TerminalGraphics::kAuto},         {"kitty", TerminalGraphics::kKitty},
+      {"sixel", TerminalGraphics::kSixel},       {"sextant", TerminalGraphics::kSextant},
+      {"quadrant", TerminalGraphics::kQuadrant}, {"half", TerminalGraphics::kHalf}};
+  for (auto [name, mode] : graphics) {
+    EXPECT_EQ(Parse({"--terminal-graphics", name})->terminal_graphics, mode) << name;
+  }
+  EXPECT_EQ(Parse({"--terminal-graphics=sixel"})->terminal_graphics, TerminalGraphics::kSixel);
+  EXPECT_TRUE(Parse({"-v"})->verbose);
+  EXPECT_TRUE(Parse({"--verbose"})->verbose);
 }
 
 TEST(Options, BadOnesAreNamedInOneLine) {
@@ -74,6 +86,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--aspect", "wide"}, "invalid value 'wide' for --aspect (expected crt or square)"},
       {{"--screenshot="}, "invalid value '' for --screenshot (expected a file name)"},
       {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+      {{"--terminal-graphics=iterm"},
+       "invalid value 'iterm' for --terminal-graphics (expected auto, kitty, sixel, sextant, quadrant or half)"},
+      {{"--verbose=1"}, "option '--verbose' takes no value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
   };
@@ -88,7 +103,8 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
   for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
-                             "--aspect", "--fullscreen", "--help", "--version"}) {
+                             "--aspect", "--fullscreen", "--terminal-graphics", "--verbose", "--help",
+                             "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);

@@ -8,12 +8,17 @@
 // holds up the program and never queues frames: it shows the newest complete
 // frame each time it is free. What the threads share is the mailbox.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <span>
@@ -56,9 +61,18 @@ class WindowBackend final : public Backend {
         fullscreen_(options.fullscreen),
         name_(info.name) {}
 
-  ~WindowBackend() override { Restore(); }
+  ~WindowBackend() override {
+    Restore();
+    for (int fd : wake_) {
+      if (fd >= 0) close(fd);
+    }
+  }
 
   bool Start(std::string* error) {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) {
+      *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+      return false;
+    }
     std::promise<std::string> opened;
     auto result = opened.get_future();
     thread_ = std::thread([this, &opened] { DisplayThread(opened); });
@@ -125,7 +139,14 @@ class WindowBackend final : public Backend {
     if (thread_.joinable()) {
       stop_ = true;
       Wake();
-      thread_.join();
+      // After a lost connection the display thread ends its loop within one
+      // short sleep and stays.
+      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
+      if (parked_) {
+        thread_.detach();
+      } else {
+        thread_.join();
+      }
     }
     std::fflush(stdout);
   }
@@ -147,12 +168,20 @@ class WindowBackend final : public Backend {
     if (mailbox_.HandTitle(title)) Wake();
   }
 
-  // The only call into SDL from this thread. It holds sdl_mu_ throughout,
-  // so the display thread cannot shut SDL down (and free the event queue)
-  // while an event is being pushed.
+  // Ends the display thread's wait. On an X server through a pipe of our
+  // own, so that this thread never calls into SDL or X: a lost connection
+  // then cannot meet it here. Elsewhere the only call into SDL from this
+  // thread; it holds sdl_mu_ throughout, so the display thread cannot shut
+  // SDL down (and free the event queue) while an event is being pushed.
   void Wake() {
     std::lock_guard lock(sdl_mu_);
-    if (!sdl_up_ || wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
+    if (!sdl_up_) return;
+    if (x_fd_ >= 0) {
+      const char b = 0;
+      [[maybe_unused]] const auto n = write(wake_[1], &b, 1);  // a full pipe wakes as well
+      return;
+    }
+    if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
     // Not queued (a full queue): the next hand-over tries again, where a
@@ -177,6 +206,7 @@ class WindowBackend final : public Backend {
     }
     {
       std::lock_guard lock(sdl_mu_);
+      x_fd_ = window::ConnectionFd(window_);
       sdl_up_ = true;
     }
     opened.set_value("");
@@ -188,7 +218,14 @@ class WindowBackend final : public Backend {
         timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
       }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+      if (lost_) {
+        // Nothing comes from a lost connection, which would end every wait
+        // at once; the program is about to stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, 20)));
+      } else if (x_fd_ >= 0) {
+        WaitOnConnection(timeout_ms);
+        while (SDL_PollEvent(&e)) Handle(e);
+      } else if (SDL_WaitEventTimeout(&e, timeout_ms)) {
         Handle(e);
         while (SDL_PollEvent(&e)) Handle(e);
       }
@@ -204,7 +241,7 @@ class WindowBackend final : public Backend {
         current_changed_ = false;
         redraw_ = true;
       }
-      if (redraw_ && !hidden_) {
+      if (redraw_ && !hidden_ && !lost_) {
         Draw();
         redraw_ = false;
       }
@@ -213,7 +250,30 @@ class WindowBackend final : public Backend {
       std::lock_guard lock(sdl_mu_);
       sdl_up_ = false;
     }
-    Close();
+    if (!lost_) {
+      Close();
+      ended_ = true;
+      return;
+    }
+    // Over a lost connection SDL would wait for good for the answers to
+    // taking the window down, which the server has done already. What SDL
+    // holds for it stays to the end of the process, with this thread, whose
+    // own data SDL would free only as it shuts down. The thread touches
+    // nothing of the backend from here on, and the backend lets it go.
+    parked_ = true;
+    for (;;) pause();
+  }
+
+  // Until the X server sends events, the program's thread hands something
+  // over, or the timeout passes.
+  void WaitOnConnection(int timeout_ms) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || window::EventsQueued(window_)) timeout_ms = 0;
+    pollfd fds[2] = {{x_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
   }
 
   std::string Open() {
@@ -247,6 +307,8 @@ class WindowBackend final : public Backend {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
     window::TolerateVanishedWindows(window_);
+    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
+    window::WatchWindow(window_);
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
@@ -304,6 +366,7 @@ class WindowBackend final : public Backend {
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    window::SettleErrors();
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     video_ = false;
@@ -332,6 +395,9 @@ class WindowBackend final : public Backend {
           default:
             break;
         }
+        break;
+      case SDL_SYSWMEVENT:
+        if (window::DestroyedByOthers(e, window_)) RequestClose();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -368,8 +434,16 @@ class WindowBackend final : public Backend {
   // window goes at once.
   void RequestClose() {
     mailbox_.RequestClose();
-    if (!hidden_) SDL_HideWindow(window_);
+    if (!hidden_ && !lost_) SDL_HideWindow(window_);
     hidden_ = true;
+  }
+
+  // The connection to the display was lost: as a closed window, and said
+  // once. On whichever thread met it, so only the mailbox is touched.
+  static void ConnectionLost(void* context) {
+    auto* self = static_cast<WindowBackend*>(context);
+    if (!self->lost_.exchange(true)) ReportLine(self->name_, "the connection to the display was lost");
+    self->mailbox_.RequestClose();
   }
 
   // The current picture into its texture.
@@ -448,10 +522,15 @@ class WindowBackend final : public Backend {
   // Shared between the threads.
   window::Mailbox mailbox_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> lost_{false};  // the connection to the display
+  std::atomic<bool> parked_{false};  // the display thread is done, for good
+  std::atomic<bool> ended_{false};   // the display thread is done and ends
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.
   std::mutex sdl_mu_;
   bool sdl_up_ = false;
+  int x_fd_ = -1;  // the X connection the display thread waits on; set with sdl_up_
+  int wake_[2] = {-1, -1};
   std::thread thread_;
 
   // The program's thread only.

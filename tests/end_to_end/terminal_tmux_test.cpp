@@ -47,12 +47,13 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 // from a shell script that notes the terminal settings around it.
 class Pane {
  public:
-  explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN)
+  explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN,
+                const std::string& graphics = "--terminal-graphics=half")
       : dir_(testing_support::TempDir()), socket_(NewSocket()) {
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
-                          << env << " " << program << " --display=terminal <&3 3<&- &\n"
+                          << env << " " << program << " --display=terminal " << graphics << " <&3 3<&- &\n"
                           << "echo $! > " << dir_ << "/pid\n"
                           << "wait $!\n"
                           << "echo $? > " << dir_ << "/code.tmp\n"
@@ -164,6 +165,30 @@ TEST(Tmux, RunsInThePaneWithKeysAndLeavesTheTerminalAsItWas) {
     EXPECT_EQ(screen.find("\u2580"), std::string::npos);
     ExpectRestored(pane);
   }
+}
+
+// The picture's way of drawing left to the program: tmux passes neither
+// kitty graphics nor sixel through, so the sextant mosaic, without asking.
+TEST(Tmux, AutoDrawsTheSextantMosaicUnderTmux) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env COLORTERM=truecolor", PLASMA_FIXED_BIN, "-v");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("terminal graphics: sextant mosaic in 24-bit colour (a multiplexer passes no pictures "
+                                "through)"),
+            std::string::npos)
+      << pane.Capture();
+  pane.Keys("Enter");
+  // Sextants (U+1FB00 to U+1FB3B, in UTF-8 F0 9F AC 80 to F0 9F AC BB) among
+  // the cells; no image sequences reach tmux.
+  ASSERT_TRUE(pane.Shows("\xf0\x9f\xac")) << pane.Capture();
+  const std::string screen = pane.Capture(true);
+  EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1bP"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b_G"), std::string::npos);
+  pane.Keys("x");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos);
+  ExpectRestored(pane);
 }
 
 TEST(Tmux, CtrlCIsAKeyThatEndsTheAnimation) {
@@ -300,7 +325,7 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
   const std::optional<pid_t> shell = Number(pane.Format("#{pane_pid}"));
   ASSERT_TRUE(shell.has_value());
-  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal") + " Enter");
+  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal --terminal-graphics=half") + " Enter");
   ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
   pid_t pid = 0;
   ASSERT_TRUE(pane.WaitFor([&] { return (pid = ChildOf(*shell, "plasma-fixed")) > 0; }));
@@ -364,7 +389,8 @@ TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
     Pane pane{Pane::Shell{}};
     ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
     const std::string log = testing_support::TempDir() + "/log";
-    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + c.redirect + log) +
+    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) +
+                    " --terminal-graphics=half" + c.redirect + log) +
               " Enter");
     ASSERT_TRUE(pane.Shows(kFixedLines[4])) << pane.Capture();
     ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(ReadFile(log)).size() == 5; })) << ReadFile(log);
@@ -404,6 +430,7 @@ TEST(Tmux, ABackgroundJobDoesNotTakeTheTerminal) {
       << ReadFile(dir + "/log") << pane.Capture();
   EXPECT_EQ(ReadFile(dir + "/err"), "");
   EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos) << pane.Capture();  // no sextants either
   EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n");
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/default_palette.h"
@@ -87,29 +88,59 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // The environment, with the display replaced (or removed, when empty).
-//
-// Under AddressSanitizer the leak check is off for the program: the display
-// libraries that SDL loads (D-Bus, the GL driver) keep a few blocks to the
-// end, and the driver is unloaded before the check, so no suppression can
-// name it. The program's own code is leak-checked by the headless runs.
 std::vector<std::string> Environment(const std::string& display) {
   std::vector<std::string> env;
-  std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
-    if (v.starts_with("ASAN_OPTIONS=")) {
-      asan = std::string(v) + ":";
-      continue;
-    }
     env.emplace_back(v);
   }
-  env.push_back(asan + "detect_leaks=0");
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
 
 using testing_support::ReadFile;
+// Under AddressSanitizer, what the program's leak check needs with a window:
+// the blocks that the D-Bus library keeps are suppressed by name, and the
+// GL driver that the X library loads is kept loaded to the end (put in
+// first, after the sanitizer's runtime), so that the blocks it still holds
+// are seen as held rather than as leaks of a library that is gone.
+#ifdef __SANITIZE_ADDRESS__
+// The path of a loaded library of this process whose file name starts with
+// `name`, or "".
+std::string LoadedLibrary(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0) {
+      return line.substr(line.find('/'));
+    }
+  }
+  return "";
+}
+
+void AddLeakCheckSettings(std::vector<std::string>& env) {
+  std::string lsan = "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLASMA_LEAK_SUPPRESSIONS;
+  for (auto& e : env) {
+    if (e.starts_with("LSAN_OPTIONS=")) {
+      lsan += ":" + e.substr(std::string_view("LSAN_OPTIONS=").size());
+      e.clear();
+    }
+  }
+  std::erase(env, std::string());
+  env.push_back(lsan);
+  const std::string runtime = LoadedLibrary("libasan.so");
+  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+    if (!runtime.empty() && access(driver, R_OK) == 0) {
+      env.push_back("LD_PRELOAD=" + runtime + " " + driver);
+      break;
+    }
+  }
+}
+#else
+void AddLeakCheckSettings(std::vector<std::string>&) {}
+#endif
 
 // Windows come and go while the test looks at them: a request about one that
 // has just gone fails, and the caller sees an empty answer.
@@ -164,6 +195,18 @@ class XServer {
     return found;
   }
 
+  // Ends the server, as when the desktop session ends; the test's own
+  // connection is closed first.
+  void Stop() {
+    if (x_) XCloseDisplay(x_);
+    x_ = nullptr;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
   ~XServer() {
     if (x_) XCloseDisplay(x_);
     if (wm_pid_ > 0) {
@@ -187,13 +230,27 @@ class XServer {
   ::Display* x_ = nullptr;
 };
 
+// The built program; `launcher` (a tracer, say) runs it when given.
 class Program {
  public:
   Program(const std::string& dir, const std::string& display, std::vector<std::string> args,
-          const char* binary = PLASMA_FIXED_BIN)
+          const char* binary = PLASMA_FIXED_BIN, std::vector<std::string> launcher = {})
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
     args.insert(args.begin(), binary);
-    pid_ = Spawn(args, Environment(display), out_, err_);
+    auto env = Environment(display);
+    if (launcher.empty()) {
+      AddLeakCheckSettings(env);
+    } else {
+      args.insert(args.begin(), launcher.begin(), launcher.end());
+      // A traced process cannot have its leaks checked.
+      std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+      for (auto& e : env) {
+        if (e.starts_with("ASAN_OPTIONS=")) asan = std::exchange(e, "") + ":detect_leaks=0";
+      }
+      std::erase(env, std::string());
+      env.push_back(asan);
+    }
+    pid_ = Spawn(args, env, out_, err_);
   }
   ~Program() {
     if (running()) {
@@ -207,10 +264,13 @@ class Program {
     if (pid_ <= 0 || code_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    signalled_ = WIFSIGNALED(status);
     code_ = testing_support::ExitCode(status);
     return false;
   }
   std::optional<int> code() const { return code_; }
+  // Whether a signal ended it, rather than the program itself.
+  bool signalled() const { return signalled_; }
   // The exit code, once it has ended.
   std::optional<int> Wait() {
     WaitFor([this] { return !running(); });
@@ -223,6 +283,7 @@ class Program {
   std::string out_, err_;
   pid_t pid_ = -1;
   std::optional<int> code_;
+  bool signalled_ = false;
 };
 
 struct Image {
@@ -259,11 +320,12 @@ class WindowEndToEnd : public testing::Test {
   }
 
   ::Display* x() { return server_.x(); }
+  void StopServer() { server_.Stop(); }
 
   std::unique_ptr<Program> Run(std::vector<std::string> args, const char* binary = PLASMA_FIXED_BIN,
-                               std::string title = "plasma-fixed") {
+                               std::string title = "plasma-fixed", std::vector<std::string> launcher = {}) {
     args.insert(args.begin(), "--display=window");
-    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args), binary);
+    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args), binary, std::move(launcher));
     EXPECT_TRUE(p->started());
     title_ = std::move(title);
     return p;
@@ -624,6 +686,26 @@ TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
   }
 }
 
+// strace delivers the signal as the program's thread starts the display's
+// thread, which then opens the window: the host acts on it at its first look,
+// with its own exit code, rather than the signal ending the process.
+TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
+  const std::string strace = FindTool("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = Run({"--scale=1"}, PLASMA_FIXED_BIN, "plasma-fixed", {strace, "-qq", "-o", "/dev/null", "-e", "trace=clone3,clone", "-e",
+                                 std::string("inject=clone3,clone:signal=") + c.name + ":when=1"});
+    EXPECT_EQ(p->Wait(), 128 + c.sig) << State(*p, 0);
+    EXPECT_FALSE(p->signalled()) << "ended by the signal itself, not by the host";
+    EXPECT_EQ(p->out(), "");
+  }
+}
+
 // The start of a recording of mode 13h, before its first frame: the
 // signature, the screen descriptor, the 256 colours, and the extension that
 // makes it loop.
@@ -669,6 +751,84 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+// Each frame handed over wakes the display at once: at 70 frames a second the
+// window shows a new picture many times a second, not only when its wait for
+// the X server's events runs out (four times a second).
+TEST_F(WindowEndToEnd, TheWindowFollowsTheAnimation) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+  std::set<std::vector<Argb>> pictures;
+  for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
+    if (auto img = Grab(w)) pictures.insert(std::move(img->px));
+  }
+  EXPECT_GE(pictures.size(), 12u) << State(*p, w);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
+// The display goes away under the program, with the animation running and a
+// screenshot and a recording asked for: another client has the server close
+// the program's connection (as `xdotool windowkill` does), or the server
+// ends. The program ends as it does when its window is closed: its closing
+// lines, a complete recording, the last frame in the screenshot, and one
+// line on standard error that says why.
+TEST_F(WindowEndToEnd, LosingTheDisplayEndsTheProgramAsAClosedWindow) {
+  for (bool server_ends : {false, true}) {
+    SCOPED_TRACE(server_ends ? "the server ends" : "the connection is killed");
+    if (server_ends) {
+      ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start again";
+    }
+    const std::string gif = dir_ + "/lost.gif", png = dir_ + "/lost.png";
+    std::filesystem::remove(gif);
+    std::filesystem::remove(png);
+    auto p = Run({"--aspect=square", "--scale=1", "--record", gif, "--screenshot", png});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    Type(w, {XK_space});
+    ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    if (server_ends) {
+      StopServer();
+    } else {
+      XKillClient(x(), w);
+      XSync(x(), False);
+    }
+    EXPECT_EQ(p->Wait(), 0) << p->err();
+    EXPECT_FALSE(p->signalled());
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "plasma-fixed: the connection to the display was lost\n");
+    EXPECT_TRUE(ReadFile(gif).ends_with(";")) << "the recording has no trailer";
+    const auto shot = testing_support::ReadIndexedPng(png);
+    ASSERT_TRUE(shot.has_value()) << "no screenshot";
+    EXPECT_EQ(shot->width, 320);
+  }
+}
+
+// Another client destroys the program's window: the program is not left
+// running with nothing to show it, it ends as when the window is closed.
+TEST_F(WindowEndToEnd, AWindowDestroyedByAnotherClientCountsAsClosed) {
+  for (bool animating : {false, true}) {
+    SCOPED_TRACE(animating ? "while animating" : "at the prompt");
+    auto p = Run({"--aspect=square", "--scale=1"});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    if (animating) {
+      Type(w, {XK_space});
+      ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    }
+    XDestroyWindow(x(), w);
+    XSync(x(), False);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, 0);
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "");
+  }
 }
 
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {

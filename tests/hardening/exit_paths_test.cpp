@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@ using testing_support::Process;
 
 using testing_support::AllPrograms;
 using testing_support::ProgramEntry;
+using testing_support::PlasmaFixed;
 using testing_support::QueuePrograms;
 
 struct SignalCase {
@@ -94,6 +98,38 @@ TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
 testing_support::RunResult RunWithOutput(const std::string& program, int fd_for_stdout,
                                          const std::vector<std::string>& args) {
   return testing_support::Run(program, args, std::chrono::seconds(60), fd_for_stdout);
+}
+
+// strace delivers the signal as the last closing line is written, after the
+// program's last look at the keyboard, or as a closing line goes out: the
+// run still ends with the signal's code, as it was sent to a running
+// program. plasma-fixed writes its 5 + 4 lines with one write each; only
+// the writes to its output count (-P), not those of a sanitizer's runtime.
+TEST(ExitPaths, ASignalDuringTheClosingLinesStillDecidesTheCode) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // A traced process cannot have its leaks checked.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
+  const std::string out = testing_support::TempDir() + "/out.txt";
+  const struct {
+    const char* name;
+    int exit_code;
+  } signals[] = {{"SIGINT", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
+  for (const auto& sig : signals) {
+    for (const std::size_t line : {std::size_t{7}, std::size_t{9}}) {
+      SCOPED_TRACE(std::string(sig.name) + " at line " + std::to_string(line));
+      const std::string inject = std::string("inject=write:signal=") + sig.name + ":when=" + std::to_string(line);
+      const auto r = testing_support::Run(
+          "/bin/sh", {"-c", "exec env \"$0\" " + strace + " -qq -o /dev/null -P \"$1\" -e trace=write -e " + inject +
+                                " \"$2\" --display=none --frames=1 > \"$1\"",
+                      no_leak_check, out, PlasmaFixed().binary});
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.exit_code, sig.exit_code) << r.err;
+      const std::vector<std::string> text = PlasmaFixed().Text();
+      EXPECT_EQ(Lines(testing_support::ReadFile(out)), std::vector<std::string>(text.begin(), text.begin() + line));
+    }
+  }
 }
 
 TEST(ExitPaths, AClosedOutputPipeEndsTheRunQuietly) {

@@ -20,8 +20,9 @@ struct Launch {
   std::optional<std::vector<std::string>> env;  // nothing: this process's own
   std::string dir;                              // working directory; empty: ours
   std::string in = "/dev/null";                 // standard input, opened for reading
-  // Standard output and error: a descriptor of ours when one is given, else a
-  // file created afresh at the path, else ours.
+  // Standard output and error: a descriptor of ours when one is given (err_fd
+  // 1: where the child's standard output went), else a file created afresh at
+  // the path, else ours.
   int out_fd = -1, err_fd = -1;
   std::string out_path, err_path;
   std::vector<int> close_fds;  // descriptors of ours that the child does not get
