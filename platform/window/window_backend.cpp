@@ -364,7 +364,10 @@ class WindowBackend final : public Backend {
     graphics_texture_ = text_texture_ = prescaled_ = nullptr;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+      if (destroyed_) window::EndWaitsOnDestroyed(window_);
+      SDL_DestroyWindow(window_);
+    }
     window_ = nullptr;
     window::SettleErrors();
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -397,7 +400,10 @@ class WindowBackend final : public Backend {
         }
         break;
       case SDL_SYSWMEVENT:
-        if (window::DestroyedByOthers(e, window_)) RequestClose();
+        if (window::DestroyedByOthers(e, window_)) {
+          destroyed_ = true;
+          RequestClose();
+        }
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -431,10 +437,12 @@ class WindowBackend final : public Backend {
   }
 
   // From now on the program stops at its next look at the keyboard; the
-  // window goes at once.
+  // window goes at once. A window that another client destroyed is gone
+  // already: SDL, hiding it, would wait for good for the server's word that
+  // it was unmapped (see window::EndWaitsOnDestroyed).
   void RequestClose() {
     mailbox_.RequestClose();
-    if (!hidden_ && !lost_) SDL_HideWindow(window_);
+    if (!hidden_ && !lost_ && !destroyed_) SDL_HideWindow(window_);
     hidden_ = true;
   }
 
@@ -555,6 +563,7 @@ class WindowBackend final : public Backend {
   bool current_changed_ = false;
   bool redraw_ = false;
   bool hidden_ = false;
+  bool destroyed_ = false;  // by another client
   bool cursor_on_ = true;
   Palette palette_{};
   window::ArgbPalette colours_ = window::ToArgb(Palette{});

@@ -117,6 +117,18 @@ bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
   SDL_SysWMinfo info;
   return OnX11(window, &info) && x.xdestroywindow.window == info.info.x11.window;
 }
+
+void EndWaitsOnDestroyed(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!OnX11(window, &info)) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = info.info.x11.display;
+  unmapped.xunmap.event = info.info.x11.window;
+  unmapped.xunmap.window = info.info.x11.window;
+  unmapped.xunmap.from_configure = False;
+  XPutBackEvent(info.info.x11.display, &unmapped);
+}
 #else
 void TolerateVanishedWindows(SDL_Window*) {}
 void SurviveLostConnection(SDL_Window*, void (*)(void*), void*) {}
@@ -125,6 +137,7 @@ bool EventsQueued(SDL_Window*) { return false; }
 void SettleErrors() {}
 void WatchWindow(SDL_Window*) {}
 bool DestroyedByOthers(const SDL_Event&, SDL_Window*) { return false; }
+void EndWaitsOnDestroyed(SDL_Window*) {}
 #endif
 
 }  // namespace pc::window

@@ -40,4 +40,14 @@ void WatchWindow(SDL_Window* window);
 // client does while the program runs.
 bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window);
 
+// For a window that DestroyedByOthers reported, before SDL takes it down.
+// SDL hides a window it still counts as shown before destroying it: it asks
+// the server whether the window is mapped, and for a window that is gone the
+// answer is an error that leaves what it reads undefined, so it may take the
+// window for mapped and wait for the server's word that it was unmapped. That
+// word came before the window was destroyed and was read already; a copy of
+// it is put back at the head of the connection's queue, so the wait ends at
+// once. Not waited for, the copy is about a window SDL no longer knows.
+void EndWaitsOnDestroyed(SDL_Window* window);
+
 }  // namespace pc::window
