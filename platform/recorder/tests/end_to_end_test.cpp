@@ -91,10 +91,15 @@ TEST(Record, ARunCutByASignalLeavesAValidFile) {
     testing_support::Process run(PLASMA_FIXED_BIN, {"--display=none", "--fps", "70", "--record", path});
     // Wait for the first full screen and a few more frames on disk.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The recording grows in a new file beside the name until it is complete.
     const auto size = [&path] {
+      std::uintmax_t bytes = 0;
       std::error_code ec;
-      const auto bytes = std::filesystem::file_size(path, ec);
-      return ec ? 0 : bytes;
+      for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), ec)) {
+        const auto n = e.file_size(ec);
+        if (!ec) bytes += n;
+      }
+      return bytes;
     };
     while (size() < 40000 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
