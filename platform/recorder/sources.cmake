@@ -60,3 +60,12 @@ if(PLASMA_BUILD_TESTS AND WEBP_FOUND AND WEBP_DEMUX_FOUND)
   target_link_libraries(webp_recorder_tests PRIVATE platform test_support PkgConfig::WEBP_DEMUX GTest::gtest_main)
   gtest_discover_tests(webp_recorder_tests)
 endif()
+
+if(PLASMA_BUILD_TESTS AND FFMPEG_FOUND)
+  add_executable(mp4_recorder_tests
+    ${PLASMA_RECORDER_DIR}/tests/mp4_reader.cpp
+    ${PLASMA_RECORDER_DIR}/tests/mp4_recorder_test.cpp
+  )
+  target_link_libraries(mp4_recorder_tests PRIVATE platform test_support PkgConfig::FFMPEG GTest::gtest_main)
+  gtest_discover_tests(mp4_recorder_tests)
+endif()
