@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/capture/capture_format.h"
+#include "platform/capture/capture_scale.h"
 #include "platform/keys.h"
 
 namespace pc {
@@ -29,6 +31,11 @@ struct HostOptions {
   int scale = 3;
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
+  // Screenshots and recordings: the exact 320 x 200, or 4:3 by whole pixels.
+  CaptureAspect capture_aspect = CaptureAspect::kExact;
+  // The format of the recordings the hot key starts; unset: WebP, or GIF in a
+  // build without it.
+  std::optional<CaptureFormat> record_format;
   bool help = false;
 };
 

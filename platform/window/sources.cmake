@@ -9,13 +9,11 @@ endif()
 if(PLASMA_WINDOW AND SDL2_FOUND)
   set(PLASMA_WINDOW_DIR ${CMAKE_CURRENT_LIST_DIR})
   add_library(window_parts STATIC
-    ${PLASMA_WINDOW_DIR}/console_font.cpp
-    ${PLASMA_WINDOW_DIR}/geometry.cpp
     ${PLASMA_WINDOW_DIR}/key_map.cpp
-    ${PLASMA_WINDOW_DIR}/picture.cpp
   )
   target_include_directories(window_parts PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(window_parts PUBLIC PkgConfig::SDL2)
+  # The picture and the font are built without SDL2 too, for text screenshots.
+  target_link_libraries(window_parts PUBLIC console_picture PkgConfig::SDL2)
 
   find_package(Threads REQUIRED)
   target_sources(platform PRIVATE ${PLASMA_WINDOW_DIR}/window_backend.cpp ${PLASMA_WINDOW_DIR}/x11_errors.cpp)

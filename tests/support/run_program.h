@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +27,10 @@ std::vector<std::string> Lines(const std::string& text);
 
 // A fresh empty directory for a test's files.
 std::string TempDir();
+
+// Runs `body` in a child process whose files may grow to `bytes` at most (a
+// write past that fails as on a full disk, with EFBIG) and returns its exit
+// status, or 128 + signal.
+int InChildWithFileLimit(std::uint64_t bytes, const std::function<int()>& body);
 
 }  // namespace testing_support

@@ -2,12 +2,15 @@
 // when complete, the whole-pixel scaling, the frame clock in milliseconds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
+#include "platform/capture/screenshot.h"
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/frame_timing.h"
 #include "platform/output_file.h"
@@ -199,6 +202,141 @@ TEST(RecordingRate, TheDefaultAndUnpacedRunsKeepTheScreensTrueRate) {
 TEST(ChangedRect, UnionHoldsBoth) {
   EXPECT_EQ(Union({2, 3, 4, 5}, {10, 1, 1, 1}), (Rect{2, 1, 9, 7}));
   EXPECT_EQ(Union({0, 0, 320, 200}, {5, 5, 1, 1}), (Rect{0, 0, 320, 200}));
+}
+
+TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
+  const std::string dir = testing_support::TempDir();
+  fs::create_directory(dir + "/folder.gif");
+  ASSERT_EQ(mkfifo((dir + "/pipe.webp").c_str(), 0600), 0);
+  std::ofstream(dir + "/shot.png") << "x";
+  fs::create_symlink("shot.png", dir + "/link.gif");
+  // A folder that may not be written in: as root, one of the kernel's.
+  std::string locked = "/sys";
+  if (geteuid() != 0) {
+    locked = dir + "/locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  struct Case {
+    std::string screenshot, record;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {dir + "/a.png", dir + "/a.webp", ""},
+      {dir + "/A.PNG", dir + "/B.GIF", ""},
+      {dir + "/shot.png", "", ""},  // there already: replaced when the new one is complete
+      {dir + "/a.jpg", "", "cannot write screenshot '" + dir + "/a.jpg': a screenshot is a .png file"},
+      {dir + "/a", "", "cannot write screenshot '" + dir + "/a': a screenshot is a .png file"},
+      {"", dir + "/a.avi", "cannot record to '" + dir + "/a.avi': a recording is a .gif, .webp or .mp4 file"},
+      {"", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a .gif, .webp or .mp4 file"},
+      {dir + "/missing/a.png", "", "cannot write screenshot '" + dir + "/missing/a.png': No such file or directory"},
+      {"", dir + "/folder.gif", "cannot record to '" + dir + "/folder.gif': Is a directory"},
+      {"", dir + "/pipe.webp", "cannot record to '" + dir + "/pipe.webp': not a regular file"},
+      {locked + "/a.png", "", "cannot write screenshot '" + locked + "/a.png': Permission denied"},
+      {dir + "/shot.png", dir + "/link.gif", "--screenshot and --record name the same file '" + dir + "/link.gif'"},
+      {dir + "/folder.gif/../a.png", dir + "/a.png.gif", ""},
+      {dir + "/folder.gif/../a.png", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a .gif, .webp or .mp4 file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckCaptureFiles(c.screenshot, c.record, std::nullopt), c.error) << c.screenshot << " " << c.record;
+  }
+  // The checks leave nothing behind.
+  std::vector<std::string> expected = {"folder.gif", "link.gif", "pipe.webp", "shot.png"};
+  if (geteuid() != 0) expected.insert(expected.begin() + 2, "locked");
+  EXPECT_EQ(Names(dir), expected);
+}
+
+TEST(CaptureFiles, TheNameTellsTheFormat) {
+  EXPECT_EQ(FormatOfName("a.png"), CaptureFormat::kPng);
+  EXPECT_EQ(FormatOfName("dir.gif/a.WebP"), CaptureFormat::kWebp);
+  EXPECT_EQ(FormatOfName("a.mp4"), CaptureFormat::kMp4);
+  EXPECT_EQ(FormatOfName("a.gif"), CaptureFormat::kGif);
+  EXPECT_EQ(FormatOfName("a.gif.txt"), std::nullopt);
+  EXPECT_EQ(FormatOfName(".gif"), std::nullopt);  // a hidden file without an extension
+}
+
+TEST(ScreenPicture, ExactOrFourToThreeByWholePixels) {
+  Surface screen{};
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<std::uint8_t>(i * 3 + i / 320);
+  Palette palette{};
+  palette[5] = {63, 0, 32};
+  const auto exact = ScreenPicture(screen, palette, CaptureAspect::kExact);
+  EXPECT_EQ(exact.width, 320);
+  EXPECT_EQ(exact.height, 200);
+  EXPECT_EQ(exact.pixels, std::vector<std::uint8_t>(screen.begin(), screen.end()));
+  EXPECT_EQ((std::pair{exact.phys_x, exact.phys_y}), (std::pair{6u, 5u}));
+  ASSERT_EQ(exact.colours.size(), 256u);
+  EXPECT_EQ(exact.colours[5], (std::array<std::uint8_t, 3>{255, 0, 130}));
+
+  const auto crt = ScreenPicture(screen, palette, CaptureAspect::kCrt);
+  EXPECT_EQ(crt.width, 1600);
+  EXPECT_EQ(crt.height, 1200);
+  EXPECT_EQ((std::pair{crt.phys_x, crt.phys_y}), (std::pair{1u, 1u}));
+  for (int y : {0, 5, 6, 1199}) {
+    for (int x : {0, 4, 5, 1599}) {
+      EXPECT_EQ(crt.pixels[static_cast<std::size_t>(y * 1600 + x)], screen[static_cast<std::size_t>(y / 6 * 320 + x / 5)])
+          << x << "," << y;
+    }
+  }
+}
+
+TEST(TextPicture, TheTextScreenAsTheWindowShowsIt) {
+  TextScreen text;
+  text.Clear();
+  text.WriteLine("A");
+  text.cells[24][79] = static_cast<char>(0xC4);  // a horizontal line, which joins its neighbour
+  const auto crt = TextPicture(text, Aspect::kCrt);
+  EXPECT_EQ(crt.width, 720);
+  EXPECT_EQ(crt.height, 400);
+  EXPECT_EQ((std::pair{crt.phys_x, crt.phys_y}), (std::pair{27u, 20u}));  // 720 x 400 as 4:3
+  EXPECT_EQ(crt.colours, (std::vector<std::array<std::uint8_t, 3>>{{0, 0, 0}, {0xAA, 0xAA, 0xAA}}));
+  // The "A" of the 8 x 16 font: the row of its bar, in the first cell.
+  auto row = [&](const IndexedPicture& p, int y, int x0, int n) {
+    std::string dots;
+    for (int x = x0; x < x0 + n; ++x) dots += p.pixels[static_cast<std::size_t>(y * p.width + x)] ? '#' : '.';
+    return dots;
+  };
+  std::string glyph;
+  for (int y = 0; y < 16; ++y) glyph += row(crt, y, 0, 9) + "\n";
+  // Terminus's "A", and the ninth column blank.
+  EXPECT_EQ(glyph,
+            ".........\n.........\n..####...\n.#....#..\n.#....#..\n.#....#..\n.#....#..\n.######..\n"
+            ".#....#..\n.#....#..\n.#....#..\n.#....#..\n.........\n.........\n.........\n.........\n");
+  // The line-drawing character carries its eighth dot into the ninth column.
+  bool joined = false;
+  for (int y = 384; y < 400; ++y) joined = joined || row(crt, y, 711, 9) == "#########";
+  EXPECT_TRUE(joined);
+  // Everything else is background.
+  std::size_t lit = 0;
+  for (auto p : crt.pixels) lit += p;
+  EXPECT_GT(lit, 20u);
+  EXPECT_LT(lit, 120u);
+
+  const auto square = TextPicture(text, Aspect::kSquare);
+  EXPECT_EQ(square.width, 640);
+  EXPECT_EQ(square.height, 400);
+  EXPECT_EQ((std::pair{square.phys_x, square.phys_y}), (std::pair{1u, 1u}));
+}
+
+TEST(WritePngOfAPicture, AFailedWriteKeepsTheFileThatWasThere) {
+  const std::string path = testing_support::TempDir() + "/shot.png";
+  std::ofstream(path) << "keep";
+  IndexedPicture big;
+  big.width = 1600;
+  big.height = 1200;
+  for (std::size_t i = 0; i < 1600u * 1200u; ++i) big.pixels.push_back(static_cast<std::uint8_t>(i * 2654435761u >> 24));
+  big.colours.assign(256, {1, 2, 3});
+  const std::string messages = testing_support::TempDir() + "/why";
+  const int status = testing_support::InChildWithFileLimit(2000, [&] {
+    std::string error;
+    const bool ok = WritePng(path, big, &error);
+    std::ofstream(messages) << error;
+    return ok ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents(messages), "File too large");
+  EXPECT_EQ(Contents(path), "keep");
+  EXPECT_EQ(Names(fs::path(path).parent_path().string()), std::vector<std::string>{"shot.png"});
 }
 
 }  // namespace

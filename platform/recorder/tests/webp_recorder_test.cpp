@@ -1,12 +1,8 @@
 #include "platform/recorder/webp_recorder.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -226,12 +222,7 @@ TEST(WebpRecorder, AFailedWriteKeepsTheFileThatWasThere) {
   Recording rec;
   std::ofstream(rec.path) << "keep";
   const std::string messages = testing_support::TempDir() + "/messages";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  const int status = testing_support::InChildWithFileLimit(100000, [&] {
     std::FILE* out = std::fopen(messages.c_str(), "w");
     {
       WebpRecorder recorder(rec.Settings(), out);
@@ -242,11 +233,9 @@ TEST(WebpRecorder, AFailedWriteKeepsTheFileThatWasThere) {
       }
     }
     std::fclose(out);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+    return 0;
+  });
+  ASSERT_EQ(status, 0);
   EXPECT_EQ(Contents(messages), "prog: recording stopped: cannot write '" + rec.path + "': File too large\n");
   EXPECT_EQ(Contents(rec.path), "keep");
   std::vector<std::string> names;
