@@ -4,6 +4,9 @@ PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+# The terminal key decoder's fuzz target once more without sanitizers, where a
+# library's plain crash shows.
+FUZZ_PLAIN_DIR ?= build-fuzz-plain
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -32,6 +35,10 @@ $(FUZZ_DIR)/CMakeCache.txt: | deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLASMA_FUZZ=ON \
 	  -DPLASMA_SANITIZE=address,undefined -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
+$(FUZZ_PLAIN_DIR)/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_PLAIN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLASMA_FUZZ=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
 # Configuring again is cheap and picks up program directories that appeared.
@@ -54,9 +61,11 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
+test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt $(FUZZ_PLAIN_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
+	cmake --build $(FUZZ_PLAIN_DIR) -j $(JOBS) --target fuzz_terminal_keys
+	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
 
 # As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
 fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
@@ -84,4 +93,4 @@ bench: build
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_PLAIN_DIR)

@@ -6,23 +6,19 @@
 
 namespace {
 
-constexpr std::uint16_t kKeyboardDataPort = 0x60;
-constexpr std::uint8_t kGraphicsMode = 0x13;
-constexpr std::uint8_t kTextMode = 0x03;
-
 plasma_palette::SineTableType SineTable;
 
 void MainSequence() {
   // The table is built while the display is still in its previous mode.
   SineTable = plasma_palette::BuildSineTable();
-  BiosSetMode(kGraphicsMode);
+  BiosSetMode(pc::kModeGraphics);
   plasma_palette::SetUpPalette(PortOut);
   plasma_palette::LoopState state;
   // The port is read once at the start of every frame; a frame once begun is
   // always completed.
-  while (plasma_palette::Step(SineTable, state, PortIn(kKeyboardDataPort), FrameBuffer)) {
+  while (plasma_palette::Step(SineTable, state, PortIn(pc::kPortKeyboardData), FrameBuffer)) {
   }
-  BiosSetMode(kTextMode);
+  BiosSetMode(pc::kModeText);
   Terminate(0);
 }
 

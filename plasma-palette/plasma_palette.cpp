@@ -56,7 +56,7 @@ std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::ui
 bool Step(const SineTableType& table, LoopState& state, std::uint8_t port_byte, pc::Surface& surface) {
   state.frame = pc::UAdd16(state.frame, 2);
   state.accumulator = static_cast<std::uint16_t>((state.accumulator & 0xFF00u) | port_byte);
-  if (port_byte == kEscMake) return false;
+  if (port_byte == pc::kEscMake) return false;
   state.accumulator = DrawFrame(table, state.frame, state.accumulator, port_byte, surface);
   return true;
 }

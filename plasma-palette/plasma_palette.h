@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/hardware.h"
 #include "platform/surface.h"
 
 namespace plasma_palette {
@@ -19,12 +20,6 @@ inline constexpr std::uint16_t kIndexMask = 511;
 // The accumulator's value before the first frame (the segment of the frame
 // buffer, A000h, left in the register).
 inline constexpr std::uint16_t kAccumulatorStart = 40960;
-
-// The make code of Esc, as port 60h shows it while the key is down.
-inline constexpr std::uint8_t kEscMake = 0x01;
-
-inline constexpr std::uint16_t kVgaDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kVgaDacData = 0x3C9;
 
 // Entry i: 1024 * (sin(2 * pi * i / 512) + 1), rounded to nearest, ties to even.
 SineTableType BuildSineTable();
@@ -68,14 +63,14 @@ constexpr Colour PaletteColour(std::uint8_t n) {
 // `port_out(port, byte)` is the port writer, PortOut in the program.
 template <typename PortOutFn>
 void SetColor(PortOutFn&& port_out, std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  port_out(kVgaDacWriteIndex, index);
-  port_out(kVgaDacData, red);
-  port_out(kVgaDacData, green);
-  port_out(kVgaDacData, blue);
-  port_out(kVgaDacWriteIndex, static_cast<std::uint8_t>(index + kMirrorOffset));
-  port_out(kVgaDacData, red);
-  port_out(kVgaDacData, green);
-  port_out(kVgaDacData, blue);
+  port_out(pc::kPortDacWriteIndex, index);
+  port_out(pc::kPortDacData, red);
+  port_out(pc::kPortDacData, green);
+  port_out(pc::kPortDacData, blue);
+  port_out(pc::kPortDacWriteIndex, static_cast<std::uint8_t>(index + kMirrorOffset));
+  port_out(pc::kPortDacData, red);
+  port_out(pc::kPortDacData, green);
+  port_out(pc::kPortDacData, blue);
 }
 
 // Loads all 256 entries: for i = 0..15, entry i of each band 0..7 in turn.

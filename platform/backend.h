@@ -8,9 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console_out.h"
 #include "platform/machine.h"
 
 namespace pc {
+
+// The program that a backend shows.
+struct ProgramInfo {
+  std::string_view name;     // "plasma-fixed"
+  std::string_view summary;  // one line for --help
+};
 
 // Things the user asks of the host itself through hot keys that never reach
 // the program.
@@ -22,8 +29,9 @@ class Backend {
 
   // The machine has just switched mode (the screen is cleared).
   virtual void ModeSet(const Machine& machine) = 0;
-  // A console line has just been written to the text screen.
-  virtual void ConsoleLine(const Machine& machine, std::string_view line) = 0;
+  // A console line has just been written to the text screen; the host acts
+  // on a line that standard output could not take.
+  virtual ConsoleStatus ConsoleLine(const Machine& machine, std::string_view line) = 0;
   // A frame is complete in mode 13h: show it (or drop it, if the display is
   // still busy with an earlier one; never queue).
   virtual void Present(const Machine& machine) = 0;

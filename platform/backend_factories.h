@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/host.h"
 #include "platform/options.h"
 
 namespace pc {

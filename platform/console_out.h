@@ -5,13 +5,15 @@
 
 namespace pc {
 
-// Exit code of a program whose standard output is a pipe that was closed, as
-// if the SIGPIPE it ignores had ended it.
-inline constexpr int kClosedOutputExitCode = 128 + 13;
+// What became of a console line.
+struct ConsoleStatus {
+  int error = 0;  // the errno of a write that failed; 0 once written
+  bool written() const { return error == 0; }
+};
 
-// Writes the text and a line end at once. A closed pipe ends the program
-// quietly with kClosedOutputExitCode; any other failure ends it with one line
-// on standard error and exit code 1, rather than run on with its output lost.
-void WriteConsoleLine(std::string_view text);
+// Writes the text and a line end at once. The host ends the run on a
+// failure: quietly for a closed pipe, with one line on standard error
+// otherwise, rather than run on with the output lost.
+ConsoleStatus WriteConsoleLine(std::string_view text);
 
 }  // namespace pc

@@ -11,7 +11,7 @@ namespace {
 class Headless final : public Backend {
  public:
   void ModeSet(const Machine&) override {}
-  void ConsoleLine(const Machine&, std::string_view line) override { WriteConsoleLine(line); }
+  ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override { return WriteConsoleLine(line); }
   void Present(const Machine&) override {}
   void PumpInput(Machine&) override {}
   // Nothing ever types here; the host's waits only end on signals.

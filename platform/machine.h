@@ -11,18 +11,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/hardware.h"
 #include "platform/keys.h"
 #include "platform/surface.h"
 
 namespace pc {
-
-inline constexpr std::uint8_t kModeText = 0x03;
-inline constexpr std::uint8_t kModeGraphics = 0x13;
-
-inline constexpr std::uint16_t kPortKeyboardData = 0x60;
-inline constexpr std::uint16_t kPortDacReadIndex = 0x3C7;
-inline constexpr std::uint16_t kPortDacWriteIndex = 0x3C8;
-inline constexpr std::uint16_t kPortDacData = 0x3C9;
 
 // A keyboard-queue entry as the BIOS stores it.
 struct QueueEntry {

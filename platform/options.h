@@ -11,6 +11,7 @@
 
 #include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
+#include "platform/hardware.h"
 #include "platform/keys.h"
 
 namespace pc {
@@ -35,11 +36,11 @@ struct HostOptions {
   CaptureAspect capture_aspect = CaptureAspect::kExact;
   // The format of the recordings the hot key starts; unset: WebP, or GIF in a
   // build without it.
-  std::optional<CaptureFormat> record_format;
+  std::optional<CaptureFormat> record_format = std::nullopt;
   bool help = false;
 };
 
-inline constexpr int kDefaultFps = 70;  // the refresh rate of mode 13h
+inline constexpr int kDefaultFps = kGraphicsRefreshRate;
 inline constexpr int kMaxFps = 10000;
 inline constexpr int kMaxScale = 16;
 

@@ -2,12 +2,16 @@
 // frame buffer and ports, the keyboard controller's data port, and the
 // console's line output, key test, key read and exit.
 //
-// They act on the one emulated machine of the process and its host (host.h).
+// They act on the one emulated machine of the process and the host that runs
+// the program on it (host.h).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
+#include "platform/hardware.h"
+#include "platform/host.h"
 #include "platform/surface.h"
 
 // BIOS video service, set mode: 13h (320 x 200, 256 colours, cleared, default
@@ -39,4 +43,10 @@ std::uint8_t GetKey();
 namespace pc {
 // A fatal run-time error: one line on standard error, then Terminate(code).
 [[noreturn]] void FatalError(std::uint8_t code, std::string_view message);
+
+// The program's entry: runs its start-up steps and main sequence on the
+// machine that these services act on, under the options in argv, and
+// returns the exit code of the process.
+int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_list<StartupStep> startup,
+             MainSequence main_sequence);
 }  // namespace pc

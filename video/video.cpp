@@ -1,6 +1,5 @@
 #include "video/video.h"
 
-#include "platform/machine.h"
 #include "platform/services.h"
 
 std::array<std::uint16_t, pc::kScreenHeight> RowOffset{};

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/options.h"
+#include "platform/messages.h"
 
 namespace pc {
 namespace {
@@ -29,7 +29,7 @@ ColorMapObject* NewColourMap(const Palette& palette) {
 
 }  // namespace
 
-FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kDefaultFps)) {}
+FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kGraphicsRefreshRate)) {}
 
 unsigned FrameDelays::Next() {
   ++frames_;

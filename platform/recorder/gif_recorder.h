@@ -17,8 +17,8 @@
 
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/recording.h"
-#include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/recorder/recorder.h"
 #include "platform/surface.h"
 
 namespace pc {
@@ -39,7 +39,7 @@ class FrameDelays {
   std::uint64_t shown_ = 0;  // hundredths up to the end of the last frame
 };
 
-class GifRecorder final : public FrameSink {
+class GifRecorder final : public Recorder {
  public:
   // Opens the file at once; a failure is reported on `messages` and leaves
   // the recorder stopped (recording() is false).
@@ -49,18 +49,13 @@ class GifRecorder final : public FrameSink {
   GifRecorder& operator=(const GifRecorder&) = delete;
 
   void FrameComplete(const Machine& machine) override;
-  // Writes the pending frame and the trailer and closes the file. Safe to
-  // call more than once.
+  // Writes the pending frame and the trailer and closes the file.
   void Finish() noexcept override;
+  void EndProgressLine() override;
 
-  // Other output is about to go to the terminal: the progress line, if
-  // shown, is completed with the present count.
-  void EndProgressLine();
-
-  // False once finished or stopped by an error.
-  bool recording() const;
-  std::uint64_t frames() const { return frames_; }
-  const std::string& path() const { return settings_.path; }
+  bool recording() const override;
+  std::uint64_t frames() const override { return frames_; }
+  const std::string& path() const override { return settings_.path; }
 
  private:
   struct Writer;

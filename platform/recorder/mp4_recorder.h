@@ -19,28 +19,30 @@
 #include "platform/capture/frame_timing.h"
 #include "platform/capture/recording.h"
 #include "platform/output_file.h"
+#include "platform/recorder/recorder.h"
 #include "platform/surface.h"
 
 namespace pc {
 
-class Mp4Recorder {
+class Mp4Recorder final : public Recorder {
  public:
   // Opens the file and the encoder at once; a failure is reported on
   // `messages` and leaves the recorder stopped (recording() is false).
   explicit Mp4Recorder(RecorderSettings settings, std::FILE* messages = stderr);
-  ~Mp4Recorder();
+  ~Mp4Recorder() override;
   Mp4Recorder(const Mp4Recorder&) = delete;
   Mp4Recorder& operator=(const Mp4Recorder&) = delete;
 
+  void FrameComplete(const Machine& machine) override { FrameComplete(machine.frame_buffer, machine.palette()); }
   void FrameComplete(const Surface& frame, const Palette& palette);
   // Encodes what the encoder holds back, writes the index in front and moves
   // the file into place. Safe to call more than once.
-  void Finish() noexcept;
-  void EndProgressLine() { report_.EndProgressLine(frames_); }
+  void Finish() noexcept override;
+  void EndProgressLine() override { report_.EndProgressLine(frames_); }
 
-  bool recording() const { return encoder_ != nullptr; }
-  std::uint64_t frames() const { return frames_; }
-  const std::string& path() const { return settings_.path; }
+  bool recording() const override { return encoder_ != nullptr; }
+  std::uint64_t frames() const override { return frames_; }
+  const std::string& path() const override { return settings_.path; }
 
   // The size of the video for these settings.
   static int Width() { return 1600; }

@@ -11,11 +11,12 @@ if(PkgConfig_FOUND)
   endif()
 endif()
 set(PLASMA_RECORDER_DIR ${CMAKE_CURRENT_LIST_DIR})
+target_sources(platform PRIVATE ${PLASMA_RECORDER_DIR}/recorder.cpp)
 
 if(GIF_FOUND)
   target_sources(platform PRIVATE ${PLASMA_RECORDER_DIR}/gif_recorder.cpp)
   target_link_libraries(platform PUBLIC GIF::GIF)
-  target_compile_definitions(platform PUBLIC PLASMA_HAVE_RECORDER PLASMA_HAVE_GIF)
+  target_compile_definitions(platform PUBLIC PLASMA_HAVE_GIF)
 else()
   message(STATUS "giflib not found: no GIF recording")
 endif()
@@ -40,32 +41,29 @@ if(PLASMA_BUILD_TESTS)
   gtest_discover_tests(capture_tests)
 endif()
 
-if(PLASMA_BUILD_TESTS AND GIF_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/plasma-fixed/CMakeLists.txt)
-  add_executable(recorder_tests
-    ${PLASMA_RECORDER_DIR}/tests/gif_reader.cpp
-    ${PLASMA_RECORDER_DIR}/tests/gif_recorder_test.cpp
-    ${PLASMA_RECORDER_DIR}/tests/end_to_end_test.cpp
-  )
-  target_link_libraries(recorder_tests PRIVATE platform plasma_fixed_core test_support GIF::GIF GTest::gtest_main)
-  target_compile_definitions(recorder_tests PRIVATE PLASMA_FIXED_BIN="$<TARGET_FILE:plasma-fixed>")
-  add_dependencies(recorder_tests plasma-fixed)
+if(PLASMA_BUILD_TESTS AND GIF_FOUND)
+  add_library(gif_reader STATIC ${PLASMA_RECORDER_DIR}/tests/gif_reader.cpp)
+  target_include_directories(gif_reader PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(gif_reader PUBLIC GIF::GIF)
+  add_executable(recorder_tests ${PLASMA_RECORDER_DIR}/tests/gif_recorder_test.cpp)
+  target_link_libraries(recorder_tests PRIVATE platform gif_reader test_support GTest::gtest_main)
   gtest_discover_tests(recorder_tests)
 endif()
 
 if(PLASMA_BUILD_TESTS AND WEBP_FOUND AND WEBP_DEMUX_FOUND)
-  add_executable(webp_recorder_tests
-    ${PLASMA_RECORDER_DIR}/tests/webp_reader.cpp
-    ${PLASMA_RECORDER_DIR}/tests/webp_recorder_test.cpp
-  )
-  target_link_libraries(webp_recorder_tests PRIVATE platform test_support PkgConfig::WEBP_DEMUX GTest::gtest_main)
+  add_library(webp_reader STATIC ${PLASMA_RECORDER_DIR}/tests/webp_reader.cpp)
+  target_include_directories(webp_reader PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(webp_reader PUBLIC PkgConfig::WEBP_DEMUX)
+  add_executable(webp_recorder_tests ${PLASMA_RECORDER_DIR}/tests/webp_recorder_test.cpp)
+  target_link_libraries(webp_recorder_tests PRIVATE platform webp_reader test_support GTest::gtest_main)
   gtest_discover_tests(webp_recorder_tests)
 endif()
 
 if(PLASMA_BUILD_TESTS AND FFMPEG_FOUND)
-  add_executable(mp4_recorder_tests
-    ${PLASMA_RECORDER_DIR}/tests/mp4_reader.cpp
-    ${PLASMA_RECORDER_DIR}/tests/mp4_recorder_test.cpp
-  )
-  target_link_libraries(mp4_recorder_tests PRIVATE platform test_support PkgConfig::FFMPEG GTest::gtest_main)
+  add_library(mp4_reader STATIC ${PLASMA_RECORDER_DIR}/tests/mp4_reader.cpp)
+  target_include_directories(mp4_reader PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(mp4_reader PUBLIC PkgConfig::FFMPEG)
+  add_executable(mp4_recorder_tests ${PLASMA_RECORDER_DIR}/tests/mp4_recorder_test.cpp)
+  target_link_libraries(mp4_recorder_tests PRIVATE platform mp4_reader test_support GTest::gtest_main)
   gtest_discover_tests(mp4_recorder_tests)
 endif()

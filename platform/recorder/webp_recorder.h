@@ -20,28 +20,30 @@
 #include "platform/capture/frame_timing.h"
 #include "platform/capture/recording.h"
 #include "platform/output_file.h"
+#include "platform/recorder/recorder.h"
 #include "platform/surface.h"
 
 namespace pc {
 
-class WebpRecorder {
+class WebpRecorder final : public Recorder {
  public:
   // Opens the file at once; a failure is reported on `messages` and leaves
   // the recorder stopped (recording() is false).
   explicit WebpRecorder(RecorderSettings settings, std::FILE* messages = stderr);
-  ~WebpRecorder();
+  ~WebpRecorder() override;
   WebpRecorder(const WebpRecorder&) = delete;
   WebpRecorder& operator=(const WebpRecorder&) = delete;
 
+  void FrameComplete(const Machine& machine) override { FrameComplete(machine.frame_buffer, machine.palette()); }
   void FrameComplete(const Surface& frame, const Palette& palette);
   // Writes the pending frame, completes the file and moves it into place.
   // Safe to call more than once.
-  void Finish() noexcept;
-  void EndProgressLine() { report_.EndProgressLine(frames_); }
+  void Finish() noexcept override;
+  void EndProgressLine() override { report_.EndProgressLine(frames_); }
 
-  bool recording() const { return file_.is_open(); }
-  std::uint64_t frames() const { return frames_; }
-  const std::string& path() const { return settings_.path; }
+  bool recording() const override { return file_.is_open(); }
+  std::uint64_t frames() const override { return frames_; }
+  const std::string& path() const override { return settings_.path; }
 
  private:
   bool Write(const void* data, std::size_t size);

@@ -191,6 +191,41 @@ bool PlausibleParameters(std::string_view params) {
   return true;
 }
 
+// The control sequences a key sends, in the forms the library reads; nothing
+// else reaches it. A cursor, F1-F4 or keypad key: a letter, bare or after
+// "1;modifiers". An editing or function key: "number~" or
+// "number;modifiers~". A character with modifiers (xterm's
+// modifyOtherKeys): "27;modifiers;code~".
+bool KeySends(std::string_view params, char final_byte) {
+  std::array<long, 3> numbers{};
+  std::size_t count = 0;
+  bool digit = false;  // the current field has one
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      if (count == 0) count = 1;
+      numbers[count - 1] = std::min<long>(numbers[count - 1] * 10 + (c - '0'), 1 << 24);
+      digit = true;
+    } else if (c == ';' && digit && count < numbers.size()) {
+      ++count;
+      digit = false;
+    } else {
+      return false;  // a private marker, a sub-field, a field too many
+    }
+  }
+  if (count > 0 && !digit) return false;  // an empty last field
+  if (std::string_view("ABCDEFHPQRSZ").find(final_byte) != std::string_view::npos) {
+    return count == 0 || (count == 2 && numbers[0] == 1);
+  }
+  if (final_byte == '~') return count == 1 || count == 2 || (count == 3 && numbers[0] == 27);
+  return false;
+}
+
+// The third byte of "Esc O" that makes it a key: a cursor or F1-F4 key, or a
+// key of the keypad in application mode.
+bool IsKeyAfterSs3(char c) {
+  return std::string_view("ABCDEFHPQRSMXjklmnopqrstuvwxy").find(c) != std::string_view::npos;
+}
+
 bool IsOwnSequence(std::string_view params, char final_byte) {
   if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '<' || params[0] == '=')) {
     return final_byte == 'u';  // a reply about the keyboard protocol
@@ -274,8 +309,16 @@ void KeyDecoder::Feed(std::string_view bytes) {
     }
     utf8_partial_.clear();
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
+    if (rest[1] == 'O') {  // SS3: a key when a key's byte follows, else Alt with 'O'
+      if (rest.size() == 2) break;
+      const bool key = IsKeyAfterSs3(rest[2]);
+      Push(rest.substr(0, key ? 3 : 2));
+      if (!key) Drain(true);  // taken alone, so that the library never joins the byte to it
+      rest.remove_prefix(key ? 3 : 2);
+      continue;
+    }
     if (rest[1] != '[') {
-      if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character, or SS3
+      if (rest[1] >= 0x20 && rest[1] <= 0x7E) {  // Alt with a character
         Push(rest.substr(0, 2));
         rest.remove_prefix(2);
       } else {
@@ -284,6 +327,17 @@ void KeyDecoder::Feed(std::string_view bytes) {
         Push(rest.substr(0, 1));
         Drain(true);
         rest.remove_prefix(1);
+      }
+      continue;
+    }
+    if (rest.size() >= 3 && rest[2] == '[') {  // the Linux console's F1 to F5: "Esc [ [" and A to E
+      if (rest.size() == 3) break;
+      if (rest[3] >= 'A' && rest[3] <= 'E') {
+        Drain(true);
+        out_.push_back(TerminalKey{keys::F(rest[3] - 'A' + 1)});
+        rest.remove_prefix(4);
+      } else {
+        rest.remove_prefix(3);  // no key: what follows is read afresh
       }
       continue;
     }
@@ -306,9 +360,11 @@ void KeyDecoder::Feed(std::string_view bytes) {
     } else if (IsOwnSequence(params, final_byte)) {
       Drain(true);
       DecodeOwn(params, final_byte);
-    } else {
+    } else if (KeySends(params, final_byte)) {
       Push(rest.substr(0, i + 1));
     }
+    // Anything else is no key (a private marker, a reply to a query, a
+    // shape no key has): dropped, as the library mishandles many of them.
     rest.remove_prefix(i + 1);
   }
   pending_.erase(0, pending_.size() - rest.size());
@@ -321,7 +377,9 @@ void KeyDecoder::Flush() {
   // Esc key, then the rest as typed.
   const std::string held = std::move(pending_);
   pending_.clear();
-  if (!held.empty()) {
+  if (held == "\x1bO") {
+    Push(held);  // Alt with 'O'
+  } else if (!held.empty()) {
     Push(held.substr(0, 1));
     Drain(true);
     Feed(std::string_view(held).substr(1));

@@ -14,27 +14,8 @@ if(TERMKEY_FOUND)
     add_executable(terminal_tests
       ${_terminal}/tests/picture_test.cpp
       ${_terminal}/tests/key_decoder_test.cpp
-      ${_terminal}/tests/tmux_test.cpp
-      ${_terminal}/tests/pty_test.cpp
     )
-    target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM test_support
-                          GTest::gtest_main)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/plasma-fixed/CMakeLists.txt)
-      target_compile_definitions(terminal_tests PRIVATE PLASMA_FIXED_BIN="$<TARGET_FILE:plasma-fixed>")
-      add_dependencies(terminal_tests plasma-fixed)
-    endif()
-    if(EXISTS ${CMAKE_SOURCE_DIR}/plasma-palette/CMakeLists.txt)
-      target_compile_definitions(terminal_tests PRIVATE PLASMA_PALETTE_BIN="$<TARGET_FILE:plasma-palette>")
-      add_dependencies(terminal_tests plasma-palette)
-    endif()
+    target_link_libraries(terminal_tests PRIVATE terminal_core platform PkgConfig::VTERM GTest::gtest_main)
     gtest_discover_tests(terminal_tests)
-  endif()
-endif()
-
-if(TERMKEY_FOUND AND PLASMA_BUILD_BENCH)
-  find_package(benchmark QUIET)
-  if(benchmark_FOUND)
-    add_executable(terminal_bench ${CMAKE_SOURCE_DIR}/bench/terminal_sizes_bench.cpp)
-    target_link_libraries(terminal_bench PRIVATE terminal_core platform benchmark::benchmark)
   endif()
 endif()

@@ -323,10 +323,13 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  void ConsoleLine(const Machine&, std::string_view line) override {
+  // A line the terminal cannot take is dropped; a terminal that is gone
+  // asks to stop (CloseRequested).
+  ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override {
     std::string s(line);
     s += "\r\n";
     Send(s);
+    return {};
   }
 
   // A terminal that can no longer be read or written asks the program to

@@ -86,9 +86,9 @@ class WindowBackend final : public Backend {
     UpdateTitle(-1);
   }
 
-  void ConsoleLine(const Machine& machine, std::string_view line) override {
+  ConsoleStatus ConsoleLine(const Machine& machine, std::string_view line) override {
     Hand(machine);
-    WriteConsoleLine(line);
+    return WriteConsoleLine(line);
   }
 
   void Present(const Machine& machine) override {

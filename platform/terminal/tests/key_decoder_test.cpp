@@ -85,6 +85,24 @@ const std::vector<Case>& Cases() {
         Legacy(kA, kCtrl)}},
       {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
       {"\xc3\x9b" "b", {Legacy(kB)}},
+      // Sequences of the shapes no key sends are dropped: a private marker,
+      // "~" with no number, more fields than a key has.
+      {"\x1b[=Rx\x1b[=1R\x1b[?1;5A\x1b[>Zx\x1b[<0;5;5M", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
+      {"\x1b[~x\x1b[;5~\x1b[1;2;3A\x1b[2;5Hx\x1b[2;~\x1b[1;A\x1b[3;5;97~", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
+      // The Linux console's F1 to F5; the keypad's middle key has no PC key
+      // here; the application keypad types its characters.
+      {"\x1b[[A\x1b[[E\x1b[G\x1b[E\x1b[[Zb", {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(PcKey{0x2C}, kShift), Legacy(kB)}},
+      {"\x1bOM\x1bOo\x1bOj\x1bOm\x1bOk\x1bOp",
+       {Legacy(keys::kEnter), Legacy(kSlash), Legacy(PcKey{0x09}, kShift), Legacy(PcKey{0x0C}), Legacy(PcKey{0x0D}, kShift),
+        Legacy(PcKey{0x0B})}},
+      // "Esc O" before a byte no key sends after it: Alt with 'O', then the byte.
+      {"\x1bO1\x1bO", {Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kOne), Legacy(PcKey{0x18}, kAlt | kShift)}},
+      // Alt with the characters that also open strings (DCS, OSC, APC): the
+      // key at once, never a string that swallows what follows.
+      {"\x1bPa\x1b]b\x1b_1\x1bO\x01" "a", {Legacy(PcKey{0x19}, kAlt | kShift), Legacy(kA), Legacy(PcKey{0x1B}, kAlt),
+                                          Legacy(kB), Legacy(PcKey{0x0C}, kAlt | kShift), Legacy(kOne),
+                                          Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kA, kCtrl), Legacy(kA)}},
+      {"\x1b[27;5;97~", {Legacy(kA, kCtrl)}},
       // Parameters no key sends (too long, or numbers too big) are skipped.
       {"\x1b[28888888888888888888~b", {Legacy(kB)}},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~b", {Legacy(kB)}},
@@ -105,6 +123,36 @@ TEST(KeyDecoder, ReadsSplitAnywhereGiveTheSameKeys) {
     std::vector<std::string> bytes;
     for (char b : c.bytes) bytes.emplace_back(1, b);
     EXPECT_EQ(Decode(bytes), c.keys) << testing::PrintToString(c.bytes) << " byte by byte";
+  }
+}
+
+// Every control sequence of two bytes after "Esc [", bare and with
+// parameters between them, followed by an 'x'. Nothing crashes, every key is
+// a PC key, and the sequences with a private marker first, which no key
+// sends, give nothing: the 'x' alone.
+TEST(KeyDecoder, EveryTwoByteControlSequenceDecodesToAKeyOrNothing) {
+  const TerminalKey x = Legacy(PcKey{0x2D});
+  const std::vector<std::string> parameters = {"", "1", "=1", "1;5", "1;1:3", "27;5;97", ";", "0;0;0;0"};
+  for (int first = 0; first < 256; ++first) {
+    KeyDecoder d("xterm");
+    for (int second = 0; second < 256; ++second) {
+      for (const auto& p : parameters) {
+        const std::string bytes = std::string("\x1b[") + static_cast<char>(first) + p + static_cast<char>(second) + "x";
+        d.Feed(bytes);
+        d.Flush();
+        std::vector<TerminalKey> keys;
+        while (auto k = d.Next()) keys.push_back(*k);
+        ASSERT_FALSE(d.Waiting()) << testing::PrintToString(bytes);
+        for (const auto& k : keys) {
+          ASSERT_TRUE(k.key.make > 0 && k.key.make < 0x80 && k.modifiers <= 7) << testing::PrintToString(bytes);
+        }
+        const bool marker = std::string_view("<=>?").find(static_cast<char>(first)) != std::string_view::npos;
+        const bool final_byte = second >= 0x40 && second <= 0x7E;
+        if (marker && final_byte) {
+          ASSERT_EQ(keys, std::vector<TerminalKey>{x}) << testing::PrintToString(bytes);
+        }
+      }
+    }
   }
 }
 

@@ -15,7 +15,6 @@
 #include "contact_address.h"
 #include "tests/support/run_program.h"
 
-#ifdef PLASMA_FIXED_BIN
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,7 +218,6 @@ TEST(Tmux, ASignalAtThePromptRestoresTheTerminal) {
   }
 }
 
-#ifdef PLASMA_PALETTE_BIN
 TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Pane pane("env", PLASMA_PALETTE_BIN);
@@ -230,7 +228,19 @@ TEST(Tmux, ATapOfEscStopsThePortReadingProgram) {
   EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
   ExpectRestored(pane);
 }
-#endif
+
+// Sequences no key sends, with a private marker first: a terminal reply, or
+// a paste. The program keeps running and Esc still ends it.
+TEST(Tmux, SequencesNoKeySendsAreDroppedWithoutACrash) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env", PLASMA_PALETTE_BIN);
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  pane.Keys("-l " + Quote("\x1b[=R\x1b[?A\x1b[>1;5Z\x1b[<S\x1b[~\x1b[=1R"));
+  std::this_thread::sleep_for(300ms);
+  pane.Keys("Escape");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  ExpectRestored(pane);
+}
 
 TEST(Tmux, AKilledPaneEndsTheProgram) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -319,4 +329,3 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
 }
 
 }  // namespace
-#endif

@@ -60,8 +60,6 @@ int Unread(int master) {
   return n;
 }
 
-#ifdef PLASMA_FIXED_BIN
-
 // The program run on the slave as its controlling terminal.
 class Program {
  public:
@@ -211,8 +209,6 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
   program.Type("x");
   EXPECT_EQ(program.Exit(), 0);
 }
-
-#endif  // PLASMA_FIXED_BIN
 
 // The backend itself, on the slave as its standard input and output, in a
 // process of its own.

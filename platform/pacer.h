@@ -1,0 +1,37 @@
+// The frame rate of a run: a completed frame is held back until it is due.
+//
+// The clock is a parameter, so that pacing can be followed by moving time by
+// hand rather than by sleeping.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace pc {
+
+class Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
+  // Called while the frame is not yet due, with the time left (rounded up to
+  // a millisecond); it returns when input may have arrived or the time passed.
+  using Wait = std::function<void(std::chrono::milliseconds left)>;
+
+  // fps 0 paces nothing: no frame ever waits.
+  explicit Pacer(int fps, Now now = Clock::now);
+
+  // Mode 13h has just been set: its first frame is due one period from now.
+  void Start();
+
+  // A frame is complete: waits until it is due, then makes the next one due
+  // one period later. A frame that comes late builds up no debt: the frames
+  // after it are not hurried to make up for it.
+  void AwaitFrame(const Wait& wait);
+
+ private:
+  Clock::duration period_;
+  Now now_;
+  Clock::time_point next_{};
+};
+
+}  // namespace pc
