@@ -17,7 +17,13 @@ SERIES = [("plasma-array", "Array"), ("plasma-fixed", "Fixed"), ("plasma-tricks"
 BACKENDS = [("BM_TerminalFullChange", "terminal, all cells"),
             ("BM_TerminalTypicalChange", "terminal, animation"),
             ("BM_Terminal256TypicalChange", "terminal 256, anim."),
-            ("BM_WindowPresent/real_time", "window (offscreen)")]
+            ("BM_WindowPresent/real_time", "window (offscreen)"),
+            ("BM_CaptureGif/real_time", "record GIF"),
+            ("BM_CaptureGifCrt/real_time", "record GIF 1600x1200"),
+            ("BM_CaptureWebp/real_time", "record WebP"),
+            ("BM_CaptureWebpCrt/real_time", "record WebP 1600x1200"),
+            ("BM_CaptureMp4/real_time", "record MP4 1600x1200"),
+            ("BM_CaptureScreenshotPng/real_time", "screenshot PNG")]
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -162,7 +168,8 @@ def main():
     if any(bench.get(name) for name, _ in BACKENDS):
         print("terminal: encoding a 160 x 60-cell picture (true colour unless 256), every cell anew or each")
         print("plasma frame after the one before; window: palette, upload, scaled copy and present of one frame")
-        print("into a 960 x 720 window with SDL's offscreen video driver (wall time).")
+        print("into a 960 x 720 window with SDL's offscreen video driver (wall time); record: one full-screen")
+        print("plasma-tricks frame into a recording (every pixel changed), wall time on the program's thread.")
 
 
 if __name__ == "__main__":

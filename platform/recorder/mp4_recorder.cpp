@@ -29,9 +29,8 @@ struct Mp4Recorder::Encoder {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* convert = nullptr;
-  PixelScale scale;
   int width = 0, height = 0;
-  std::vector<std::uint32_t> bgra;  // the scaled picture, before conversion
+  std::vector<std::uint32_t> bgra;  // the screen in its colours, before scaling and conversion
 
   ~Encoder() {
     sws_freeContext(convert);
@@ -72,7 +71,9 @@ struct Mp4Recorder::Encoder {
     codec->color_trc = AVCOL_TRC_IEC61966_2_1;
     codec->gop_size = 2 * frame_rate.num / frame_rate.den;  // a key frame every two seconds
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+    // Fast enough to keep up with 70 frames a second at 1600 x 1200 on a
+    // busy machine (see the capture benchmarks).
+    av_opt_set(codec->priv_data, "preset", "superfast", 0);
     av_opt_set(codec->priv_data, "tune", "animation", 0);
     av_opt_set(codec->priv_data, "crf", "18", 0);
     if ((rc = avcodec_open2(codec, h264, nullptr)) < 0) return AvError(rc);
@@ -84,10 +85,12 @@ struct Mp4Recorder::Encoder {
     frame->width = width;
     frame->height = height;
     if ((rc = av_frame_get_buffer(frame, 0)) < 0) return AvError(rc);
-    convert = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+    // Scaled by whole pixels (5 times across, 6 or 5 times down: point
+    // sampling repeats each pixel) and converted in one pass.
+    convert = sws_getContext(kScreenWidth, kScreenHeight, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_POINT,
                              nullptr, nullptr, nullptr);
     if (!convert) return "cannot convert the picture to yuv420p";
-    bgra.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    bgra.resize(kScreenBytes);
 
     if ((rc = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return AvError(rc);
     AVDictionary* options = nullptr;
@@ -123,21 +126,12 @@ struct Mp4Recorder::Encoder {
       colours[i] = 0xFF000000u | std::uint32_t{Scale6To8(c.r)} << 16 | std::uint32_t{Scale6To8(c.g)} << 8 |
                    std::uint32_t{Scale6To8(c.b)};
     }
-    std::uint32_t* out = bgra.data();
-    for (int y = 0; y < kScreenHeight; ++y) {
-      const std::uint8_t* src = screen.data() + y * kScreenWidth;
-      std::uint32_t* first = out;
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const std::uint32_t c = colours[src[x]];
-        for (int i = 0; i < scale.x; ++i) *out++ = c;
-      }
-      for (int i = 1; i < scale.y; ++i, out += width) std::copy(first, first + width, out);
-    }
+    for (std::size_t i = 0; i < kScreenBytes; ++i) bgra[i] = colours[screen[i]];
     int rc = av_frame_make_writable(frame);
     if (rc < 0) return AvError(rc);
     const std::uint8_t* planes[1] = {reinterpret_cast<const std::uint8_t*>(bgra.data())};
-    const int strides[1] = {width * 4};
-    sws_scale(convert, planes, strides, 0, height, frame->data, frame->linesize);
+    const int strides[1] = {kScreenWidth * 4};
+    sws_scale(convert, planes, strides, 0, kScreenHeight, frame->data, frame->linesize);
     frame->pts = pts;
     return Encode(frame);
   }
@@ -152,7 +146,6 @@ Mp4Recorder::Mp4Recorder(RecorderSettings settings, std::FILE* messages)
   }
   av_log_set_level(AV_LOG_ERROR);
   auto encoder = std::make_unique<Encoder>();
-  encoder->scale = {5, settings_.square ? 5 : 6};
   encoder->width = Width();
   encoder->height = Height(settings_);
   error = encoder->Open(file_.writing_path(), RecordingRate(settings_.fps));
