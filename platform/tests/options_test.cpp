@@ -24,6 +24,28 @@ TEST(Options, NoneGiveTheDefaults) {
   EXPECT_FALSE(o->fullscreen);
   EXPECT_TRUE(o->screenshot.empty());
   EXPECT_TRUE(o->record.empty());
+  EXPECT_EQ(o->capture_aspect, CaptureAspect::kExact);
+  EXPECT_FALSE(o->record_format);
+}
+
+TEST(Options, TheShapeOfCapturesAndTheFormatOfTheHotKey) {
+  struct Case {
+    std::vector<std::string_view> args;
+    CaptureAspect aspect;
+    std::optional<CaptureFormat> format;
+  };
+  const Case cases[] = {
+      {{"--capture-aspect=crt"}, CaptureAspect::kCrt, std::nullopt},
+      {{"--capture-aspect", "4:3", "--record-format", "gif"}, CaptureAspect::kCrt, CaptureFormat::kGif},
+      {{"--capture-aspect=exact", "--record-format=mp4"}, CaptureAspect::kExact, CaptureFormat::kMp4},
+      {{"--record-format=webp"}, CaptureAspect::kExact, CaptureFormat::kWebp},
+  };
+  for (const Case& c : cases) {
+    auto o = Parse(c.args);
+    ASSERT_TRUE(o) << c.args[0];
+    EXPECT_EQ(o->capture_aspect, c.aspect) << c.args[0];
+    EXPECT_EQ(o->record_format, c.format) << c.args[0];
+  }
 }
 
 TEST(Options, TakeValuesJoinedOrSeparate) {
@@ -68,6 +90,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--scale="}, "invalid value '' for --scale (expected 1 to 16)"},
       {{"--display=tv"}, "invalid value 'tv' for --display (expected auto, none, terminal or window)"},
       {{"--aspect", "wide"}, "invalid value 'wide' for --aspect (expected crt or square)"},
+      {{"--capture-aspect=square"}, "invalid value 'square' for --capture-aspect (expected exact or crt)"},
+      {{"--record-format", "png"}, "invalid value 'png' for --record-format (expected webp, gif or mp4)"},
+      {{"--record-format"}, "option '--record-format' needs a value"},
       {{"--screenshot="}, "invalid value '' for --screenshot (expected a file name)"},
       {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
@@ -83,7 +108,8 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
   for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
-                             "--aspect", "--fullscreen", "--help"}) {
+                             "--aspect", "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4",
+                             "--fullscreen", "--help"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
