@@ -180,6 +180,18 @@ TEST_F(CapturesTest, NoScreenshotWithoutAFrame) {
                         "prog: no frame was drawn: screenshot 'shot.png' not written\n");
   std::ifstream in(dir_ + "/shot.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+
+  // A frame, then mode 13h again without one: the second time has none.
+  m.frame_buffer[0] = 4;
+  captures->FrameComplete(m);
+  captures->LeavingGraphics(m);
+  EXPECT_EQ(Messages(), "");
+  m.SetMode(kModeGraphics);
+  captures->LeavingGraphics(m);
+  EXPECT_EQ(Messages(), "prog: no frame was drawn: screenshot 'shot.png' not written\n");
+  const auto png = testing_support::ReadIndexedPng(dir_ + "/shot.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->pixels[0], 4);
 }
 
 TEST_F(CapturesTest, TheScreenshotOptionIsTheLastFrameOfGraphics) {

@@ -124,3 +124,30 @@ TEST(Mp4Recorder, AWriteErrorIsReportedOnce) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(Mp4Recorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
+  Recording rec;
+  std::uint64_t free = std::uint64_t{1} << 30;
+  RecorderSettings settings = rec.Settings();
+  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
+  {
+    Mp4Recorder recorder(settings, rec.messages);
+    for (int i = 0; i < 60 && recorder.recording(); ++i) {
+      if (i == 20) free = std::uint64_t{5} << 20;
+      recorder.FrameComplete(Blocks(i), DefaultPalette());
+    }
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(recorder.frames(), 32u);
+  }
+  EXPECT_EQ(rec.Messages(),
+            "prog: recording stopped: only 5 MB left on its file system; '" + rec.path + "' holds 32 frames\n");
+  auto mp4 = ReadMp4(rec.path);
+  ASSERT_TRUE(mp4);
+  EXPECT_EQ(mp4->frames, 32);
+}
+
+}  // namespace
+}  // namespace pc
