@@ -162,6 +162,7 @@ TEST(Record, ARunCutByASignalLeavesAValidFile) {
       ASSERT_FALSE(r.timed_out);
       // SIGQUIT ends the run by the signal itself, once the file is complete.
       EXPECT_EQ(r.exit_code, 128 + sig) << name;
+      EXPECT_EQ(r.signal, sig == SIGQUIT ? SIGQUIT : 0) << name;
       EXPECT_EQ(r.err, UntilInterrupted(path)) << name;
       EXPECT_EQ(Complete(path), "") << name << " after signal " << sig;
       // Nothing is left beside it.

@@ -73,7 +73,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   wait4(pid, &status, 0, &usage);
   result.max_rss_kb = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  else if (WIFSIGNALED(status)) {
+    result.exit_code = 128 + WTERMSIG(status);
+    result.signal = WTERMSIG(status);
+  }
   return result;
 }
 

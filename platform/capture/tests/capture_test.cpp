@@ -210,6 +210,7 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
   ASSERT_EQ(mkfifo((dir + "/pipe.webp").c_str(), 0600), 0);
   std::ofstream(dir + "/shot.png") << "x";
   fs::create_symlink("shot.png", dir + "/link.gif");
+  fs::create_symlink("later.png", dir + "/later.gif");  // to a file not there yet
   // A folder that may not be written in: as root, one of the kernel's.
   std::string locked = "/sys";
   if (geteuid() != 0) {
@@ -234,6 +235,7 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {"", dir + "/pipe.webp", "cannot record to '" + dir + "/pipe.webp': not a regular file"},
       {locked + "/a.png", "", "cannot write screenshot '" + locked + "/a.png': Permission denied"},
       {dir + "/shot.png", dir + "/link.gif", "--screenshot and --record name the same file '" + dir + "/link.gif'"},
+      {dir + "/later.png", dir + "/later.gif", "--screenshot and --record name the same file '" + dir + "/later.gif'"},
       {dir + "/folder.gif/../a.png", dir + "/a.png.gif", ""},
       {dir + "/folder.gif/../a.png", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a .gif, .webp or .mp4 file"},
   };
@@ -241,8 +243,8 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
     EXPECT_EQ(CheckCaptureFiles(c.screenshot, c.record, std::nullopt), c.error) << c.screenshot << " " << c.record;
   }
   // The checks leave nothing behind.
-  std::vector<std::string> expected = {"folder.gif", "link.gif", "pipe.webp", "shot.png"};
-  if (geteuid() != 0) expected.insert(expected.begin() + 2, "locked");
+  std::vector<std::string> expected = {"folder.gif", "later.gif", "link.gif", "pipe.webp", "shot.png"};
+  if (geteuid() != 0) expected.insert(expected.begin() + 3, "locked");
   EXPECT_EQ(Names(dir), expected);
 }
 

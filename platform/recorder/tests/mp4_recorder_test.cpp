@@ -85,7 +85,7 @@ TEST(Mp4Recorder, EveryFrameAtTheTrueRateInWholePixelsPlayableInABrowser) {
     EXPECT_EQ(mp4->codec, "h264");
     EXPECT_EQ(mp4->pixel_format, "yuv420p");
     EXPECT_EQ(mp4->width, 1600);
-    EXPECT_EQ(mp4->height, c.height);
+    ASSERT_EQ(mp4->height, c.height);
     EXPECT_EQ(mp4->rate_num, c.rate_num) << c.fps;
     EXPECT_EQ(mp4->rate_den, c.rate_den) << c.fps;
     EXPECT_EQ(mp4->frames, frames);
