@@ -69,6 +69,9 @@ struct Mp4Recorder::Encoder {
     codec->color_range = AVCOL_RANGE_MPEG;
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_IEC61966_2_1;
+    // Four threads of x264: at 1600 x 1200 each holds frames of its own, and
+    // its default (1.5 a core) took 630 MB here for 0.5 ms a frame less.
+    codec->thread_count = 4;
     codec->gop_size = 2 * frame_rate.num / frame_rate.den;  // a key frame every two seconds
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // Fast enough to keep up with 70 frames a second at 1600 x 1200 on a

@@ -26,6 +26,17 @@
 namespace pc {
 namespace {
 
+// The recordings this build makes, as its messages list them.
+#if defined(PLASMA_HAVE_WEBP) && defined(PLASMA_HAVE_MP4)
+constexpr const char* kRecordings = ".gif, .webp or .mp4";
+#elif defined(PLASMA_HAVE_WEBP)
+constexpr const char* kRecordings = ".gif or .webp";
+#elif defined(PLASMA_HAVE_MP4)
+constexpr const char* kRecordings = ".gif or .mp4";
+#else
+constexpr const char* kRecordings = ".gif";
+#endif
+
 using testing_support::DecodedGif;
 using testing_support::ReadGif;
 
@@ -272,7 +283,7 @@ TEST(Record, AFileThatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {{"--record", dir + "/folder.gif"}, "cannot record to '" + dir + "/folder.gif': Is a directory"},
       {{"--record", dir + "/pipe.gif"}, "cannot record to '" + dir + "/pipe.gif': not a regular file"},
       {{"--record", dir + "/x.avi"},
-       "cannot record to '" + dir + "/x.avi': a recording is a " + std::string(PLASMA_TEST_RECORDINGS) + " file"},
+       "cannot record to '" + dir + "/x.avi': a recording is a " + std::string(kRecordings) + " file"},
       {{"--screenshot", dir + "/x.gif"}, "cannot write screenshot '" + dir + "/x.gif': a screenshot is a .png file"},
       {{"--screenshot", dir + "/x.png", "--record", dir + "/./x.png.gif"}, ""},
   };

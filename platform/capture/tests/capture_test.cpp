@@ -21,6 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The recordings this build makes, as its messages list them.
+#if defined(PLASMA_HAVE_WEBP) && defined(PLASMA_HAVE_MP4)
+constexpr const char* kRecordings = ".gif, .webp or .mp4";
+#elif defined(PLASMA_HAVE_WEBP)
+constexpr const char* kRecordings = ".gif or .webp";
+#elif defined(PLASMA_HAVE_MP4)
+constexpr const char* kRecordings = ".gif or .mp4";
+#else
+constexpr const char* kRecordings = ".gif";
+#endif
+
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -228,8 +239,8 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {dir + "/shot.png", "", ""},  // there already: replaced when the new one is complete
       {dir + "/a.jpg", "", "cannot write screenshot '" + dir + "/a.jpg': a screenshot is a .png file"},
       {dir + "/a", "", "cannot write screenshot '" + dir + "/a': a screenshot is a .png file"},
-      {"", dir + "/a.avi", "cannot record to '" + dir + "/a.avi': a recording is a .gif, .webp or .mp4 file"},
-      {"", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a .gif, .webp or .mp4 file"},
+      {"", dir + "/a.avi", "cannot record to '" + dir + "/a.avi': a recording is a " + std::string(kRecordings) + " file"},
+      {"", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
       {dir + "/missing/a.png", "", "cannot write screenshot '" + dir + "/missing/a.png': No such file or directory"},
       {"", dir + "/folder.gif", "cannot record to '" + dir + "/folder.gif': Is a directory"},
       {"", dir + "/pipe.webp", "cannot record to '" + dir + "/pipe.webp': not a regular file"},
@@ -237,7 +248,7 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {dir + "/shot.png", dir + "/link.gif", "--screenshot and --record name the same file '" + dir + "/link.gif'"},
       {dir + "/later.png", dir + "/later.gif", "--screenshot and --record name the same file '" + dir + "/later.gif'"},
       {dir + "/folder.gif/../a.png", dir + "/a.png.gif", ""},
-      {dir + "/folder.gif/../a.png", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a .gif, .webp or .mp4 file"},
+      {dir + "/folder.gif/../a.png", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckCaptureFiles(c.screenshot, c.record, std::nullopt), c.error) << c.screenshot << " " << c.record;
