@@ -38,7 +38,8 @@ class RecordingReport {
   void EndProgressLine(std::uint64_t frames);
   // "<program>: recording stopped: cannot write '<path>': <reason>"
   void CannotWrite(const std::string& reason);
-  // "<program>: recording stopped: <why>; '<path>' holds <n> frames"
+  // "<program>: recording stopped: <why>; '<path>' holds <n> frames", unless
+  // completing the file failed and said so already.
   void Stopped(const std::string& why, std::uint64_t frames);
   // "<program>: no frame was recorded: '<path>' not written"
   void NothingRecorded();
@@ -52,6 +53,7 @@ class RecordingReport {
   const RecorderSettings& settings_;
   std::FILE* messages_;
   bool progress_shown_ = false;
+  bool failed_ = false;  // a write failure was reported
 };
 
 }  // namespace pc

@@ -266,5 +266,23 @@ TEST(WebpRecorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
   EXPECT_EQ(webp->frames.size(), 32u);
 }
 
+// Stopped for room, the file could not be completed either: one line, the
+// one that says so.
+TEST(WebpRecorder, AStopWhoseFileCannotBeCompletedSaysOnlyThat) {
+  Recording rec;
+  RecorderSettings settings = rec.Settings();
+  settings.path = "/dev/full";
+  settings.free_space = [](const std::string&) { return std::optional<std::uint64_t>(1 << 20); };
+  WebpRecorder recorder(settings, rec.messages);
+  Surface frame{};
+  for (int i = 0; i < 20; ++i) {
+    // The frames are small enough to stay in the buffer until the end.
+    frame[static_cast<std::size_t>(i)] = 1;
+    recorder.FrameComplete(frame, DefaultPalette());
+  }
+  EXPECT_FALSE(recorder.recording());
+  EXPECT_EQ(rec.Messages(), "prog: recording stopped: cannot write '/dev/full': No space left on device\n");
+}
+
 }  // namespace
 }  // namespace pc
