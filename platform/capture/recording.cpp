@@ -34,10 +34,12 @@ void RecordingReport::EndProgressLine(std::uint64_t frames) {
 }
 
 void RecordingReport::CannotWrite(const std::string& reason) {
+  failed_ = true;
   Line("recording stopped: cannot write '" + settings_.path + "': " + reason);
 }
 
 void RecordingReport::Stopped(const std::string& why, std::uint64_t frames) {
+  if (failed_) return;
   Line("recording stopped: " + why + "; '" + settings_.path + "' holds " + std::to_string(frames) + " frames");
 }
 
