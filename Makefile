@@ -51,7 +51,7 @@ run: build
 
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-test: test-release test-sanitize test-fuzz
+test: test-release test-sanitize test-fuzz test-package
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -66,6 +66,33 @@ test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt $(FUZZ_PLAIN_DIR)/CMakeCache.txt
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
 	cmake --build $(FUZZ_PLAIN_DIR) -j $(JOBS) --target fuzz_terminal_keys
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
+
+# The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built as Debian builds its
+# packages: installed under /usr, with the compiler and linker flags of
+# dpkg-buildflags, all hardening on.
+PACKAGE_DIR ?= build-package
+.PHONY: package test-package clean-package
+
+$(PACKAGE_DIR)/CMakeCache.txt: | deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DPLASMA_WERROR=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+package: deps $(PACKAGE_DIR)/CMakeCache.txt
+	cmake $(PACKAGE_DIR) >/dev/null
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+
+# The package installed into a scratch root and checked there.
+test-package: package
+	bash packaging/tests/package_test.sh $(PACKAGE_DIR)
+
+clean: clean-package
+clean-package:
+	rm -rf $(PACKAGE_DIR)
 
 # As long as it is given: make fuzz FUZZ_TIME=3600 (default: until interrupted).
 fuzz: deps $(FUZZ_DIR)/CMakeCache.txt

@@ -13,7 +13,7 @@ namespace bench {
 namespace {
 
 using pc::terminal::CellEncoder;
-using pc::terminal::ColorMode;
+using pc::terminal::ColourMode;
 using pc::terminal::Rgb;
 
 constexpr int kColumns = 160, kCellRows = 60;
@@ -22,7 +22,7 @@ constexpr int kColumns = 160, kCellRows = 60;
 // them for a terminal of that size.
 std::vector<std::vector<Rgb>> Pictures(int count) {
   const auto table = plasma_tricks::BuildSineTable();
-  const auto palette = pc::terminal::PaletteColors(pc::DefaultPalette());
+  const auto palette = pc::terminal::PaletteColours(pc::DefaultPalette());
   pc::terminal::Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, kColumns, 2 * kCellRows);
   static pc::Surface frame;
   std::vector<std::vector<Rgb>> pictures;
@@ -39,7 +39,7 @@ pc::terminal::Placement Place() { return {kColumns, kCellRows, 0, 0, kColumns, 2
 
 // full: the encoder forgets what is on the screen before each picture, so
 // every cell is written; typical: each picture after the one before it.
-void EncoderLoop(benchmark::State& state, ColorMode mode, bool full) {
+void EncoderLoop(benchmark::State& state, ColourMode mode, bool full) {
   const auto pictures = Pictures(64);
   CellEncoder encoder(mode);
   encoder.Reset(Place());
@@ -61,9 +61,9 @@ void EncoderLoop(benchmark::State& state, ColorMode mode, bool full) {
       benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_TerminalFullChange(benchmark::State& state) { EncoderLoop(state, ColorMode::kTrueColor, true); }
-void BM_TerminalTypicalChange(benchmark::State& state) { EncoderLoop(state, ColorMode::kTrueColor, false); }
-void BM_Terminal256TypicalChange(benchmark::State& state) { EncoderLoop(state, ColorMode::k256, false); }
+void BM_TerminalFullChange(benchmark::State& state) { EncoderLoop(state, ColourMode::kTrueColour, true); }
+void BM_TerminalTypicalChange(benchmark::State& state) { EncoderLoop(state, ColourMode::kTrueColour, false); }
+void BM_Terminal256TypicalChange(benchmark::State& state) { EncoderLoop(state, ColourMode::k256, false); }
 BENCHMARK(BM_TerminalFullChange);
 BENCHMARK(BM_TerminalTypicalChange);
 BENCHMARK(BM_Terminal256TypicalChange);

@@ -21,10 +21,10 @@ Surface Plasma(int t) {
   return s;
 }
 
-void Frame(benchmark::State& state, ColorMode mode) {
+void Frame(benchmark::State& state, ColourMode mode) {
   const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), Aspect::kCrt);
   const Surface frames[2] = {Plasma(0), Plasma(7)};
-  const auto colors = PaletteColors(DefaultPalette());
+  const auto colors = PaletteColours(DefaultPalette());
   Resampler resampler(kScreenWidth, kScreenHeight, p.width, p.height);
   CellEncoder encoder(mode);
   encoder.Reset(p);
@@ -42,9 +42,9 @@ void Frame(benchmark::State& state, ColorMode mode) {
   state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
-void TrueColor(benchmark::State& state) { Frame(state, ColorMode::kTrueColor); }
-void Colors256(benchmark::State& state) { Frame(state, ColorMode::k256); }
-void Colors16(benchmark::State& state) { Frame(state, ColorMode::k16); }
+void TrueColor(benchmark::State& state) { Frame(state, ColourMode::kTrueColour); }
+void Colors256(benchmark::State& state) { Frame(state, ColourMode::k256); }
+void Colors16(benchmark::State& state) { Frame(state, ColourMode::k16); }
 
 BENCHMARK(TrueColor)->Args({80, 24})->Args({100, 40})->Args({200, 60})->Args({320, 100})->Unit(benchmark::kMicrosecond);
 BENCHMARK(Colors256)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);

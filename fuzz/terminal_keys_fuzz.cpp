@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_relay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pc::terminal;

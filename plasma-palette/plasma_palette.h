@@ -26,10 +26,8 @@ SineTableType BuildSineTable();
 
 // ---- Palette -------------------------------------------------------------
 
-struct Colour {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  friend constexpr bool operator==(const Colour&, const Colour&) = default;
-};
+// A palette entry as the VGA colour registers hold it: 6 bits a component.
+using Colour = pc::Rgb6;
 
 inline constexpr int kBands = 8;
 inline constexpr int kBandLength = 16;
@@ -79,7 +77,7 @@ void SetUpPalette(PortOutFn&& port_out) {
   for (int i = 0; i < kBandLength; ++i) {
     for (int band = 0; band < kBands; ++band) {
       const Colour c = BandColour(band, i);
-      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.red, c.green, c.blue);
+      SetColor(port_out, static_cast<std::uint8_t>(kBandLength * band + i), c.r, c.g, c.b);
     }
   }
 }

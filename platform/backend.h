@@ -37,8 +37,10 @@ class Backend {
   virtual void Present(const Machine& machine) = 0;
   // Hands over the host's pending input as key events, without waiting.
   virtual void PumpInput(Machine& machine) = 0;
-  // Waits until input may have arrived, a signal came, or the timeout passed.
-  virtual void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) = 0;
+  // Waits until input may have arrived or the timeout passed. A signal need
+  // not end the wait: the host keeps its timeouts short and looks at its
+  // signals between them.
+  virtual void WaitForInput(const Machine& machine, std::chrono::milliseconds timeout) = 0;
   // The user asked the host to stop (a closed window): from then on every
   // keyboard poll sees Esc.
   virtual bool CloseRequested() const { return false; }

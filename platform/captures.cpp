@@ -30,7 +30,7 @@ class ScreenCaptures final : public Captures {
 
   RecordingStart StartRecording(const std::string& path, bool progress) override {
     RecorderSettings recorder_settings{path, settings_.program, settings_.fps, progress, settings_.capture_aspect};
-    recorder_settings.square = settings_.display_aspect == Aspect::kSquare;
+    recorder_settings.square = settings_.square_pixels;
     auto recorder = MakeRecorder(std::move(recorder_settings), messages_);
     if (!recorder) return RecordingStart::kUnsupported;
     if (!recorder->recording()) return RecordingStart::kNotWritten;
@@ -97,7 +97,10 @@ class ScreenCaptures final : public Captures {
   void StopRecording() noexcept {
     if (!recorder_) return;
     recorder_->Finish();
-    recorder_.reset();
+    // Not reset(): inlined into FrameComplete, its temporary would give every
+    // frame a stack frame of its own under AddressSanitizer's use-after-return
+    // check, and long runs there would not keep flat memory.
+    delete recorder_.release();
   }
 
   void SaveScreenshot(const Machine& machine) noexcept {
@@ -121,7 +124,7 @@ class ScreenCaptures final : public Captures {
   // Mode 13h in the shape asked for, or the text screen as the window shows it.
   IndexedPicture Picture(const Machine& machine) const {
     if (machine.graphics()) return ScreenPicture(machine.frame_buffer, machine.palette(), settings_.capture_aspect);
-    return TextPicture(machine.text, settings_.display_aspect);
+    return TextPicture(machine.text, settings_.square_pixels);
   }
 
   CaptureFormat HotKeyFormat() const {

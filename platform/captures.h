@@ -14,7 +14,6 @@
 #include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
 #include "platform/machine.h"
-#include "platform/options.h"
 
 namespace pc {
 
@@ -24,9 +23,10 @@ struct CapturesSettings {
   int fps = 0;             // the pacing, for the delays of a recording; 0 for unpaced
   // Screenshots and recordings as the exact 320 x 200, or 4:3 by whole pixels.
   CaptureAspect capture_aspect = CaptureAspect::kExact;
-  // The window's shape: for screenshots of the text screen (nine-dot or
-  // eight-dot cells) and the pixels of an MP4 (5 x 6 or 5 x 5).
-  Aspect display_aspect = Aspect::kCrt;
+  // The window shows square pixels (not the CRT's 4:3): screenshots of the
+  // text screen in eight-dot cells, not nine, and the pixels of an MP4 5 x 5,
+  // not 5 x 6.
+  bool square_pixels = false;
   // What the recording hot key writes; unset: WebP, or GIF without it.
   std::optional<CaptureFormat> record_format = std::nullopt;
 };

@@ -14,8 +14,8 @@ class Headless final : public Backend {
   ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override { return WriteConsoleLine(line); }
   void Present(const Machine&) override {}
   void PumpInput(Machine&) override {}
-  // Nothing ever types here; the host's waits only end on signals.
-  void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
+  // Nothing ever types here: every wait lasts its whole timeout.
+  void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override {
     std::this_thread::sleep_for(timeout);
   }
   void Restore() noexcept override { std::fflush(stdout); }

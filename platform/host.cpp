@@ -214,7 +214,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
-                                options->aspect, options->record_format});
+                                options->aspect == Aspect::kSquare, options->record_format});
   const std::string record = options->record;
   InstallSignalHandlers();
   // Headless, a long recording shows how far it got, on a terminal only.

@@ -34,6 +34,8 @@ inline constexpr PcKey kTab{0x0F};
 inline constexpr PcKey kEnter{0x1C};
 inline constexpr PcKey kLeftCtrl{0x1D};
 inline constexpr PcKey kLeftShift{0x2A};
+inline constexpr PcKey kZ{0x2C};  // with Ctrl, the stop key of a terminal
+inline constexpr PcKey kC{0x2E};  // with Ctrl, the interrupt key
 inline constexpr PcKey kRightShift{0x36};
 inline constexpr PcKey kLeftAlt{0x38};
 inline constexpr PcKey kSpace{0x39};

@@ -76,9 +76,9 @@ class Machine {
   std::optional<std::uint8_t> TakeKey();
 
   const std::deque<QueueEntry>& queue() const { return queue_; }
-  void PushQueue(QueueEntry entry);
 
  private:
+  void PushQueue(QueueEntry entry);
   std::optional<QueueEntry> Translate(PcKey key) const;
   void ResetPalette();
 

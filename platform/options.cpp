@@ -160,7 +160,7 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "                      what the recording hot key writes (default webp)\n"
       "  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
-      "  --aspect=crt|square pixel shape: the 4:3 screen of a CRT (default) or square\n"
+      "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
       "  -h, --help          show this help and exit\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";

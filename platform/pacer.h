@@ -4,6 +4,7 @@
 // hand rather than by sleeping.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -13,9 +14,6 @@ class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
-  // Called while the frame is not yet due, with the time left (rounded up to
-  // a millisecond); it returns when input may have arrived or the time passed.
-  using Wait = std::function<void(std::chrono::milliseconds left)>;
 
   // fps 0 paces nothing: no frame ever waits.
   explicit Pacer(int fps, Now now = Clock::now);
@@ -25,8 +23,17 @@ class Pacer {
 
   // A frame is complete: waits until it is due, then makes the next one due
   // one period later. A frame that comes late builds up no debt: the frames
-  // after it are not hurried to make up for it.
-  void AwaitFrame(const Wait& wait);
+  // after it are not hurried to make up for it. `wait(left)` is called while
+  // the frame is not yet due, with the time left rounded up to a millisecond;
+  // it returns when input may have arrived or the time passed.
+  template <typename Wait>
+  void AwaitFrame(Wait wait) {
+    if (period_ == Clock::duration::zero()) return;
+    for (auto now = now_(); now < next_; now = now_()) {
+      wait(std::chrono::ceil<std::chrono::milliseconds>(next_ - now));
+    }
+    next_ = std::max(next_ + period_, now_());
+  }
 
  private:
   Clock::duration period_;

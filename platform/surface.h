@@ -13,6 +13,12 @@ inline constexpr std::size_t kScreenBytes = 64000;
 
 using Surface = std::array<std::uint8_t, kScreenBytes>;
 
+// A rectangle of pixels: its top-left corner and its size.
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
 // One palette entry as the VGA colour registers hold it: 6 bits a component.
 struct Rgb6 {
   std::uint8_t r = 0, g = 0, b = 0;

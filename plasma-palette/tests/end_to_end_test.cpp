@@ -32,7 +32,7 @@ std::vector<std::array<std::uint8_t, 3>> ExpectedPngPalette() {
   std::vector<std::array<std::uint8_t, 3>> plte;
   for (int n = 0; n < 256; ++n) {
     const Colour c = PaletteColour(static_cast<std::uint8_t>(n));
-    plte.push_back({pc::Scale6To8(c.red), pc::Scale6To8(c.green), pc::Scale6To8(c.blue)});
+    plte.push_back({pc::Scale6To8(c.r), pc::Scale6To8(c.g), pc::Scale6To8(c.b)});
   }
   return plte;
 }

@@ -112,10 +112,10 @@ TEST(Palette, EntriesAndBandJoins) {
     EXPECT_EQ(Entry(p, n + 1), c) << "entry " << n + 1;
   }
   // The two joins that step by 2 in blue.
-  EXPECT_EQ(Entry(p, 15).blue, 2);
-  EXPECT_EQ(Entry(p, 16).blue, 0);
-  EXPECT_EQ(Entry(p, 127).blue, 30);
-  EXPECT_EQ(Entry(p, 128).blue, 32);
+  EXPECT_EQ(Entry(p, 15).b, 2);
+  EXPECT_EQ(Entry(p, 16).b, 0);
+  EXPECT_EQ(Entry(p, 127).b, 30);
+  EXPECT_EQ(Entry(p, 128).b, 32);
 
   for (int n = 0; n < 128; ++n) EXPECT_EQ(Entry(p, n + 128), Entry(p, n)) << n;
   for (int n = 0; n < 256; ++n) EXPECT_EQ(Entry(p, n), PaletteColour(static_cast<std::uint8_t>(n))) << n;
@@ -126,7 +126,7 @@ TEST(Palette, RampsStepBy4ExceptTheBlueOfTheFirstAndLastBand) {
   for (int band = 0; band < kBands; ++band) {
     for (int i = 1; i < kBandLength; ++i) {
       const Colour a = Entry(p, 16 * band + i - 1), b = Entry(p, 16 * band + i);
-      const int dr = std::abs(a.red - b.red), dg = std::abs(a.green - b.green), db = std::abs(a.blue - b.blue);
+      const int dr = std::abs(a.r - b.r), dg = std::abs(a.g - b.g), db = std::abs(a.b - b.b);
       const bool blue_ramp = band == 0 || band == 7;
       EXPECT_TRUE(dr == 0 || dr == 4) << band << "/" << i;
       EXPECT_TRUE(dg == 0 || dg == 4) << band << "/" << i;

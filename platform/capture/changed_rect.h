@@ -7,11 +7,6 @@
 
 namespace pc {
 
-struct Rect {
-  int left = 0, top = 0, width = 0, height = 0;
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
-
 // The smallest rectangle that holds every byte where the two pictures differ,
 // or nothing when they are equal.
 std::optional<Rect> ChangedRect(const Surface& before, const Surface& after);

@@ -23,8 +23,8 @@ IndexedPicture ScreenPicture(const Surface& screen, const Palette& palette, Capt
   return picture;
 }
 
-IndexedPicture TextPicture(const TextScreen& text, Aspect aspect) {
-  const int cell = window::TextCellWidth(aspect);
+IndexedPicture TextPicture(const TextScreen& text, bool square_pixels) {
+  const int cell = window::TextCellWidth(square_pixels ? Aspect::kSquare : Aspect::kCrt);
   const window::Size size = window::TextPixels(cell);
   std::vector<window::Argb> argb(static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h));
   window::DrawText(text, cell, {}, argb);
@@ -37,7 +37,7 @@ IndexedPicture TextPicture(const TextScreen& text, Aspect aspect) {
     picture.colours.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                                static_cast<std::uint8_t>(c)});
   }
-  if (aspect == Aspect::kCrt) {
+  if (!square_pixels) {
     // 720 x 400 fills a 4:3 frame: a pixel is 1/27 of a unit wide, 1/20 tall.
     picture.phys_x = 27;
     picture.phys_y = 20;

@@ -4,7 +4,6 @@
 
 #include "platform/capture/capture_scale.h"
 #include "platform/machine.h"
-#include "platform/options.h"
 #include "platform/png_writer.h"
 
 namespace pc {
@@ -14,8 +13,8 @@ namespace pc {
 IndexedPicture ScreenPicture(const Surface& screen, const Palette& palette, CaptureAspect aspect);
 
 // The 80 x 25 text screen in the console font, light grey on black, without
-// the cursor: nine-dot cells (720 x 400, pHYs 27:20 for the 4:3 screen) for
-// the CRT's shape, eight-dot cells (640 x 400, square pixels) for square.
-IndexedPicture TextPicture(const TextScreen& text, Aspect aspect);
+// the cursor: nine-dot cells (720 x 400, pHYs 27:20 for the 4:3 screen) as a
+// CRT shows it, or eight-dot cells (640 x 400) with square pixels.
+IndexedPicture TextPicture(const TextScreen& text, bool square_pixels);
 
 }  // namespace pc

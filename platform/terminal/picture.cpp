@@ -6,7 +6,7 @@
 
 namespace pc::terminal {
 
-std::vector<Rgb> PaletteColors(const Palette& palette) {
+std::vector<Rgb> PaletteColours(const Palette& palette) {
   std::vector<Rgb> colors(palette.size());
   for (std::size_t i = 0; i < palette.size(); ++i) {
     colors[i] = {Scale6To8(palette[i].r), Scale6To8(palette[i].g), Scale6To8(palette[i].b)};
@@ -132,12 +132,12 @@ void Resampler::Vertical(std::span<Rgb> out) {
   }
 }
 
-ColorMode ColorModeFor(const char* term, const char* colorterm) {
+ColourMode ColourModeFor(const char* term, const char* colorterm) {
   const std::string_view t = term ? term : "";
   const std::string_view ct = colorterm ? colorterm : "";
-  if (t == "linux") return ColorMode::k16;
-  if (ct == "truecolor" || ct == "24bit") return ColorMode::kTrueColor;
-  return ColorMode::k256;
+  if (t == "linux") return ColourMode::k16;
+  if (ct == "truecolor" || ct == "24bit") return ColourMode::kTrueColour;
+  return ColourMode::k256;
 }
 
 namespace {
@@ -250,11 +250,11 @@ void CellEncoder::Reset(const Placement& placement) {
 // codes of the mode.
 std::uint64_t CellEncoder::CellCode(Rgb top, Rgb bottom) const {
   switch (mode_) {
-    case ColorMode::kTrueColor:
+    case ColourMode::kTrueColour:
       return Pack(top) | std::uint64_t{Pack(bottom)} << 24;
-    case ColorMode::k256:
+    case ColourMode::k256:
       return Nearest256(top) | std::uint64_t{Nearest256(bottom)} << 24;
-    case ColorMode::k16: {
+    case ColourMode::k16: {
       // The background has only the eight dark colours: a bright lower pixel
       // is drawn as the foreground of the lower half block instead.
       const Basic16Table& table = Table16();
@@ -305,7 +305,7 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
         bool first = true;
         if (f != fg) {
           switch (mode_) {
-            case ColorMode::kTrueColor:
+            case ColourMode::kTrueColour:
               p = Text(p, "38;2;");
               p = Number(p, f >> 16);
               *p++ = ';';
@@ -313,11 +313,11 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
               *p++ = ';';
               p = Number(p, f & 0xFF);
               break;
-            case ColorMode::k256:
+            case ColourMode::k256:
               p = Text(p, "38;5;");
               p = Number(p, f);
               break;
-            case ColorMode::k16:
+            case ColourMode::k16:
               p = Text(p, f >= 8 ? "1;3" : "22;3");
               *p++ = static_cast<char>('0' + (f & 7));
               break;
@@ -327,7 +327,7 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
         if (b != bg) {
           if (!first) *p++ = ';';
           switch (mode_) {
-            case ColorMode::kTrueColor:
+            case ColourMode::kTrueColour:
               p = Text(p, "48;2;");
               p = Number(p, b >> 16);
               *p++ = ';';
@@ -335,11 +335,11 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
               *p++ = ';';
               p = Number(p, b & 0xFF);
               break;
-            case ColorMode::k256:
+            case ColourMode::k256:
               p = Text(p, "48;5;");
               p = Number(p, b);
               break;
-            case ColorMode::k16:
+            case ColourMode::k16:
               *p++ = '4';
               *p++ = static_cast<char>('0' + (b & 7));
               break;

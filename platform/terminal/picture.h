@@ -21,7 +21,7 @@ struct Rgb {
 };
 
 // The palette as 8-bit colours.
-std::vector<Rgb> PaletteColors(const Palette& palette);
+std::vector<Rgb> PaletteColours(const Palette& palette);
 
 // Where the picture stands: `width` x `height` pixels (two pixel rows to a
 // cell row), its top-left cell at column `left`, row `top` (0-based).
@@ -69,10 +69,10 @@ class Resampler {
   std::vector<std::uint32_t> row_acc_;   // one output row being summed, the same layout
 };
 
-enum class ColorMode { kTrueColor, k256, k16 };
+enum class ColourMode { kTrueColour, k256, k16 };
 
 // The colour mode for a terminal, from its TERM and COLORTERM.
-ColorMode ColorModeFor(const char* term, const char* colorterm);
+ColourMode ColourModeFor(const char* term, const char* colorterm);
 
 // The colour of the 256-colour palette (cube and grey ramp, 16..255) nearest
 // to c, and of the 16 basic colours (VGA shades, ANSI order; to the nearest
@@ -85,8 +85,8 @@ Rgb Basic16(int index);
 // picture it wrote before.
 class CellEncoder {
  public:
-  explicit CellEncoder(ColorMode mode) : mode_(mode) {}
-  ColorMode mode() const { return mode_; }
+  explicit CellEncoder(ColourMode mode) : mode_(mode) {}
+  ColourMode mode() const { return mode_; }
   // A new placement, or a screen that no longer shows what was written: the
   // next Encode writes every cell.
   void Reset(const Placement& placement);
@@ -97,7 +97,7 @@ class CellEncoder {
  private:
   std::uint64_t CellCode(Rgb top, Rgb bottom) const;
 
-  ColorMode mode_;
+  ColourMode mode_;
   Placement placement_;
   std::vector<std::uint64_t> shown_;  // per cell; kUnknown where not known
   std::vector<char> buffer_;

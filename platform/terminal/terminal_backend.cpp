@@ -3,7 +3,7 @@
 // Text mode is the terminal's normal screen; mode 13h is drawn on the
 // alternate screen in half-block cells. Everything that changes the terminal
 // is undone on every way out, also from signal handlers, with a sequence
-// prepared beforehand.
+// prepared beforehand (saved_terminal.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -20,7 +20,9 @@
 
 #include "platform/backend_factories.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_relay.h"
 #include "platform/terminal/picture.h"
+#include "platform/terminal/saved_terminal.h"
 
 namespace pc {
 namespace {
@@ -28,227 +30,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using terminal::CellEncoder;
-using terminal::ColorMode;
+using terminal::ColourMode;
+using terminal::g_blocking_out;
+using terminal::g_continued;
+using terminal::g_resized;
+using terminal::g_saved;
+using terminal::g_wake;
+using terminal::InstallHandlers;
 using terminal::KeyDecoder;
 using terminal::KeyRelay;
+using terminal::kCancel;
+using terminal::kKeyboardPop;
+using terminal::kKeyboardPush;
+using terminal::kSyncBegin;
+using terminal::kSyncEnd;
 using terminal::Placement;
 using terminal::Resampler;
+using terminal::RestoreTerminal;
 using terminal::Rgb;
+using terminal::Store;
 using terminal::TerminalKey;
-
-// --- What the signal handlers need, set up before any handler runs. -------
-
-constexpr const char kCancel[] = "\x18";  // ends a sequence cut off mid-way
-constexpr const char kSyncBegin[] = "\x1b[?2026h";
-constexpr const char kSyncEnd[] = "\x1b[?2026l";
-// Keyboard protocol: disambiguate, report releases, every key as a sequence.
-constexpr const char kKeyboardPush[] = "\x1b[>11u";
-constexpr const char kKeyboardPop[] = "\x1b[<u";
-
-struct Saved {
-  int in = -1, out = -1;  // out: the terminal opened anew, for writes that never block
-  termios attributes{};
-  volatile std::sig_atomic_t changed = 0;     // the terminal is ours to restore
-  volatile std::sig_atomic_t alternate = 0;   // the alternate screen is shown
-  char leave_normal[96]{};
-  std::size_t leave_normal_size = 0;
-  char leave_alternate[96]{};
-  std::size_t leave_alternate_size = 0;
-};
-Saved g_saved;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_continued = 0;
-int g_wake[2] = {-1, -1};
-
-void Wake() {
-  if (g_wake[1] >= 0) {
-    const char b = 0;
-    [[maybe_unused]] const auto n = write(g_wake[1], &b, 1);
-  }
-}
-
-// The longest wait for a terminal that takes no more output: in a frame, and
-// in the restore on the way out.
-constexpr int kStalledMs = 1000;
-constexpr int kRestoreWaitMs = 250;
-constexpr int kRestoreTries = 4;
-
-// Whether writes to g_saved.out can block (the terminal could not be opened
-// anew): then each write is short and waits for room first.
-bool g_blocking_out = false;
-constexpr std::size_t kBlockingChunk = 256;
-
-bool WaitWritable(int fd, int ms) {
-  pollfd pfd{fd, POLLOUT, 0};
-  return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLOUT);
-}
-
-// Writes for the restore, safe in a signal handler: waits a bounded time for
-// a terminal that does not read, then gives up.
-void WriteForRestore(int fd, const char* p, std::size_t n) {
-  for (int tries = 0; n > 0 && tries < kRestoreTries;) {
-    if (!WaitWritable(fd, kRestoreWaitMs)) {
-      ++tries;
-      continue;
-    }
-    const ssize_t w = write(fd, p, g_blocking_out ? std::min(n, kBlockingChunk) : n);
-    if (w > 0) {
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    } else if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
-      return;
-    } else {
-      ++tries;
-    }
-  }
-}
-
-// The program's own output. Returns the number of bytes written: fewer than
-// n when the terminal failed (errno set), took nothing for kStalledMs, a
-// signal came that is not one of the notes handled here (the host acts on
-// it), or a handler gave the terminal back to the shell meanwhile.
-std::size_t WriteRaw(int fd, const char* p, std::size_t n) {
-  std::size_t done = 0;
-  sigset_t stop, old;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  while (done < n) {
-    const std::sig_atomic_t resized = g_resized, continued = g_continued;
-    const auto foreign_signal = [&] { return g_resized == resized && g_continued == continued; };
-    if (g_blocking_out) {
-      pollfd pfd{fd, POLLOUT, 0};
-      const int ready = poll(&pfd, 1, kStalledMs);
-      if (ready == 0) {
-        errno = EAGAIN;
-        return done;
-      }
-      if (ready < 0) {
-        if (errno != EINTR || foreign_signal()) return done;
-        continue;
-      }
-    }
-    // A stop between the check and the write would let the write go to the
-    // shell's screen: the stop waits until the write is done.
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
-    if (!g_saved.changed) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      errno = EINTR;
-      return done;
-    }
-    const ssize_t w = write(fd, p + done, g_blocking_out ? std::min(n - done, kBlockingChunk) : n - done);
-    const int write_errno = errno;
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = write_errno;
-    if (w > 0) {
-      done += static_cast<std::size_t>(w);
-    } else if (w == 0 || (errno != EAGAIN && errno != EINTR)) {
-      return done;
-    } else if (errno == EINTR) {
-      if (foreign_signal()) return done;
-    } else {
-      pollfd pfd{fd, POLLOUT, 0};
-      const int ready = poll(&pfd, 1, kStalledMs);
-      if (ready == 0) {
-        errno = EAGAIN;
-        return done;
-      }
-      if (ready < 0 && (errno != EINTR || foreign_signal())) return done;
-    }
-  }
-  return done;
-}
-
-// Only async-signal-safe calls from here on.
-void RestoreTerminal() noexcept {
-  if (!g_saved.changed) return;
-  g_saved.changed = 0;
-  const int saved_errno = errno;
-  if (g_saved.alternate) WriteForRestore(g_saved.out, g_saved.leave_alternate, g_saved.leave_alternate_size);
-  else WriteForRestore(g_saved.out, g_saved.leave_normal, g_saved.leave_normal_size);
-  g_saved.alternate = 0;
-  // Now, not after the output drained: a terminal that does not read would
-  // hold the program here for good.
-  tcsetattr(g_saved.in, TCSANOW, &g_saved.attributes);
-  errno = saved_errno;
-}
-
-extern "C" void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  // The handler was reset to the default on entry: this ends the program
-  // with the signal's own effect (and core dump).
-  raise(sig);
-}
-
-extern "C" void OnResize(int) {
-  g_resized = 1;
-  Wake();
-}
-
-extern "C" void OnContinue(int) {
-  g_continued = 1;
-  Wake();
-}
-
-void InstallStopHandler();
-
-extern "C" void OnStop(int) {
-  const int saved_errno = errno;
-  RestoreTerminal();
-  // Stop for real, with the default action, and come back here on SIGCONT.
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);
-  InstallStopHandler();
-  g_continued = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void InstallStopHandler() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &sa, nullptr);
-}
-
-void RestoreAtExit() { RestoreTerminal(); }
-
-void InstallHandlers() {
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &fatal, nullptr);
-
-  struct sigaction note {};
-  sigemptyset(&note.sa_mask);
-  note.sa_flags = SA_RESTART;
-  note.sa_handler = OnResize;
-  sigaction(SIGWINCH, &note, nullptr);
-  note.sa_handler = OnContinue;
-  sigaction(SIGCONT, &note, nullptr);
-  InstallStopHandler();
-
-  static bool at_exit = false;
-  if (!at_exit) {
-    at_exit = true;
-    std::atexit(RestoreAtExit);
-  }
-}
-
-void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string& s) {
-  *size = std::min(s.size(), capacity);
-  std::memcpy(dst, s.data(), *size);
-}
-
-// ---------------------------------------------------------------------------
+using terminal::WriteRaw;
 
 class TerminalBackend final : public Backend {
  public:
@@ -260,7 +62,7 @@ class TerminalBackend final : public Backend {
           const char* t = std::getenv("TERM");
           return t && std::string_view(t) == "linux";
         }()),
-        encoder_(terminal::ColorModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+        encoder_(terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
@@ -360,7 +162,7 @@ class TerminalBackend final : public Backend {
   // Returns early only for what came since the last call here or to
   // PumpInput: input already read, and deadlines already passed, wait for
   // the next PumpInput, which the host may hold back until a frame is due.
-  void WaitForInput(Machine& machine, std::chrono::milliseconds timeout) override {
+  void WaitForInput(const Machine& machine, std::chrono::milliseconds timeout) override {
     const auto now = Clock::now();
     const auto since = last_call_;
     auto until = now + timeout;
@@ -485,9 +287,9 @@ class TerminalBackend final : public Backend {
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
-      colors_ = terminal::PaletteColors(machine.palette());
+      colours_ = terminal::PaletteColours(machine.palette());
     }
-    resampler_->Run(machine.frame_buffer, colors_, pixels_);
+    resampler_->Run(machine.frame_buffer, colours_, pixels_);
     encoder_.Encode(pixels_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
@@ -544,7 +346,7 @@ class TerminalBackend final : public Backend {
     const bool ctrl_only = (key.modifiers & (terminal::kCtrl | terminal::kAlt)) == terminal::kCtrl;
     const bool press = key.action != TerminalKey::Action::kRelease;
     // Ctrl+Z stops the program as it does a command in the shell.
-    if (ctrl_only && key.key == PcKey{0x2C}) {
+    if (ctrl_only && key.key == keys::kZ) {
       if (press) {
         relay_.ReleaseAll(events);
         raise(SIGTSTP);
@@ -554,7 +356,7 @@ class TerminalBackend final : public Backend {
     // Ctrl+C is a key for the program; but three in a row, with nothing else
     // typed between, stop it as an interrupt would.
     if (press && key.action == TerminalKey::Action::kPress) {
-      if (ctrl_only && key.key == PcKey{0x2E}) {
+      if (ctrl_only && key.key == keys::kC) {
         if (++interrupts_ == 3) raise(SIGINT);
       } else if (!(key.key == keys::kLeftCtrl || key.key == keys::kRightCtrl)) {
         interrupts_ = 0;
@@ -577,7 +379,7 @@ class TerminalBackend final : public Backend {
   std::optional<Placement> placement_;
   std::optional<Resampler> resampler_;
   std::vector<Rgb> pixels_;
-  std::vector<Rgb> colors_;
+  std::vector<Rgb> colours_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;
   std::vector<KeyEvent> events_;

@@ -117,12 +117,12 @@ TEST_F(CapturesTest, HotKeyScreenshotsAreStamped) {
 
 TEST_F(CapturesTest, AHotKeyScreenshotOfTheTextScreenIsWhatTheWindowShows) {
   struct Case {
-    Aspect aspect;
+    bool square;
     int width;
     std::uint32_t phys_x, phys_y;
   };
-  for (const Case& c : {Case{Aspect::kCrt, 720, 27, 20}, Case{Aspect::kSquare, 640, 1, 1}}) {
-    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, c.aspect}, messages_);
+  for (const Case& c : {Case{false, 720, 27, 20}, Case{true, 640, 1, 1}}) {
+    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, c.square}, messages_);
     Machine m;
     m.text.WriteLine("Hello");
     captures->SaveStampedScreenshot(m);
@@ -232,7 +232,7 @@ TEST_F(CapturesTest, TheRecordingHotKeyStartsAndStops) {
   for (const Case& c : {Case{std::nullopt, ".webp", "RIFF"}, Case{CaptureFormat::kGif, ".gif", "GIF89a"},
                         Case{CaptureFormat::kMp4, ".mp4", "ftyp"}}) {
     if (!FormatBuiltIn(c.format.value_or(CaptureFormat::kWebp))) continue;
-    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, Aspect::kCrt, c.format}, messages_);
+    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, false, c.format}, messages_);
     Machine m;
     m.SetMode(kModeGraphics);
     captures->ToggleRecording();

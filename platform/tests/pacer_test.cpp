@@ -19,7 +19,7 @@ struct HandClock {
     return [this] { return now; };
   }
   // A wait that lasts exactly as long as asked.
-  Pacer::Wait Waiter() {
+  auto Waiter() {
     return [this](std::chrono::milliseconds left) {
       waits.push_back(left);
       now += left;

@@ -13,11 +13,6 @@ struct Size {
   friend constexpr bool operator==(const Size&, const Size&) = default;
 };
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend constexpr bool operator==(const Rect&, const Rect&) = default;
-};
-
 // The shape of the picture on the monitor: 4:3 for a CRT (a mode-13h pixel
 // is 1.2 times as tall as wide), 16:10 for square pixels.
 Size ScreenShape(Aspect aspect);

@@ -6,14 +6,13 @@
 // machine's screen into a one-picture mailbox and takes the input out of a
 // queue, so a slow display (one that waits for the vertical retrace) never
 // holds up the program and never queues frames: it shows the newest complete
-// frame each time it is free.
+// frame each time it is free. What the threads share is the mailbox.
 #include <SDL.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include "platform/console_out.h"
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
+#include "platform/window/mailbox.h"
 #include "platform/window/picture.h"
 #include "platform/window/x11_errors.h"
 
@@ -35,29 +35,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using window::Argb;
-using window::Rect;
+using window::Picture;
 using window::Size;
 
 // The cursor of the text screen blinks on and off at this pace.
 constexpr auto kCursorBlink = 267ms;
-
-// What the display shows: a copy of the machine's screen.
-struct Picture {
-  bool graphics = false;
-  Surface pixels{};
-  Palette palette{};
-  TextScreen text;
-};
-
-void Snapshot(const Machine& machine, Picture& out) {
-  out.graphics = machine.graphics();
-  if (out.graphics) {
-    out.pixels = machine.frame_buffer;
-    out.palette = machine.palette();
-  } else {
-    out.text = machine.text;
-  }
-}
 
 class WindowBackend final : public Backend {
  public:
@@ -105,12 +87,7 @@ class WindowBackend final : public Backend {
   }
 
   void PumpInput(Machine& machine) override {
-    {
-      std::lock_guard lock(mu_);
-      held_back_.insert(held_back_.end(), keys_.begin(), keys_.end());
-      keys_.clear();
-      input_seen_ = input_count_;
-    }
+    mailbox_.TakeKeys(&held_back_);
     const std::size_t now = window::EventsForOnePoll(held_back_);
     for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
     held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
@@ -120,20 +97,11 @@ class WindowBackend final : public Backend {
   // host may wait again with keys, commands or a close request still
   // pending (it pumps once a poll), and those must not end every wait at
   // once and have it spin until its deadline.
-  void WaitForInput(Machine&, std::chrono::milliseconds timeout) override {
-    std::unique_lock lock(mu_);
-    input_cv_.wait_for(lock, timeout, [this] { return input_count_ != input_seen_; });
-    input_seen_ = input_count_;
-  }
+  void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override { mailbox_.WaitForInput(timeout); }
 
-  bool CloseRequested() const override { return close_requested_.load(); }
+  bool CloseRequested() const override { return mailbox_.close_requested(); }
 
-  std::vector<HostCommand> TakeCommands() override {
-    std::lock_guard lock(mu_);
-    std::vector<HostCommand> taken;
-    taken.swap(commands_);
-    return taken;
-  }
+  std::vector<HostCommand> TakeCommands() override { return mailbox_.TakeCommands(); }
 
   void SetStatus(std::string_view text) override {
     status_ = text;
@@ -153,11 +121,7 @@ class WindowBackend final : public Backend {
   // --- The program's thread ---
 
   void Hand(const Machine& machine) {
-    {
-      std::lock_guard lock(mu_);
-      Snapshot(machine, pending_);
-      pending_new_ = true;
-    }
+    mailbox_.HandPicture(machine);
     Wake();
   }
 
@@ -167,13 +131,7 @@ class WindowBackend final : public Backend {
     std::string title(name_);
     if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
     if (!status_.empty()) title += " - " + status_;
-    {
-      std::lock_guard lock(mu_);
-      if (title == title_) return;
-      title_ = title;
-      title_new_ = true;
-    }
-    Wake();
+    if (mailbox_.HandTitle(title)) Wake();
   }
 
   // The only call into SDL from this thread. It holds sdl_mu_ throughout,
@@ -221,20 +179,8 @@ class WindowBackend final : public Backend {
         Handle(e);
         while (SDL_PollEvent(&e)) Handle(e);
       }
-      std::string title;
-      {
-        std::lock_guard lock(mu_);
-        if (pending_new_) {
-          current_changed_ = true;
-          current_ = pending_;
-          pending_new_ = false;
-        }
-        if (title_new_) {
-          title = title_;
-          title_new_ = false;
-        }
-      }
-      if (!title.empty()) SDL_SetWindowTitle(window_, title.c_str());
+      if (mailbox_.TakePicture(&current_)) current_changed_ = true;
+      if (const auto title = mailbox_.TakeTitle()) SDL_SetWindowTitle(window_, title->c_str());
       if (!current_.graphics && Clock::now() >= next_blink) {
         cursor_on_ = !cursor_on_;
         next_blink = Clock::now() + kCursorBlink;
@@ -344,14 +290,7 @@ class WindowBackend final : public Backend {
         const auto routed = router_.Route(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
                                           e.key.keysym.mod);
         if (routed.hot) HotKey(*routed.hot);
-        if (routed.key) {
-          std::lock_guard lock(mu_);
-          if (!close_requested_) {
-            keys_.push_back(*routed.key);
-            ++input_count_;
-          }
-        }
-        if (routed.key || routed.hot) input_cv_.notify_all();
+        if (routed.key) mailbox_.PostKey(*routed.key);
         break;
       }
       default:
@@ -369,27 +308,18 @@ class WindowBackend final : public Backend {
         break;
       }
       case window::HotKey::kScreenshot:
-      case window::HotKey::kToggleRecording: {
-        std::lock_guard lock(mu_);
-        commands_.push_back(hot == window::HotKey::kScreenshot ? HostCommand::kScreenshot
-                                                               : HostCommand::kToggleRecording);
-        // A hot key ends the host's wait, so it can act on it at once.
-        ++input_count_;
+        mailbox_.PostCommand(HostCommand::kScreenshot);
         break;
-      }
+      case window::HotKey::kToggleRecording:
+        mailbox_.PostCommand(HostCommand::kToggleRecording);
+        break;
     }
   }
 
   // From now on the program stops at its next look at the keyboard; the
   // window goes at once.
   void RequestClose() {
-    {
-      std::lock_guard lock(mu_);
-      close_requested_ = true;
-      keys_.clear();
-      ++input_count_;
-    }
-    input_cv_.notify_all();
+    mailbox_.RequestClose();
     if (!hidden_) SDL_HideWindow(window_);
     hidden_ = true;
   }
@@ -428,9 +358,9 @@ class WindowBackend final : public Backend {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (out.w > 0 && out.h > 0) {
-      const SDL_Rect dst{out.x, out.y, out.w, out.h};
-      SDL_Texture* scaled = Prescaled(source, source_size, {out.w, out.h});
+    if (out.width > 0 && out.height > 0) {
+      const SDL_Rect dst{out.left, out.top, out.width, out.height};
+      SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
       SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
     }
     SDL_RenderPresent(renderer_);
@@ -466,20 +396,8 @@ class WindowBackend final : public Backend {
   // left to give.
   Uint32 wake_event_ = static_cast<Uint32>(-1);
 
-  // Shared between the threads, under mu_.
-  std::mutex mu_;
-  std::condition_variable input_cv_;
-  Picture pending_;
-  bool pending_new_ = false;
-  std::vector<KeyEvent> keys_;
-  std::vector<HostCommand> commands_;
-  // Counts the keys, commands and close requests as they come; the count
-  // when the program's thread last pumped or waited.
-  std::uint64_t input_count_ = 0;
-  std::uint64_t input_seen_ = 0;
-  std::string title_;
-  bool title_new_ = false;
-  std::atomic<bool> close_requested_{false};
+  // Shared between the threads.
+  window::Mailbox mailbox_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.

@@ -239,9 +239,9 @@ struct Image {
   std::vector<Argb> px;
   Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
   Image Crop(Rect r) const {
-    Image out{r.w, r.h, {}};
-    for (int y = 0; y < r.h; ++y) {
-      for (int x = 0; x < r.w; ++x) out.px.push_back(at(r.x + x, r.y + y));
+    Image out{r.width, r.height, {}};
+    for (int y = 0; y < r.height; ++y) {
+      for (int x = 0; x < r.width; ++x) out.px.push_back(at(r.left + x, r.top + y));
     }
     return out;
   }
@@ -456,8 +456,8 @@ class WindowEndToEnd : public testing::Test {
       if (shape) {
         const Rect box = Letterbox({img->w, img->h}, *shape);
         // The bars are black.
-        if (box.x > 0 && (img->at(box.x / 2, img->h / 2) != 0xFF000000u ||
-                          img->at(box.x + box.w + box.x / 2, img->h / 2) != 0xFF000000u)) {
+        if (box.left > 0 && (img->at(box.left / 2, img->h / 2) != 0xFF000000u ||
+                             img->at(box.left + box.width + box.left / 2, img->h / 2) != 0xFF000000u)) {
           return false;
         }
         *img = img->Crop(box);

@@ -298,7 +298,7 @@ TEST(TextPicture, TheTextScreenAsTheWindowShowsIt) {
   text.Clear();
   text.WriteLine("A");
   text.cells[24][79] = static_cast<char>(0xC4);  // a horizontal line, which joins its neighbour
-  const auto crt = TextPicture(text, Aspect::kCrt);
+  const auto crt = TextPicture(text, false);
   EXPECT_EQ(crt.width, 720);
   EXPECT_EQ(crt.height, 400);
   EXPECT_EQ((std::pair{crt.phys_x, crt.phys_y}), (std::pair{27u, 20u}));  // 720 x 400 as 4:3
@@ -325,7 +325,7 @@ TEST(TextPicture, TheTextScreenAsTheWindowShowsIt) {
   EXPECT_GT(lit, 20u);
   EXPECT_LT(lit, 120u);
 
-  const auto square = TextPicture(text, Aspect::kSquare);
+  const auto square = TextPicture(text, true);
   EXPECT_EQ(square.width, 640);
   EXPECT_EQ(square.height, 400);
   EXPECT_EQ((std::pair{square.phys_x, square.phys_y}), (std::pair{1u, 1u}));

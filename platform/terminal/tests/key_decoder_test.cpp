@@ -3,6 +3,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_relay.h"
 
 namespace pc::terminal {
 namespace {

@@ -119,11 +119,11 @@ TEST(Colours, NearestOfThe256AndThe16) {
   EXPECT_EQ(Nearest16({250, 250, 90}), 11);
   EXPECT_EQ(Nearest16({255, 255, 255}), 15);
   EXPECT_EQ(Basic16(3), (Rgb{170, 85, 0}));
-  EXPECT_EQ(ColorModeFor("linux", "truecolor"), ColorMode::k16);
-  EXPECT_EQ(ColorModeFor("xterm-256color", "truecolor"), ColorMode::kTrueColor);
-  EXPECT_EQ(ColorModeFor("xterm-256color", "24bit"), ColorMode::kTrueColor);
-  EXPECT_EQ(ColorModeFor("xterm-256color", nullptr), ColorMode::k256);
-  EXPECT_EQ(ColorModeFor(nullptr, nullptr), ColorMode::k256);
+  EXPECT_EQ(ColourModeFor("linux", "truecolor"), ColourMode::k16);
+  EXPECT_EQ(ColourModeFor("xterm-256color", "truecolor"), ColourMode::kTrueColour);
+  EXPECT_EQ(ColourModeFor("xterm-256color", "24bit"), ColourMode::kTrueColour);
+  EXPECT_EQ(ColourModeFor("xterm-256color", nullptr), ColourMode::k256);
+  EXPECT_EQ(ColourModeFor(nullptr, nullptr), ColourMode::k256);
 }
 
 // A virtual terminal to play the bytes into.
@@ -171,7 +171,7 @@ Rgb Pixel(const std::vector<Rgb>& pic, int x, int y) { return pic[static_cast<st
 
 TEST(CellEncoder, TrueColourCellsShowBothPixels) {
   const auto pic = RandomPicture(kPlace.width, kPlace.height, 1);
-  CellEncoder enc(ColorMode::kTrueColor);
+  CellEncoder enc(ColourMode::kTrueColour);
   enc.Reset(kPlace);
   std::string out;
   EXPECT_EQ(enc.Encode(pic, &out), 60);
@@ -199,7 +199,7 @@ TEST(CellEncoder, TrueColourCellsShowBothPixels) {
 TEST(CellEncoder, IndexedColoursIn256And16) {
   const auto pic = RandomPicture(kPlace.width, kPlace.height, 2);
   {
-    CellEncoder enc(ColorMode::k256);
+    CellEncoder enc(ColourMode::k256);
     enc.Reset(kPlace);
     std::string out;
     enc.Encode(pic, &out);
@@ -217,7 +217,7 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
   {
     // 16 colours: the background only has the dark eight, bright foregrounds
     // come with bold; a bright lower pixel under a dark one flips the glyph.
-    CellEncoder enc(ColorMode::k16);
+    CellEncoder enc(ColourMode::k16);
     enc.Reset(kPlace);
     std::string out;
     enc.Encode(pic, &out);
@@ -256,7 +256,7 @@ TEST(CellEncoder, WritesOnlyTheCellsThatChanged) {
   b[static_cast<std::size_t>(3 * kPlace.width + 7)] = {9, 9, 9};  // cell (1, 7), lower
   b[static_cast<std::size_t>(8 * kPlace.width + 11)] = {200, 0, 0};  // cell (4, 11), upper
   b[static_cast<std::size_t>(8 * kPlace.width + 10)] = {0, 200, 0};  // cell (4, 10), upper
-  for (auto mode : {ColorMode::kTrueColor, ColorMode::k256}) {
+  for (auto mode : {ColourMode::kTrueColour, ColourMode::k256}) {
     CellEncoder enc(mode);
     enc.Reset(kPlace);
     Screen screen(kPlace.rows, kPlace.columns);

@@ -1,0 +1,26 @@
+# plasma_program(<name> LINKS <libraries>...)
+#
+# One program of the series, from the files of its directory: the frame
+# computation <name>.cpp (dashes as underscores) as the library <name>_core
+# over the given libraries, main.cpp as the program, installed, and its tests
+# from tests/, which also run the built program (its path in <NAME>_BIN).
+function(plasma_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINKS")
+  string(REPLACE "-" "_" id ${name})
+  string(TOUPPER ${id} ID)
+
+  add_library(${id}_core STATIC ${id}.cpp)
+  target_link_libraries(${id}_core PUBLIC ${ARG_LINKS})
+
+  add_executable(${name} main.cpp)
+  target_link_libraries(${name} PRIVATE ${id}_core)
+  install(TARGETS ${name} RUNTIME DESTINATION bin)
+
+  if(PLASMA_BUILD_TESTS)
+    add_executable(${id}_tests tests/${id}_test.cpp tests/end_to_end_test.cpp)
+    target_link_libraries(${id}_tests PRIVATE ${id}_core test_support GTest::gtest_main)
+    target_compile_definitions(${id}_tests PRIVATE ${ID}_BIN="$<TARGET_FILE:${name}>")
+    add_dependencies(${id}_tests ${name})
+    gtest_discover_tests(${id}_tests)
+  endif()
+endfunction()

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Makes the files a Debian system expects beside a program, from the built
+program itself, so they follow its options without being edited:
+
+  generate.py manpage    PROGRAM OUT.1.gz VERSION INCLUDE...  (help2man on --help)
+  generate.py completion PROGRAM OUT                          (bash completion from --help)
+  generate.py desktop    PROGRAM OUT                          (menu entry, Comment from --help)
+  generate.py icons      PROGRAM FRAME OUTDIR SIZE...          (one of its own frames, scaled)
+  generate.py gzip       IN OUT                               (as Debian wants: -9, no time stamp)
+
+The --help text is the one source: its usage line, its summary line, and an
+entry for each option under "Options:", written as
+
+  --name=ARG    description      (ARG: an UPPER-CASE name, or values a|b|c)
+  --name ARG    description
+  -n, --name    description      (a flag)
+
+with continuation lines indented to the description column. An option's
+values are the a|b|c of its argument, or the run of one-word items that ends
+its description ("auto (default), none (headless), terminal or window").
+A FILE argument completes file names, restricted to the formats its
+description names (".gif", "PNG"). A description that says "comma-separated"
+takes a list: each item completes on its own.
+"""
+
+import dataclasses
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+@dataclasses.dataclass
+class Option:
+    names: list          # "-h", "--help"
+    arg: str = ""        # "MODE", "crt|square", "" for a flag
+    joined: bool = False  # written --name=ARG
+    description: str = ""
+
+    @property
+    def long_name(self):
+        return next((n for n in self.names if n.startswith("--")), self.names[0])
+
+    @property
+    def values(self):
+        if "|" in self.arg:
+            return self.arg.split("|")
+        if not self.arg or self.is_file:
+            return []
+        return description_values(self.description)
+
+    @property
+    def is_file(self):
+        return self.arg.endswith("FILE")
+
+    @property
+    def is_list(self):
+        return "comma-separated" in self.description
+
+    @property
+    def file_formats(self):
+        # ".webp", or a name of two capitals or more: "PNG", "GIF", "WebP", "MP4".
+        found = re.findall(r"(?<![\w.])\.([a-z0-9]{2,5})\b", self.description)
+        found += [w.lower() for w in re.findall(r"\b([A-Z][A-Za-z0-9]{2,4})\b", self.description)
+                  if w != self.arg and sum(c.isupper() for c in w) >= 2]
+        return sorted(set(found))
+
+
+@dataclasses.dataclass
+class Help:
+    program: str
+    summary: str
+    options: list
+
+
+OPTION_LINE = re.compile(r"^  (-[^ ].*?)(?:  +(\S.*))?$")
+OPTION_NAME = re.compile(r"^(-[-\w]*)(?:(=| )(\S+))?$")
+
+
+def description_values(description):
+    """The one-word items that end a description, when there are two or more."""
+    text = re.sub(r"\([^)]*\)", "", description)
+    text = text.split(":")[-1]
+    items = [i.strip() for i in re.split(r",|\bor\b", text)]
+    run = []
+    for item in reversed(items):
+        if not re.fullmatch(r"[\w+-]+", item):
+            break
+        run.insert(0, item)
+    return run if len(run) >= 2 else []
+
+
+def parse_help(text):
+    lines = text.splitlines()
+    usage = re.match(r"^Usage: (\S+)", lines[0] if lines else "")
+    if not usage:
+        raise ValueError("the help does not start with a usage line")
+    summary = lines[1].strip() if len(lines) > 1 else ""
+    options = []
+    in_options = False
+    for line in lines:
+        if line == "Options:":
+            in_options = True
+            continue
+        if not in_options:
+            continue
+        if not line.strip():
+            if options:
+                break
+            continue
+        match = OPTION_LINE.match(line)
+        if match:
+            spec, description = match.group(1), match.group(2) or ""
+            names, arg, joined = [], "", False
+            for part in spec.split(", "):
+                name = OPTION_NAME.match(part.strip())
+                if not name:
+                    raise ValueError(f"cannot read the option entry {line!r}: two spaces must part "
+                                     "the option from its description")
+                names.append(name.group(1))
+                if name.group(3):
+                    arg, joined = name.group(3), name.group(2) == "="
+            options.append(Option(names, arg, joined, description))
+        elif line.startswith("      ") and options:
+            options[-1].description += " " + line.strip()
+        else:
+            raise ValueError(f"cannot read the help line {line!r}")
+    if not options:
+        raise ValueError("the help lists no options")
+    return Help(usage.group(1), summary, options)
+
+
+def run_help(program):
+    result = subprocess.run([program, "--help"], capture_output=True, text=True, check=True)
+    return result.stdout
+
+
+def write_file(path, data):
+    mode = "wb" if isinstance(data, bytes) else "w"
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, mode) as f:
+        f.write(data)
+
+
+# -- the manual page ---------------------------------------------------------
+
+def manpage(program, out, version, includes):
+    help = parse_help(run_help(program))
+    # NAME: what comes before the summary's colon ("The full-screen plasma").
+    what = help.summary.split(":")[0].rstrip(".")
+    what = what[:1].lower() + what[1:]
+    with tempfile.TemporaryDirectory() as tmp:
+        page = os.path.join(tmp, "page.1")
+        command = ["help2man", "--no-info", "--section=1", f"--version-string={version}",
+                   f"--name={what}", f"--output={page}"]
+        command += [f"--include={i}" for i in includes]
+        subprocess.run(command + [program], check=True)
+        with open(page, "rb") as f:
+            roff = f.read()
+    # help2man names the program by the path it ran; the page names the command.
+    roff = roff.replace(os.path.abspath(program).encode(), help.program.encode())
+    write_file(out, gzip.compress(roff, compresslevel=9, mtime=0))
+
+
+# -- bash completion ----------------------------------------------------------
+
+def completion(program, out):
+    help = parse_help(run_help(program))
+    function = "_" + re.sub(r"\W", "_", help.program)
+    arms = []
+    numeric = []
+    for option in help.options:
+        if not option.arg:
+            continue
+        pattern = " | ".join(option.names)
+        values = option.values
+        if option.is_list and values:
+            body = [f"local items='{' '.join(values)}'",
+                    'if [[ $cur == *,* ]]; then',
+                    '    COMPREPLY=($(compgen -P "${cur%,*}," -W "$items" -- "${cur##*,}"))',
+                    'else',
+                    '    COMPREPLY=($(compgen -W "$items" -- "$cur"))',
+                    'fi',
+                    'compopt -o nospace']
+        elif values:
+            body = [f"COMPREPLY=($(compgen -W '{' '.join(values)}' -- \"$cur\"))"]
+        elif option.is_file:
+            formats = option.file_formats
+            if len(formats) == 1:
+                body = [f"_filedir '{formats[0]}'"]
+            elif formats:
+                body = [f"_filedir '@({'|'.join(formats)})'"]
+            else:
+                body = ["_filedir"]
+        else:
+            numeric.extend(option.names)
+            continue
+        arms.append(f"        {pattern})\n" + "".join(f"            {b}\n" for b in body) +
+                    "            return\n            ;;\n")
+    if numeric:
+        arms.append(f"        {' | '.join(numeric)})\n            return\n            ;;\n")
+    offered = []
+    for option in help.options:
+        for name in option.names:
+            offered.append(name + "=" if option.joined and name.startswith("--") else name)
+    text = (
+        f"# bash completion for {help.program}: made from `{help.program} --help` when the\n"
+        f"# program was built, so it offers exactly the options and values the program takes.\n"
+        f"# shellcheck shell=bash\n\n"
+        f"{function}()\n"
+        "{\n"
+        "    local cur prev words cword split\n"
+        "    _init_completion -s || return\n\n"
+        "    case $prev in\n"
+        f"{''.join(arms)}"
+        "    esac\n"
+        "    $split && return\n\n"
+        f"    COMPREPLY=($(compgen -W '{' '.join(offered)}' -- \"$cur\"))\n"
+        "    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+        "} &&\n"
+        f"    complete -F {function} {help.program}\n\n"
+        "# ex: filetype=sh\n")
+    write_file(out, text)
+
+
+# -- the menu entry -----------------------------------------------------------
+
+def desktop(program, out):
+    help = parse_help(run_help(program))
+    comment = help.summary.rstrip(".")
+    text = ("[Desktop Entry]\n"
+            "Type=Application\n"
+            f"Name={help.program}\n"
+            f"GenericName=Plasma demo\n"
+            f"Comment={comment}\n"
+            f"Exec={help.program} --display=window\n"
+            f"Icon={help.program}\n"
+            "Terminal=false\n"
+            "Categories=Game;Amusement;\n"
+            "Keywords=plasma;demo;VGA;DOS;\n")
+    write_file(out, text)
+
+
+# -- icons --------------------------------------------------------------------
+
+def icons(program, frame, outdir, sizes):
+    with tempfile.TemporaryDirectory() as tmp:
+        shot = os.path.join(tmp, "frame.png")
+        subprocess.run([program, "--display=none", f"--frames={frame}", f"--screenshot={shot}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        # The picture without its black surround, the middle of it in the shape
+        # it has on a CRT (pixels 1.2 times as tall as wide), made square.
+        geometry = subprocess.run(["convert", shot, "-trim", "-format", "%w %h", "info:"],
+                                  capture_output=True, text=True, check=True).stdout.split()
+        width, height = int(geometry[0]), int(geometry[1])
+        crop_w = min(width, round(height * 1.2))
+        crop_h = min(height, round(crop_w / 1.2))
+        for size in sizes:
+            out = os.path.join(outdir, f"{size}x{size}", "apps", os.path.basename(program) + ".png")
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            subprocess.run(["convert", shot, "-trim", "+repage", "-gravity", "center",
+                            "-crop", f"{crop_w}x{crop_h}+0+0", "+repage", "-filter", "box",
+                            "-resize", f"{size}x{size}!", "-strip", "-type", "TrueColor",
+                            f"PNG24:{out}"], check=True)
+
+
+def main(argv):
+    command = argv[1] if len(argv) > 1 else ""
+    if command == "manpage" and len(argv) >= 5:
+        manpage(argv[2], argv[3], argv[4], argv[5:])
+    elif command == "completion" and len(argv) == 4:
+        completion(argv[2], argv[3])
+    elif command == "desktop" and len(argv) == 4:
+        desktop(argv[2], argv[3])
+    elif command == "gzip" and len(argv) == 4:
+        with open(argv[2], "rb") as f:
+            write_file(argv[3], gzip.compress(f.read(), compresslevel=9, mtime=0))
+    elif command == "icons" and len(argv) >= 6:
+        icons(argv[2], int(argv[3]), argv[4], [int(s) for s in argv[5:]])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,191 @@
+# Checks of the files made for each program (manual page, bash completion,
+# menu entry, icons), shared by the test of the build tree and the test of
+# the installed package. Sourced by bash; each check reports every failure
+# and the script exits non-zero at the end when there was one.
+
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expect_eq() {  # what, expected, actual
+    [[ $2 == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+expect_has_words() {  # what, words expected, words given (each a space-separated list)
+    local w
+    for w in $2; do
+        [[ " $3 " == *" $w "* ]] || fail "$1: [$w] missing from [$3]"
+    done
+}
+
+finish() {
+    if ((failures)); then
+        echo "$failures failure(s)" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
+
+# The names of the options in a program's --help, as the completion offers
+# them: "--name=" when written --name=ARG, else the bare name.
+help_option_names() {  # program
+    "$1" --help | sed -n 's/^  \(-[^ ].*\)/\1/p' | sed 's/  .*//' | tr ',' '\n' |
+        sed -e 's/^ *//' -e 's/=.*/=/' -e 's/ .*//' | sort | tr '\n' ' '
+}
+
+# -- bash completion ----------------------------------------------------------
+
+# Runs the completion function of COMPLETION_FILE for the line as typed,
+# with the cursor at its end, in a bash of its own, in directory DIR; prints
+# the replies sorted on one line, "nospace" first when it was asked for.
+complete_line() {  # completion file, program name, dir, line
+    bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        nospace=""
+        compopt() { [[ $* == *"-o nospace"* ]] && nospace="nospace "; return 0; }
+        cd "$3"
+        COMP_LINE=$4 COMP_POINT=${#4} COMP_WORDS=()
+        for w in $COMP_LINE; do  # bash breaks words at "=" as well
+            while [[ $w == *=* ]]; do
+                [[ -n ${w%%=*} ]] && COMP_WORDS+=("${w%%=*}")
+                COMP_WORDS+=("=")
+                w=${w#*=}
+            done
+            [[ -n $w ]] && COMP_WORDS+=("$w")
+        done
+        [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        COMPREPLY=()
+        "$(complete -p "$2" | sed "s/.* -F \([^ ]*\) .*/\1/")"
+        printf "%s%s" "$nospace" "$(printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " ")" | sed "s/ *$//"
+    ' complete_line "$@"
+}
+
+readonly KEY_NAMES="Enter Esc Space Tab Backspace Comma F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 Up Down Left
+    Right Home End PgUp PgDn Ins Del"
+
+check_completion() {  # completion file, program (to run), its name
+    local file=$1 program=$2 name=$3 dir
+    dir=$(mktemp -d)
+    mkdir "$dir/frames"
+    touch "$dir/shot.png" "$dir/movie.gif" "$dir/notes.txt"
+
+    local c line expected
+    # The line typed, and the replies: every one of them, sorted.
+    while IFS='|' read -r line expected; do
+        c=$(complete_line "$file" "$name" "$dir" "$name $line")
+        expect_eq "completion of [$name $line]" "$expected" "$c"
+    done <<'EOF'
+--k|--keys
+--d|nospace --display=
+--fu|--fullscreen
+--s|--scale --screenshot
+--display t|terminal
+--display=w|window
+--aspect=s|square
+--keys=F1|nospace F1 F10 F11 F12
+--keys Pg|nospace PgDn PgUp
+--keys=Enter,Pg|nospace Enter,PgDn Enter,PgUp
+--keys=a,b,Ba|nospace a,b,Backspace
+--keys=Nothing|nospace
+--frames |
+--fps=|
+--scale |
+--screenshot |frames shot.png
+--record=|frames movie.gif
+--fullscreen --screenshot=sh|shot.png
+EOF
+
+    # Every key name, every display mode, every pixel shape.
+    c=$(complete_line "$file" "$name" "$dir" "$name --keys ")
+    expect_has_words "key names offered by [$name --keys ]" "$KEY_NAMES" "${c#nospace }"
+    c=$(complete_line "$file" "$name" "$dir" "$name --display=")
+    expect_has_words "display modes offered" "auto none terminal window" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --aspect ")
+    expect_has_words "pixel shapes offered" "crt square" "$c"
+
+    # Every option of --help is offered, and nothing else.
+    c=$(complete_line "$file" "$name" "$dir" "$name ")
+    expect_eq "options offered by [$name ]" "nospace $(help_option_names "$program" | sed 's/ $//')" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name -")
+    expect_has_words "options offered by [$name -]" "--display= --keys --frames --screenshot --record
+        --fps --scale --aspect= --fullscreen -h --help" "${c#nospace }"
+
+    # The program takes every value the completion offers.
+    local option value
+    for option in --display --aspect; do
+        for value in $(complete_line "$file" "$name" "$dir" "$name $option "); do
+            "$program" "$option=$value" --help >/dev/null 2>&1 ||
+                fail "$name refuses $option=$value, which the completion offers"
+        done
+    done
+    "$program" --display=bogus --help >/dev/null 2>&1 && fail "$name takes --display=bogus"
+    c=$(complete_line "$file" "$name" "$dir" "$name --keys ")
+    c=${c#nospace }
+    "$program" "--keys=${c// /,}" --help >/dev/null 2>&1 ||
+        fail "$name refuses --keys=${c// /,}, the key names the completion offers"
+    rm -rf "$dir"
+}
+
+# -- manual page --------------------------------------------------------------
+
+readonly MAN_SECTIONS="NAME SYNOPSIS DESCRIPTION OPTIONS KEYS EXIT_STATUS ENVIRONMENT FILES SEE_ALSO"
+
+check_manpage() {  # page (.1.gz), program (to run), what the NAME line says after "name - "
+    local page=$1 program=$2 what=$3 name out err
+    name=$(basename "$page" .1.gz)
+    out=$(mktemp) err=$(mktemp)
+    # One line a paragraph (no wrapping, so no hyphenation), plain ASCII.
+    LC_ALL=C MANWIDTH=2000 man --warnings -l "$page" >"$out" 2>"$err" || fail "man -l $page failed"
+    expect_eq "warnings from man -l $page" "" "$(cat "$err")"
+
+    expect_eq "NAME of $page" "       $name - $what" "$(sed -n '/^NAME$/{n;p;}' "$out")"
+    expect_eq "SYNOPSIS of $page" "       $name [OPTION]..." "$(sed -n '/^SYNOPSIS$/{n;p;}' "$out")"
+    local s
+    for s in $MAN_SECTIONS; do
+        grep -qx "${s//_/ }" "$out" || fail "$page has no section ${s//_/ }"
+    done
+
+    # The OPTIONS section holds every option of --help, each with its whole
+    # description, in the same order.
+    local options help_entries page_entries
+    options=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' "$out" | tr '\n' ' ' | tr -s ' ')
+    help_entries=$("$program" --help | sed -n '/^Options:$/,/^$/p' | sed -e '1d;$d' -e 's/^  -/@-/' |
+        tr -s ' \n' '  ' | tr '@' '\n' | sed -e '/^$/d' -e 's/ $//')
+    while IFS= read -r entry; do
+        [[ $options == *" $entry "* ]] || fail "$page: option entry [$entry] of --help is not in OPTIONS"
+    done <<<"$help_entries"
+    page_entries=$(grep -c '^       -' < <(sed -n '/^OPTIONS$/,/^[A-Z]/p' "$out"))
+    expect_eq "option entries in OPTIONS of $page" "$(wc -l <<<"$help_entries")" "$page_entries"
+    rm -f "$out" "$err"
+}
+
+# -- menu entry and icons -----------------------------------------------------
+
+readonly ICON_SIZES="16 22 24 32 48 64 128 256"
+
+check_desktop() {  # .desktop file, icon theme directory (hicolor)
+    local file=$1 icons=$2 name report
+    name=$(basename "$file" .desktop)
+    report=$(desktop-file-validate "$file" 2>&1) || fail "desktop-file-validate $file failed"
+    expect_eq "desktop-file-validate $file" "" "$report"
+    local key
+    for key in "Type=Application" "Name=$name" "Exec=$name --display=window" "Icon=$name" "Terminal=false"; do
+        grep -qxF "$key" "$file" || fail "$file has no line [$key]"
+    done
+    grep -q '^Comment=..........' "$file" || fail "$file has no Comment"
+
+    local size png
+    for size in $ICON_SIZES; do
+        png=$icons/${size}x${size}/apps/$name.png
+        expect_eq "size of $png" "${size}x${size}" "$(identify -format '%wx%h' "$png" 2>&1)"
+    done
+    # A plasma, not a blank or a black frame: many colours even when small.
+    local colours
+    colours=$(identify -format '%k' "$icons/32x32/apps/$name.png")
+    ((colours >= 64)) || fail "$name's 32x32 icon has $colours colours"
+}

@@ -1,0 +1,84 @@
+"""How generate.py reads a --help text: the entries and values of options
+the programs may gain, beyond the ones they have today."""
+
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+import generate  # noqa: E402
+
+HELP = """\
+Usage: plasma-x [OPTION]...
+The test plasma: a summary.
+
+Options:
+  --display=MODE      auto (default), none (headless), terminal or window
+  --keys LIST         keys typed before the program starts, comma-separated:
+                      single characters, or Enter, Esc,
+                      F1, PgUp (headless without --keys: one Enter)
+  --terminal-graphics=KIND  how the terminal draws: auto (default), blocks,
+                      sixel or kitty
+  --record FILE       record every completed frame: an animated GIF, or WebP
+                      or MP4 by the name's extension
+  --screenshot FILE   save the last frame as a PNG
+  --save FILE         write .webp or .mp4
+  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)
+  --aspect=crt|square  pixel shape
+  -V, --version       show the version and exit
+
+Exit status: the program's own (0).
+"""
+
+
+class ReadHelp(unittest.TestCase):
+    def setUp(self):
+        self.help = generate.parse_help(HELP)
+        self.options = {o.long_name: o for o in self.help.options}
+
+    def test_program_and_summary(self):
+        self.assertEqual(self.help.program, "plasma-x")
+        self.assertEqual(self.help.summary, "The test plasma: a summary.")
+
+    def test_entries(self):
+        # long name: names, argument, written with "=", list, values, formats
+        cases = {
+            "--display": (["--display"], "MODE", True, False, ["auto", "none", "terminal", "window"], []),
+            "--keys": (["--keys"], "LIST", False, True, ["Enter", "Esc", "F1", "PgUp"], []),
+            "--terminal-graphics": (["--terminal-graphics"], "KIND", True, False,
+                                    ["auto", "blocks", "sixel", "kitty"], []),
+            "--record": (["--record"], "FILE", False, False, [], ["gif", "mp4", "webp"]),
+            "--screenshot": (["--screenshot"], "FILE", False, False, [], ["png"]),
+            "--save": (["--save"], "FILE", False, False, [], ["mp4", "webp"]),
+            "--fps": (["--fps"], "N", False, False, [], []),
+            "--aspect": (["--aspect"], "crt|square", True, False, ["crt", "square"], []),
+            "--version": (["-V", "--version"], "", False, False, [], []),
+        }
+        self.assertEqual(sorted(self.options), sorted(cases))
+        for name, (names, arg, joined, is_list, values, formats) in cases.items():
+            o = self.options[name]
+            got = (o.names, o.arg, o.joined, o.is_list, o.values, o.file_formats if o.is_file else [])
+            self.assertEqual(got, (names, arg, joined, is_list, values, formats), name)
+
+    def test_descriptions_with_no_values(self):
+        for description in ["frames a second, 0 for unpaced (default 70; headless: 0)",
+                            "window size as a multiple of 320 x 200 (default 3)",
+                            "once N frames are complete, type the stop key",
+                            "start the window in full screen"]:
+            self.assertEqual(generate.description_values(description), [], description)
+
+    def test_entries_it_cannot_read(self):
+        for bad, message in [
+            (HELP.replace("  --aspect=crt|square  pixel", "  --aspect=crt|square pixel"), "two spaces"),
+            (HELP.replace("                      sixel", "sixel"), "cannot read the help line"),
+            ("Usage: plasma-x\nA summary.\n\nExit status: 0.\n", "lists no options"),
+            ("plasma-x: no usage\n", "usage line"),
+        ]:
+            with self.assertRaises(ValueError) as raised:
+                generate.parse_help(bad)
+            self.assertIn(message, str(raised.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
