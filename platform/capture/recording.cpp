@@ -1,5 +1,7 @@
 #include "platform/capture/recording.h"
 
+#include "platform/messages.h"
+
 namespace pc {
 namespace {
 
@@ -12,7 +14,8 @@ std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) 
 }  // namespace
 
 void RecordingReport::Line(const std::string& text) {
-  std::fprintf(messages_, "%s%s: %s\n", progress_shown_ ? "\n" : "", settings_.program.c_str(), text.c_str());
+  std::fprintf(messages_, "%s%s: %s%s", progress_shown_ ? LineEnd(messages_) : "", settings_.program.c_str(),
+               text.c_str(), LineEnd(messages_));
   std::fflush(messages_);
   progress_shown_ = false;
 }
@@ -27,8 +30,8 @@ void RecordingReport::FrameDone(std::uint64_t frames) {
 
 void RecordingReport::EndProgressLine(std::uint64_t frames) {
   if (!progress_shown_) return;
-  std::fprintf(messages_, "\r%s: recording '%s': %llu frames\n", settings_.program.c_str(), settings_.path.c_str(),
-               static_cast<unsigned long long>(frames));
+  std::fprintf(messages_, "\r%s: recording '%s': %llu frames%s", settings_.program.c_str(), settings_.path.c_str(),
+               static_cast<unsigned long long>(frames), LineEnd(messages_));
   std::fflush(messages_);
   progress_shown_ = false;
 }

@@ -1,7 +1,9 @@
 // The pieces every capture shares: the output file that replaces a name only
 // when complete, the whole-pixel scaling, the frame clock in milliseconds.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "platform/capture/screenshot.h"
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/frame_timing.h"
+#include "platform/capture/recording.h"
 #include "platform/output_file.h"
 #include "tests/support/run_program.h"
 
@@ -350,6 +353,40 @@ TEST(WritePngOfAPicture, AFailedWriteKeepsTheFileThatWasThere) {
   EXPECT_EQ(Contents(messages), "File too large");
   EXPECT_EQ(Contents(path), "keep");
   EXPECT_EQ(Names(fs::path(path).parent_path().string()), std::vector<std::string>{"shot.png"});
+}
+
+// The terminal display turns the terminal's output processing off: a line on
+// a terminal ends with a carriage return as well, elsewhere with a line feed.
+TEST(RecordingReport, LinesStartAtTheLeftEdgeOfARawTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  std::FILE* terminal = fdopen(slave, "w");
+  std::FILE* file = std::tmpfile();
+  for (std::FILE* to : {terminal, file}) {
+    RecorderSettings settings{"x.gif", "prog"};
+    RecordingReport report(settings, to);
+    report.CannotWrite("No space left on device");
+  }
+  char got[256] = {};
+  const ssize_t n = read(master, got, sizeof got - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(n)),
+            "prog: recording stopped: cannot write 'x.gif': No space left on device\r\n");
+  std::rewind(file);
+  char line[256] = {};
+  ASSERT_TRUE(std::fgets(line, sizeof line, file));
+  EXPECT_EQ(std::string(line), "prog: recording stopped: cannot write 'x.gif': No space left on device\n");
+  std::fclose(file);
+  std::fclose(terminal);
+  close(master);
 }
 
 }  // namespace
