@@ -7,6 +7,7 @@ FUZZ_DIR ?= build-fuzz
 # The terminal key decoder's fuzz target once more without sanitizers, where a
 # library's plain crash shows.
 FUZZ_PLAIN_DIR ?= build-fuzz-plain
+WEB_DIR ?= build-web
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
 FUZZ_SMOKE_TIME ?= 15
 FUZZ_TIME ?= 0
@@ -17,7 +18,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz fuzz bench clean
+.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-web fuzz bench web clean
 
 all: build
 
@@ -46,12 +47,22 @@ build: configure
 	cmake $(BUILD_DIR) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
+# The programs: every directory with a main sequence of its own.
+PROGRAMS := $(patsubst %/main.cpp,%,$(sort $(wildcard plasma-*/main.cpp)))
+
+# Builds only the program it runs, and says only what it builds and what
+# fails: no chatter when there is nothing to do.
+run:
+	@case " $(PROGRAMS) " in *" $(PROGRAM) "*) ;; *) \
+	  echo "make run: there is no program '$(PROGRAM)'; PROGRAM is one of: $(PROGRAMS)" >&2; exit 2;; esac
+	@./scripts/install-deps.sh
+	@./scripts/quiet-build.sh $(BUILD_DIR) $(PROGRAM) $(JOBS) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON $(CMAKE_FLAGS)
+	@$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of every fuzz target.
-test: test-release test-sanitize test-fuzz test-package
+# UndefinedBehaviorSanitizer, then a short run of every fuzz target, the Debian
+# package, and the web page in headless Chromium.
+test: test-release test-sanitize test-fuzz test-package test-web
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -99,25 +110,55 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_TIME)
 
-# Release build, the benchmarks of the frame functions, the whole programs
-# run headless, and one table of the results.
+# Release build, the benchmarks of the frame functions on one core, the
+# parallel renderer on several, the backends, the whole programs run headless
+# on the same core, and one table of the results. BENCH_CORE is the core of
+# the one-core runs, BENCH_CORES the cores of the
+# parallel renderer's curve: by default the idlest core and the eight idlest
+# cores of the moment. The report takes the fastest of the repetitions.
 BENCH_OUT ?= $(BUILD_DIR)/bench-results
-BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+BENCH_ARGS ?= --benchmark_repetitions=5
+BENCH_CORE ?= $(shell python3 bench/quiet_core.py)
+BENCH_CORES ?= $(shell python3 bench/quiet_core.py 8)
 
 bench: build
 	@mkdir -p $(BENCH_OUT)
-	@echo "Running the benchmarks (details in $(BENCH_OUT)/frames.txt) ..."
-	./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
+	@echo "Running the benchmarks on core $(BENCH_CORE) (details in $(BENCH_OUT)/frames.txt) ..."
+	taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
 	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt 2>&1
+	@echo "Running the parallel renderer on cores $(BENCH_CORES) ..."
+	taskset -c $(BENCH_CORES) ./$(BUILD_DIR)/bench/plasma_bench_cores $(BENCH_ARGS) \
+	  --benchmark_out=$(BENCH_OUT)/cores.json --benchmark_out_format=json > $(BENCH_OUT)/cores.txt 2>&1
 	@if [ -x $(BUILD_DIR)/bench/plasma_bench_backends ]; then \
 	  echo "Running the backend benchmarks ..."; \
-	  ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/backends.json \
-	    --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
+	  taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) \
+	    --benchmark_out=$(BENCH_OUT)/backends.json --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
+	  echo "The terminal pictures (details in $(BENCH_OUT)/backends.txt):"; \
+	  grep -E '^(Benchmark|[A-Za-z0-9]+/[0-9]+/[0-9]+_median)' $(BENCH_OUT)/backends.txt || true; \
 	else rm -f $(BENCH_OUT)/backends.json; fi
 	@echo "Running the programs headless ..."
-	python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
-	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json \
+	PLASMA_BENCH_CORE=$(BENCH_CORE) python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
+	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json $(BENCH_OUT)/cores.json \
 	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
 
+# The page and the four programs as WebAssembly (Emscripten from Debian, no
+# ports), in $(WEB_DIR)/site: a folder for any static web server.
+export NODE_PATH ?= /usr/share/nodejs
+web: deps
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON \
+	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF -DPLASMA_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WEB_DIR) -j $(JOBS)
+	./platform/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
+
+# The page in headless Chromium: every program's text, keys and frames
+# against the native frame functions (web_frame_reference of the release build).
+test-web: build
+	@if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then \
+	  $(MAKE) --no-print-directory web && \
+	  python3 platform/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/tests/end_to_end/web_frame_reference; \
+	else \
+	  echo "test-web: SKIPPED, no web toolchain (emscripten, node-acorn, chromium; make deps installs them)"; \
+	fi
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_PLAIN_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_PLAIN_DIR) $(WEB_DIR)

@@ -3,20 +3,10 @@
 namespace bench {
 
 std::vector<Check> AllChecks() {
-  std::vector<Check> checks;
-#ifdef PLASMA_BENCH_ARRAY
-  checks.push_back({"plasma-array", CheckArray});
-#endif
-#ifdef PLASMA_BENCH_FIXED
-  checks.push_back({"plasma-fixed", CheckFixed});
-#endif
-#ifdef PLASMA_BENCH_TRICKS
-  checks.push_back({"plasma-tricks", CheckTricks});
-#endif
-#ifdef PLASMA_BENCH_PALETTE
-  checks.push_back({"plasma-palette", CheckPalette});
-#endif
-  return checks;
+  return {{"plasma-array", CheckArray},
+          {"plasma-fixed", CheckFixed},
+          {"plasma-tricks", CheckTricks},
+          {"plasma-palette", CheckPalette}};
 }
 
 bool SameSurface(const pc::Surface& want, const pc::Surface& got, const std::string& what, std::string* why) {

@@ -17,7 +17,7 @@ struct Check {
   bool (*run)(std::string* why);
 };
 
-// One for each program that is part of this build.
+// One for each program.
 std::vector<Check> AllChecks();
 
 // Compares two surfaces; on a difference describes the first one.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the innermost loop of each program's frame function as the compiler
-built it (objdump), one listing per function and per compiled variant.
+built it (objdump), one listing per form of the function (the AVX2 one that
+this processor runs, the plain one of other processors).
 
 Usage: inner_loops.py BUILD_DIR
 """
@@ -10,11 +11,19 @@ import re
 import subprocess
 import sys
 
+# Program, library, function, and what the pixel loop's body must hold (its
+# colour store or the pixel step), so that the loops of the column and row
+# parts are passed over.
+BYTE_STORE = r"^mov\s+%[a-d0-9]+[lb],"
 LIBRARIES = [
-    ("plasma-array", "libplasma_array_core.a", "plasma_array::DrawFrame"),
-    ("plasma-fixed", "libplasma_fixed_core.a", "plasma_fixed::DrawFrame"),
-    ("plasma-tricks", "libplasma_tricks_core.a", "plasma_tricks::DrawFrame"),
-    ("plasma-palette", "libplasma_palette_core.a", "plasma_palette::DrawFrame"),
+    ("plasma-array", "libplasma_array_core.a", r"plasma_array::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\(",
+     BYTE_STORE),
+    ("plasma-fixed", "libplasma_fixed_core.a", r"plasma_fixed::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\(",
+     BYTE_STORE),
+    ("plasma-tricks", "libplasma_tricks_core.a", r"plasma_tricks::(\(anonymous namespace\)::DrawFrameAvx2|DrawFramePlain)\(",
+     r"^(v?packuswb|shr\s+\$0xa)"),
+    ("plasma-palette", "libplasma_palette_core.a",
+     r".*plasma_palette::\(anonymous namespace\)::DrawFrameOf<false, (true|false)>", r"^shr\w*\s+\$0x5"),
 ]
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.*)>:$")
 INSN = re.compile(r"^\s*([0-9a-f]+):\s+(\S+)\s*(.*)$")
@@ -46,8 +55,9 @@ def is_pixel_store(mnemonic, operands):
     return reg in ("%al", "%bl", "%cl", "%dl") or reg.endswith(("b", "il", "pl")) or "mm" in reg
 
 
-def innermost_loop(insns):
-    """The shortest backward branch around a pixel store and no return."""
+def innermost_loop(insns, require):
+    """The shortest backward branch around a pixel store, an instruction that
+    matches `require` and no return."""
     best = None
     for addr, mnemonic, operands in insns:
         if not BRANCH.match(mnemonic) or mnemonic == "jmp":
@@ -60,7 +70,8 @@ def innermost_loop(insns):
         if target >= addr or (best is not None and addr - target >= best[1] - best[0]):
             continue
         body = [(m, o) for a, m, o in insns if target <= a <= addr]
-        if any(is_pixel_store(m, o) for m, o in body) and not any(m == "ret" for m, _ in body):
+        if (any(is_pixel_store(m, o) for m, o in body) and any(re.match(require, f"{m} {o}") for m, o in body)
+                and not any(m == "ret" for m, _ in body)):
             best = (target, addr)
     if best is None:
         return []
@@ -69,17 +80,17 @@ def innermost_loop(insns):
 
 def main():
     build_dir = sys.argv[1]
-    for program, library, symbol in LIBRARIES:
+    for program, library, symbol, require in LIBRARIES:
         path = os.path.join(build_dir, program, library)
         if not os.path.exists(path):
             continue
         for name, insns in functions(path).items():
-            if not name.startswith(symbol) or "resolver" in name:
+            if not re.match(symbol, name):
                 continue
-            loop = innermost_loop(insns)
-            variant = re.search(r"\[clone (.*)\]", name)
-            title = program + (f" ({variant.group(1)})" if variant else "")
-            print(f"== {title}: innermost loop of DrawFrame, {len(loop)} instructions")
+            loop = innermost_loop(insns, require)
+            form = "AVX2" if "Avx2" in name else "spelt out" if "true>" in name else "plain"
+            title = f"{program} ({form})"
+            print(f"== {title}: innermost loop of the frame, {len(loop)} instructions")
             for addr, mnemonic, operands in loop:
                 operands = re.sub(r"<[^>]*>", "", operands).strip()
                 print(f"  {addr:6x}:  {mnemonic:8} {operands}")

@@ -2,6 +2,7 @@
 // The running value is carried from frame to frame as the program carries it.
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
+#include "plasma-palette/bracketed.h"
 #include "plasma-palette/plasma_palette.h"
 
 namespace bench {
@@ -39,6 +40,20 @@ void BM_PaletteFrameC(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PaletteFrameC);
+
+// Beyond the program's own loop: the exact parallel renderer on one core.
+void BM_PaletteFrameBracketed(benchmark::State& state) {
+  const auto table = plasma_palette::BuildSineTable();
+  std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+  plasma_palette::bracketed::UnsettledPixels(true);
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    frame = static_cast<std::uint16_t>(frame + 2);
+    accumulator = plasma_palette::bracketed::DrawFrame(table, frame, accumulator, kPortByte, g_surface.pixels);
+  });
+  state.counters["unsettled_per_frame"] =
+      static_cast<double>(plasma_palette::bracketed::UnsettledPixels(true)) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PaletteFrameBracketed);
 
 }  // namespace
 }  // namespace bench

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Prints the benchmark results as one table.
 
-Usage: report.py FRAMES.json [WHOLE_PROGRAM.json [BACKENDS.json]]
+Usage: report.py FRAMES.json [WHOLE_PROGRAM.json [CORES.json [BACKENDS.json]]]
 
 FRAMES.json is the JSON output of plasma_bench, WHOLE_PROGRAM.json that of
-whole_program.py, BACKENDS.json that of plasma_bench_backends.
+whole_program.py, CORES.json that of plasma_bench_cores, BACKENDS.json that of
+plasma_bench_backends.
 """
 
 import json
@@ -28,20 +29,18 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load_benchmarks(path):
-    """Name -> entry, the median of the repetitions where there are several."""
+    """Name -> entry: the fastest of the repetitions (a shared machine only ever
+    slows a run down)."""
     with open(path) as f:
         data = json.load(f)
-    plain, medians = {}, {}
+    fastest = {}
     for b in data["benchmarks"]:
-        if b.get("error_occurred"):
+        if b.get("error_occurred") or b.get("run_type") == "aggregate":
             continue
-        if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
-                medians[b["run_name"]] = b
-        else:
-            plain.setdefault(b["name"], b)
-    plain.update(medians)
-    return data.get("context", {}), plain
+        name = b.get("run_name", b["name"])
+        if name not in fastest or b["real_time"] < fastest[name]["real_time"]:
+            fastest[name] = b
+    return data.get("context", {}), fastest
 
 
 def ns_per_iteration(entry):
@@ -76,22 +75,41 @@ def fmt(value, pattern, missing="-"):
     return missing if value is None else format(value, pattern)
 
 
+# Each program's bound in cycles a pixel on this kind of core, and why.
+# The memset's is measured; the others follow from the work per pixel.
+BOUNDS = {
+    "plasma-array": (5 / 3, "5 memory operations a pixel (3 look-ups, RowOffset, the store), 3 a cycle"),
+    "plasma-fixed": (5 / 3, "5 memory operations a pixel (3 look-ups, RowOffset, the store), 3 a cycle"),
+    "plasma-tricks": (None, "the memset of the screen"),
+    "plasma-palette": (2.0, "the chain: one addition and one shift a pixel, one cycle each"),
+}
+# The targets: (what, test on the row's figures).
+TARGETS = {
+    "plasma-array": ("vs C >= 2.5", lambda r: r["vs_c"] >= 2.5),
+    "plasma-fixed": ("vs C >= 2", lambda r: r["vs_c"] >= 2),
+    "plasma-tricks": ("<= 2x memset", lambda r: r["x_memset"] <= 2),
+    "plasma-palette": ("<= 2.2 cycles/px", lambda r: r["cycles"] is not None and r["cycles"] <= 2.2),
+}
+HEADLESS_LIMIT = 0.05
+
+
 def main():
     context, bench = load_benchmarks(sys.argv[1])
     whole = {}
     if len(sys.argv) > 2:
         with open(sys.argv[2]) as f:
             whole = json.load(f)
-    if len(sys.argv) > 3:
-        bench.update(load_benchmarks(sys.argv[3])[1])
+    cores = load_benchmarks(sys.argv[3])[1] if len(sys.argv) > 3 else {}
+    if len(sys.argv) > 4:
+        bench.update(load_benchmarks(sys.argv[4])[1])
 
     memset = bench.get("BM_Memset64000")
     memset_ns = ns_per_iteration(memset) if memset else None
     clock = bench.get("BM_CoreClock")
     ghz = clock["GHz"] if clock else None
 
-    header = ["program", "table us", "ns/frame", "frames/s", "ns/pixel", "cycles/px", "x memset",
-              "vs previous", "vs C", "fps 10^4 run", "fps running", "peak RSS KiB", "paced CPU", "bytes/frame"]
+    header = ["program", "ns/frame", "cycles/px", "bound", "x bound", "x memset", "fair C ns", "vs C",
+              "vs previous /px", "target", "10^5 run", "peak RSS KiB", "paced CPU"]
     rows = []
     previous = None
     for program, key in SERIES:
@@ -99,54 +117,58 @@ def main():
         if not frame:
             continue
         ns = ns_per_iteration(frame)
-        pixels = frame["pixels"]
-        per_pixel = ns / pixels
-        table = bench.get(f"BM_{key}BuildTable")
+        per_pixel = ns / frame["pixels"]
+        cycles = per_pixel * ghz if ghz else None
         baseline = bench.get(f"BM_{key}FrameC")
-        if previous:
-            vs_previous = f"{previous[0] / ns:.2f}x ({previous[1] / per_pixel:.2f}x/px)"
-        else:
-            vs_previous = "-"
+        c_ns = ns_per_iteration(baseline) if baseline else None
+        bound, _ = BOUNDS[program]
+        if bound is None and memset_ns and ghz:
+            bound = memset_ns / 64000 * ghz
+        r = {"vs_c": c_ns / ns if c_ns else 0, "x_memset": ns / memset_ns if memset_ns else 99, "cycles": cycles}
+        what, test = TARGETS[program]
+        headless = rss = paced = None
         w = whole.get(program)
-        process = running = rss = paced = None
         if w:
-            process = f"{w['fps']:.0f} ({(w['fps'] * ns / 1e9 - 1) * 100:+.0f}%)"
-            if w.get("running_fps"):
-                running = f"{w['running_fps']:.0f} ({(w['running_fps'] * ns / 1e9 - 1) * 100:+.0f}%)"
-            small, large = w["memory_small"], w["memory_large"]
+            large = w["memory_large"]
+            # The wall time of the long run against as many frames of the frame function.
+            small = w["memory_small"]
+            # The fastest long run, less the short run (which holds the same
+            # start-up), per frame against the frame function.
+            wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
+            per_frame = (wall - small["wall_s"]) / (large["frames"] - small["frames"])
+            excess = per_frame / (ns * 1e-9) - 1
+            start_ms = (small["wall_s"] - small["frames"] * per_frame) * 1e3
+            headless = f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'} +{start_ms:.0f} ms"
             rss = f"{small['max_rss_kib']} / {large['max_rss_kib']} ({frames_text(small['frames'])} / {frames_text(large['frames'])})"
             paced = f"{w['paced']['cpu_share'] * 100:.1f}%"
         rows.append([
             program,
-            fmt(ns_per_iteration(table) / 1e3 if table else None, ".1f"),
             f"{ns:.0f}",
-            f"{1e9 / ns:.0f}",
-            f"{per_pixel:.3f}",
-            fmt(per_pixel * ghz if ghz else None, ".2f"),
-            fmt(ns / memset_ns if memset_ns else None, ".1f"),
-            vs_previous,
-            f"{ns_per_iteration(baseline) / ns:.2f}x" if baseline else "-",
-            process or "-",
-            running or "-",
+            fmt(cycles, ".2f"),
+            fmt(bound, ".2f"),
+            fmt(cycles / bound if cycles and bound else None, ".2f"),
+            fmt(ns / memset_ns if memset_ns else None, ".2f"),
+            fmt(c_ns, ".0f"),
+            f"{c_ns / ns:.2f}x" if c_ns else "-",
+            f"{previous / per_pixel:.2f}x" if previous else "-",
+            f"{what}: {'ok' if test(r) else 'MISSED'}",
+            headless or "-",
             rss or "-",
             paced or "-",
-            "-",
         ])
-        previous = (ns, per_pixel)
+        previous = per_pixel
+    # The exact parallel renderer of plasma-palette, on one core and on several.
+    parallel = bench.get("BM_PaletteFrameBracketed")
+    c_palette = bench.get("BM_PaletteFrameC")
+    if parallel:
+        ns = ns_per_iteration(parallel)
+        vs_c = ns_per_iteration(c_palette) / ns if c_palette else 0
+        rows.append(["palette, bracketed", f"{ns:.0f}", fmt(ns / 64000 * ghz if ghz else None, ".2f"), "-", "-",
+                     fmt(ns / memset_ns if memset_ns else None, ".2f"), "-", f"{vs_c:.2f}x", "-",
+                     f"vs C >= 5: {'ok' if vs_c >= 5 else 'MISSED'}", "-", "-", "-"])
     if memset_ns:
-        rows.append(["memset 64000", "-", f"{memset_ns:.0f}", f"{1e9 / memset_ns:.0f}",
-                     f"{memset_ns / 64000:.4f}", fmt(memset_ns / 64000 * ghz if ghz else None, ".3f"),
-                     "1.0", "-", "-", "-", "-", "-", "-", "-"])
-    # The backends: what presenting one frame costs.
-    for name, label in BACKENDS:
-        b = bench.get(name)
-        if not b:
-            continue
-        ns = ns_per_iteration(b)
-        row = [label, "-", f"{ns:.0f}", f"{1e9 / ns:.0f}", "-", "-", fmt(ns / memset_ns if memset_ns else None, ".1f")]
-        row += ["-"] * 6
-        row.append(f"{b['bytes_per_frame']:.0f}" if "bytes_per_frame" in b else "-")
-        rows.append(row)
+        rows.append(["memset 64000", f"{memset_ns:.0f}", fmt(memset_ns / 64000 * ghz if ghz else None, ".3f"),
+                     "-", "-", "1.00"] + ["-"] * 7)
 
     widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
     line = lambda cells: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
@@ -158,18 +180,46 @@ def main():
     for r in rows:
         print(line(r))
     print()
-    print("ns/frame: one frame of the pure frame function over a run of consecutive frames (median of the")
-    print("repetitions); x memset: ns/frame over a memset of the 64000-byte surface; vs previous: speed-up per")
-    print("frame (and per pixel drawn) over the program before in the series; vs C: speed-up over a direct")
-    print("plain-C version of the same computation at -O2; fps 10^4 run: a headless process of 10^4 frames")
-    print("without pacing, start-up included (and its difference from the frame function); fps running: the")
-    print("same process once running, from a short and a long run; peak RSS at 10^3 and at the long run;")
-    print(f"paced CPU: share of one core in a {10}-second headless run at 70 frames a second.")
-    if any(bench.get(name) for name, _ in BACKENDS):
-        print("terminal: encoding a 160 x 60-cell picture (true colour unless 256), every cell anew or each")
-        print("plasma frame after the one before; window: palette, upload, scaled copy and present of one frame")
-        print("into a 960 x 720 window with SDL's offscreen video driver (wall time); record: one full-screen")
-        print("plasma-tricks frame into a recording (every pixel changed), wall time on the program's thread.")
+    print("ns/frame: one frame of the pure frame function over a run of consecutive frames, on one core (fastest")
+    print("of the repetitions); cycles/px from the core clock; bound: the fewest cycles a pixel this core can")
+    print("spend on the program's work per pixel (below), x bound how far from it; x memset: over a memset of the")
+    print("64000-byte screen; fair C: the plain-C version of the same work at -O2; vs previous: speed per pixel")
+    print("over the program before in the series; 10^5 run: a headless process's time a frame over 10^5 frames (the")
+    print("fastest of three runs, less a run of 10^3 frames) against the frame function, and its start-up (process,")
+    print("libraries, table) in ms; peak RSS at 10^3 and 10^5 frames; paced")
+    print(f"CPU: share of one core in a 10-second headless run at 70 frames a second.")
+    for program, (_, why) in BOUNDS.items():
+        print(f"  bound of {program}: {why}")
+
+    # The several-core curve.
+    curve = sorted(((int(name.split("/")[1]), ns_per_iteration(b)) for name, b in cores.items()
+                    if name.startswith("BM_PaletteFrameBracketedCores/")), key=lambda x: x[0])
+    if curve:
+        one = curve[0][1]
+        print()
+        print("plasma-palette's bracketed renderer over several cores, one frame (fastest ns/frame, speed-up):")
+        print("  " + "   ".join(f"{n} cores: {ns:.0f} ({one / ns:.2f}x)" for n, ns in curve))
+
+    # The backends: what presenting one frame costs.
+    backend_rows = []
+    for name, label in BACKENDS:
+        b = bench.get(name)
+        if b:
+            backend_rows.append((label, ns_per_iteration(b), b.get("bytes_per_frame")))
+    for name, b in sorted(bench.items()):
+        if name.startswith("BM_TerminalFrame"):
+            base, cols, lines = name.split("/")[:3]
+            mode = base[len("BM_TerminalFrame"):]
+            backend_rows.append((f"terminal {mode} {cols} x {lines}", ns_per_iteration(b), b.get("bytes_per_frame")))
+    if backend_rows:
+        print()
+        print("Backends, one frame: " + "; ".join(
+            f"{label} {ns / 1e3:.0f} us" + (f" ({bytes_ / 1e3:.0f} kB)" if bytes_ else "") for label, ns, bytes_ in backend_rows))
+        print("(terminal, all cells / animation: encoding a 160 x 60-cell picture, every cell anew or each plasma")
+        print("frame after the one before; terminal MODE C x L: scaling and encoding for a terminal of C x L cells,")
+        print("every cell changed; window: palette, upload, scaled copy and present into a 960 x 720 window with SDL's")
+        print("offscreen video driver; record: one full-screen plasma-tricks frame into a recording, every pixel")
+        print("changed, wall time on the program's thread; screenshot: one PNG of the screen.)")
 
 
 if __name__ == "__main__":

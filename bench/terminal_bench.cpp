@@ -1,6 +1,9 @@
-// The terminal encoder: microseconds and bytes for a picture of 160 x 60
+// The terminal: the encoder's microseconds and bytes for a picture of 160 x 60
 // cells (160 x 120 pixels), when every cell changes and when a picture
-// follows the one before it in the animation.
+// follows the one before it in the animation; and one whole frame (scaling
+// the picture and encoding its cells, every cell changed) for terminals of
+// several sizes.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,49 @@ void BM_Terminal256TypicalChange(benchmark::State& state) { EncoderLoop(state, C
 BENCHMARK(BM_TerminalFullChange);
 BENCHMARK(BM_TerminalTypicalChange);
 BENCHMARK(BM_Terminal256TypicalChange);
+
+// A plasma of smooth sines, and the same moved on: every cell changes.
+pc::Surface Plasma(int t) {
+  pc::Surface s{};
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    for (int x = 0; x < pc::kScreenWidth; ++x) {
+      const double v = std::sin((x + t) / 16.0) + std::sin((y - t) / 8.0) + std::sin((x + y + t) / 32.0);
+      s[static_cast<std::size_t>(y * pc::kScreenWidth + x)] = static_cast<std::uint8_t>(32 + (v + 3) * 12);
+    }
+  }
+  return s;
+}
+
+// Args: the terminal's columns and rows.
+void SizedFrame(benchmark::State& state, ColourMode mode) {
+  using namespace pc::terminal;
+  const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+  const pc::Surface frames[2] = {Plasma(0), Plasma(7)};
+  const auto colors = PaletteColours(pc::DefaultPalette());
+  Resampler resampler(pc::kScreenWidth, pc::kScreenHeight, p.width, p.height);
+  CellEncoder encoder(mode);
+  encoder.Reset(p);
+  std::vector<Rgb> pixels(static_cast<std::size_t>(p.width * p.height));
+  std::string out;
+  std::size_t bytes = 0;
+  int i = 0;
+  for (auto _ : state) {
+    out.clear();
+    resampler.Run(frames[i ^= 1], colors, pixels);
+    encoder.Encode(pixels, &out);
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_TerminalFrameTrueColor(benchmark::State& state) { SizedFrame(state, ColourMode::kTrueColour); }
+void BM_TerminalFrame256(benchmark::State& state) { SizedFrame(state, ColourMode::k256); }
+void BM_TerminalFrame16(benchmark::State& state) { SizedFrame(state, ColourMode::k16); }
+BENCHMARK(BM_TerminalFrameTrueColor)->Args({80, 24})->Args({100, 40})->Args({200, 60})->Args({320, 100})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalFrame256)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalFrame16)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -9,6 +9,9 @@ measured as JSON:
   10^5 frames would take too long; the count used is recorded);
 - the share of one core used in a 10-second run paced at 70 frames a second.
 
+The unpaced runs go to the core named by PLASMA_BENCH_CORE, if set, as the
+frame benchmarks do.
+
 Usage: whole_program.py BUILD_DIR OUT.json
 """
 
@@ -34,13 +37,15 @@ PACED_SECONDS = 10
 # /usr/bin/time is small, so the peak it reports for its child is the
 # program's own.
 TIME = "/usr/bin/time"
+CORE = os.environ.get("PLASMA_BENCH_CORE")
+PIN = ["taskset", "-c", CORE] if CORE else []
 
 
 def start(binary, frames, fps):
     report = tempfile.NamedTemporaryFile(prefix="rss-", suffix=".txt", delete=False)
     report.close()
-    args = [TIME, "-f", "%M", "-o", report.name,
-            binary, "--display=none", "--frames", str(frames), "--fps", str(fps)]
+    args = [TIME, "-f", "%M", "-o", report.name] + (PIN if fps == 0 else []) + [
+        binary, "--display=none", "--frames", str(frames), "--fps", str(fps)]
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     proc.frames, proc.report = frames, report.name
@@ -58,7 +63,7 @@ def finish(proc, started):
         lines = f.read().split()
     os.unlink(proc.report)
     if proc.returncode != 0:
-        raise RuntimeError(f"{proc.args[5]} exited with {proc.returncode}: {err.strip()}")
+        raise RuntimeError(f"{proc.args[-6]} exited with {proc.returncode}: {err.strip()}")
     return {
         "frames": proc.frames,
         "wall_s": wall,
@@ -74,7 +79,7 @@ def run(binary, frames, fps=0):
 
 def run_plain(binary, frames):
     """Wall time of a run without the time wrapper, for the frame rate."""
-    args = [binary, "--display=none", "--frames", str(frames), "--fps", "0"]
+    args = PIN + [binary, "--display=none", "--frames", str(frames), "--fps", "0"]
     started = time.perf_counter()
     subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
     return time.perf_counter() - started
@@ -99,6 +104,8 @@ def main():
             large = max(10 * SMALL_FRAMES, int(LARGE_BUDGET_SECONDS / per_frame) // 1000 * 1000)
         r["memory_small"] = run(binary, SMALL_FRAMES)
         r["memory_large"] = run(binary, large)
+        # Two more long runs: the fastest is compared with the frame function.
+        r["long_runs"] = [r["memory_large"]] + [run(binary, large) for _ in range(2)]
         # The rate once running: the start-up (loading, the table) cancels out.
         extra = r["memory_large"]["wall_s"] - r["memory_small"]["wall_s"]
         r["running_fps"] = (large - SMALL_FRAMES) / extra if extra > 0 else None

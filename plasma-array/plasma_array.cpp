@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/word16.h"
 #include "video/degrees.h"
@@ -89,19 +90,107 @@ SineTableType BuildSineTable() {
   return table;
 }
 
-void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
-  LoadedTable t;
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = real40::ToDouble(table[i]);
-  for (std::int16_t x = 0; x < kSquare; ++x) {
-    const Indices ci = ColumnIndices(frame, x);
-    const double column_sum = real40::RoundToReal40AsDouble(ColumnValue(t[ci.a], t[ci.b], t[ci.c]));
-    for (std::int16_t y = 0; y < kSquare; ++y) {
-      // The row's share is evaluated and stored afresh for every pixel.
-      const Indices ri = RowIndices(frame, y);
-      const double row_sum = real40::RoundToReal40AsDouble(RowValue(t[ri.a], t[ri.b], t[ri.c]));
-      PutPixel(x, y, ColourOfSum(column_sum, row_sum), surface);
+namespace {
+
+// Every entry of a table of sines but two (180 and 360, of the order of
+// 10^-12) is a multiple of 2^-46 no larger than 1. Then each product with a
+// weight, each partial sum and the RowSum itself, being multiples of 2^-46
+// below 2^7 in magnitude, have at most 53 significant bits: the working
+// format computes them exactly, and so does double arithmetic. The quick
+// table holds those entries and NaN in place of any other, so that a sum
+// that reads one comes out NaN and takes the exact path.
+using QuickTable = std::array<double, 361>;
+
+// From the stored form: byte 0 is E + 129, and the value is m * 2^(E - 39)
+// with a 40-bit m, so E >= -7 makes it a multiple of 2^-46; E <= -1 keeps it
+// below 1, and E = 0 with m = 2^39 is 1 itself. Zero is exact too.
+bool ExactInDouble(const Real40& r) {
+  const Real40::Bytes& b = r.bytes();
+  if (b[0] == 0) return true;
+  const bool one = b[0] == 129 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[4] == 0 && (b[5] & 0x7F) == 0;
+  return (b[0] >= 122 && b[0] <= 128) || one;
+}
+
+// The stored RowSum of a pixel from its three indices, and its colour with
+// the column's share: in double where the quick table allows, otherwise (or
+// where the total lands on a whole number) by the exact rules.
+[[gnu::noinline]] std::uint8_t ExactPixel(const LoadedTable& t, const Indices& ri, double column_sum) {
+  return ColourOfSum(column_sum, real40::RoundToReal40AsDouble(RowValue(t[ri.a], t[ri.b], t[ri.c])));
+}
+
+inline std::uint8_t Pixel(const LoadedTable& t, const QuickTable& quick, const Indices& ri, double column_sum) {
+  const double row_sum = real40::RoundExactDoubleToReal40((40 * quick[ri.a] + 40 * quick[ri.b]) + 20 * quick[ri.c]);
+  std::uint8_t colour;
+  if (QuickColour(column_sum + row_sum, &colour)) return colour;
+  return ExactPixel(t, ri, column_sum);
+}
+
+struct Tables {
+  LoadedTable exact;
+  QuickTable quick;
+  explicit Tables(const SineTableType& table) {
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+      exact[i] = real40::ToDouble(table[i]);
+      quick[i] = ExactInDouble(table[i]) ? exact[i] : std::numeric_limits<double>::quiet_NaN();
     }
   }
+};
+
+inline double StoredColumnSum(const LoadedTable& t, std::int16_t frame, std::int16_t x) {
+  const Indices ci = ColumnIndices(frame, x);
+  return real40::RoundToReal40AsDouble(ColumnValue(t[ci.a], t[ci.b], t[ci.c]));
+}
+
+#ifdef PLASMA_DEGREE_INDEX_AVX2
+#define PLASMA_ARRAY_AVX2 1
+constexpr int kLanes = 16;
+
+// The frame with the row indices of sixteen pixels of a column formed at
+// once (before the column's first look-up); the rest pixel by pixel.
+[[gnu::target("avx2")]] void DrawFrameAvx2(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  constexpr int kBlocks = (kSquare + kLanes - 1) / kLanes;
+  const Tables t(table);
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // Row y in entry y; the rows beyond 100 are formed and not drawn.
+  alignas(32) std::int16_t a[kBlocks * kLanes], b[kBlocks * kLanes], c[kBlocks * kLanes];
+  for (std::int16_t x = 0; x < kSquare; ++x) {
+    const double column_sum = StoredColumnSum(t.exact, frame, x);
+    for (int block = 0; block < kBlocks; ++block) {
+      const __m256i y = _mm256_add_epi16(_mm256_set1_epi16(Word(kLanes * block)), lanes);
+      const auto at = [block](std::int16_t* v) { return reinterpret_cast<__m256i*>(v + kLanes * block); };
+      _mm256_store_si256(at(a), DegreeIndexOf16(_mm256_add_epi16(_mm256_mullo_epi16(y, _mm256_set1_epi16(6)),
+                                                                 _mm256_set1_epi16(frame))));
+      _mm256_store_si256(at(b), DegreeIndexOf16(_mm256_add_epi16(_mm256_set1_epi16(Mul16(6, frame)), y)));
+      _mm256_store_si256(at(c), DegreeIndexOf16(_mm256_add_epi16(_mm256_set1_epi16(Word(frame / 6)), y)));
+    }
+#pragma GCC unroll 2
+    for (std::int16_t y = 0; y < kSquare; ++y) {
+      // The row's share is evaluated and stored afresh for every pixel.
+      PutPixel(x, y, Pixel(t.exact, t.quick, {a[y], b[y], c[y]}, column_sum), surface);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  const Tables t(table);
+  for (std::int16_t x = 0; x < kSquare; ++x) {
+    const double column_sum = StoredColumnSum(t.exact, frame, x);
+    for (std::int16_t y = 0; y < kSquare; ++y) {
+      // The row's share is evaluated and stored afresh for every pixel.
+      PutPixel(x, y, Pixel(t.exact, t.quick, RowIndices(frame, y), column_sum), surface);
+    }
+  }
+}
+
+void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+#ifdef PLASMA_ARRAY_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DrawFrameAvx2(table, frame, surface);
+#endif
+  DrawFramePlain(table, frame, surface);
 }
 
 Real40 ColumnSum(const SineTableType& table, std::int16_t frame, std::int16_t x) {

@@ -26,6 +26,11 @@ SineTableType BuildSineTable();
 // Real40. The rest of the surface is left as it is.
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
 
+// The same frame with the row indices formed one pixel at a time, as
+// DrawFrame runs where the processor has no AVX2 (with it, DrawFrame forms
+// the indices of sixteen rows of a column at once).
+void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
 // The two shares of one pixel's colour, as DrawFrame computes and stores them.
 Real40 ColumnSum(const SineTableType& table, std::int16_t frame, std::int16_t x);
 Real40 RowSum(const SineTableType& table, std::int16_t frame, std::int16_t y);

@@ -19,7 +19,17 @@ SineTableType BuildSineTable();
 
 // One frame into the surface: the 101 x 101 square, column by column, each
 // column from top to bottom. The rest of the surface is left as it is.
+// Every pixel's RowSum is formed afresh, its indices with one division by 6
+// and three by 360. Where the processor has AVX2, the indices of sixteen rows
+// of a column are formed at once.
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
+// The same frame one pixel at a time, as DrawFrame runs without AVX2.
+void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
+// The sixteen-at-once DegreeIndex of DrawFrame's AVX2 form, for in[0..15];
+// false (and nothing written) where the processor has no AVX2.
+bool DegreeIndices16(const std::int16_t* in, std::int16_t* out);
 
 // The colour of one pixel, as DrawFrame computes it.
 std::uint8_t PixelColour(const SineTableType& table, std::int16_t frame, std::int16_t x, std::int16_t y);

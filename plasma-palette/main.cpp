@@ -27,6 +27,7 @@ void MainSequence() {
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
                       {"plasma-palette",
-                       "The palette plasma: its own colours, a full-screen feedback plasma, Esc to stop."},
+                       "The palette plasma: its own colours, a full-screen feedback plasma, Esc to stop.",
+                       true},
                       {}, MainSequence);
 }

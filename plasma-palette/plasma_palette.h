@@ -92,6 +92,11 @@ void SetUpPalette(PortOutFn&& port_out) {
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface);
 
+// The same frame from the same steps written in plain C++. DrawFrame spells
+// its pixel steps out for x86-64 and is this function on other processors.
+std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                             std::uint8_t port_byte, pc::Surface& surface);
+
 // What carries over from one frame to the next.
 struct LoopState {
   std::uint16_t frame = 0;

@@ -1,6 +1,11 @@
 #include "plasma-tricks/plasma_tricks.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/word16.h"
 #include "video/video.h"
@@ -20,18 +25,6 @@ inline std::uint16_t Sum3(const SineTableType& t, int w1, std::uint16_t i1, int 
                           std::uint16_t i3) {
   return UWord(w1 * t[Index(i1)] + w2 * t[Index(i2)] + w3 * t[Index(i3)]);
 }
-
-// The row loop is compiled for each of these instruction sets and the widest
-// that the processor has is picked when the program starts: 32 pixels a step
-// with AVX-512, 16 with AVX2, 8 with the SSE2 of every x86-64.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define PLASMA_WIDEST_VECTORS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
-#endif
-#ifndef PLASMA_WIDEST_VECTORS
-#define PLASMA_WIDEST_VECTORS
-#endif
 
 // The top six bits of the 16-bit sum: a logical shift of the unsigned word.
 inline std::uint8_t Colour(std::uint16_t column_sum, std::uint16_t row_sum) {
@@ -66,9 +59,7 @@ std::uint16_t RowSum(const SineTableType& table, std::uint16_t frame, std::uint1
               40, UWord((y << 3) + frame));
 }
 
-PLASMA_WIDEST_VECTORS void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
-  // A local copy: the byte stores below cannot touch it, so the row loop
-  // needs no overlap check and compiles to straight vector code.
+void DrawFramePlain(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
   const ColumnSumsType columns = ColumnSums(table, frame);
   std::uint8_t* out = surface.data();  // the running screen offset
   for (std::uint16_t y = 0; y < pc::kScreenHeight; ++y) {
@@ -76,6 +67,116 @@ PLASMA_WIDEST_VECTORS void DrawFrame(const SineTableType& table, std::uint16_t f
     for (int x = 0; x < pc::kScreenWidth; ++x) out[x] = Colour(columns[x], row_sum);
     out += pc::kScreenWidth;
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLASMA_TRICKS_AVX2 1
+namespace {
+
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
+
+// The table laid out for vector reads: entries 0..511 and then the period
+// again, so that a run of indices that starts at a masked index i reads
+// entry (i + k) mod 512 at i + k, for k up to 255.
+struct RunTable {
+  alignas(32) std::int16_t entries[512 + 256];
+  explicit RunTable(const SineTableType& t) {
+    std::memcpy(entries, t.data(), 512 * sizeof entries[0]);
+    std::memcpy(entries + 512, t.data(), 256 * sizeof entries[0]);
+  }
+  const std::int16_t* at(unsigned index) const { return entries + (index & 511); }
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load16(const std::int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Entries p[0], p[4], ..., p[60]: the low word of every fourth, from four
+// runs of sixteen, packed in order.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i EveryFourth(const std::int16_t* p) {
+  const __m256i low = _mm256_set1_epi64x(0xFFFF);
+  const __m256i a = _mm256_packus_epi32(_mm256_and_si256(Load16(p), low), _mm256_and_si256(Load16(p + 16), low));
+  const __m256i b = _mm256_packus_epi32(_mm256_and_si256(Load16(p + 32), low), _mm256_and_si256(Load16(p + 48), low));
+  // Per 128-bit half: a holds p[0], p[4] | p[16], p[20] of its two runs ...
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi32(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The column parts of 16 columns from x0 (a multiple of 16), in the order
+// that the pixel loop's pack puts back in place (see DrawFrameAvx2).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ColumnPart(const RunTable& t, std::uint16_t f, int x0) {
+  const auto x = static_cast<std::uint16_t>(x0);
+  // first: (F >> 2) + (x >> 2), each entry for four columns in turn
+  const __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t.at(UWord((f >> 2) + (x >> 2)))));
+  const __m256i first = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(q),
+                                            _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                                             4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
+  const __m256i second = Load16(t.at(UWord((f << 2) + x)));       // (F << 2) + x: a run
+  const __m256i third = EveryFourth(t.at(UWord((x << 2) + f)));   // (x << 2) + F: every fourth
+  return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(first, _mm256_set1_epi16(50)),
+                                           _mm256_mullo_epi16(second, _mm256_set1_epi16(30))),
+                          _mm256_mullo_epi16(third, _mm256_set1_epi16(20)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i ColumnsPlusRow(const std::uint16_t* columns,
+                                                                          __m256i row_sum) {
+  return _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(columns)), row_sum);
+}
+
+// The frame with sixteen column or row parts at once and 32 pixels a step.
+// The pixel step adds the row part to two vectors of column parts, shifts
+// them and packs them to bytes; the pack works within each 128-bit half, so
+// the column parts are kept with columns 8..15 and 16..23 of every 32
+// swapped, and the pack puts the pixels in order.
+[[gnu::target("avx2")]] void DrawFrameAvx2(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
+  const RunTable t(table);
+  alignas(32) std::uint16_t columns[kWidth];
+  for (int x0 = 0; x0 < kWidth; x0 += 32) {
+    const __m256i lo = ColumnPart(t, frame, x0), hi = ColumnPart(t, frame, x0 + 16);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + x0), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns + x0 + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  alignas(32) std::uint16_t rows[kHeight + 8];
+  {
+    // (y << 3) + F steps by 8 a row: read one entry a row.
+    alignas(32) std::int16_t third[kHeight + 8];
+    for (unsigned y = 0; y < kHeight; ++y) third[y] = *t.at(UWord((y << 3) + frame));
+    for (int y0 = 0; y0 < kHeight; y0 += 16) {
+      // first (F >> 3) + y and second (F << 3) + y: runs; the last block
+      // reads eight rows beyond the screen, which nobody uses.
+      const auto y = static_cast<std::uint16_t>(y0);
+      const __m256i first = Load16(t.at(UWord((frame >> 3) + y)));
+      const __m256i second = Load16(t.at(UWord((frame << 3) + y)));
+      const __m256i sum = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(first, _mm256_set1_epi16(20)),
+                           _mm256_mullo_epi16(second, _mm256_set1_epi16(40))),
+          _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(third + y0)), _mm256_set1_epi16(40)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + y0), sum);
+    }
+  }
+  std::uint8_t* out = surface.data();  // the running screen offset
+  for (int y = 0; y < kHeight; ++y, out += kWidth) {
+    const __m256i row_sum = _mm256_set1_epi16(static_cast<std::int16_t>(rows[y]));
+#pragma GCC unroll 10
+    for (int x = 0; x < kWidth; x += 32) {
+      // The shift right by 10 of one half as the high word of a product with
+      // 64: the two halves then use different parts of the processor.
+      const __m256i a = _mm256_mulhi_epu16(ColumnsPlusRow(columns + x, row_sum), _mm256_set1_epi16(64));
+      const __m256i b = _mm256_srli_epi16(ColumnsPlusRow(columns + x + 16, row_sum), 10);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(a, b));  // 0..63: no saturation
+    }
+  }
+}
+
+}  // namespace
+#endif
+
+void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
+#ifdef PLASMA_TRICKS_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DrawFrameAvx2(table, frame, surface);
+#endif
+  DrawFramePlain(table, frame, surface);
 }
 
 }  // namespace plasma_tricks

@@ -31,7 +31,13 @@ std::uint16_t RowSum(const SineTableType& table, std::uint16_t frame, std::uint1
 // One whole frame into the surface, row by row from the top, each row from
 // left to right: pixel (x, y) is the top six bits of the 16-bit sum of
 // column part x and row part y.
+// Where the processor has AVX2, sixteen column or row parts are formed at
+// once and 32 pixels are written a step.
 void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
+
+// The same frame one column, row and pixel at a time, as DrawFrame runs
+// without AVX2.
+void DrawFramePlain(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
 
 inline constexpr std::array<std::string_view, 6> kIntroLines = {
     "This program will only do one thing :(.",

@@ -17,6 +17,7 @@ namespace pc {
 struct ProgramInfo {
   std::string_view name;     // "plasma-fixed"
   std::string_view summary;  // one line for --help
+  bool stops_on_esc = false;  // only Esc on the keyboard port stops it
 };
 
 // Things the user asks of the host itself through hot keys that never reach
@@ -41,6 +42,9 @@ class Backend {
   // not end the wait: the host keeps its timeouts short and looks at its
   // signals between them.
   virtual void WaitForInput(const Machine& machine, std::chrono::milliseconds timeout) = 0;
+  // True for a display that keeps the frame rate itself (in Present, at the
+  // display's refresh); the host then does no pacing of its own.
+  virtual bool PacesFrames() const { return false; }
   // The user asked the host to stop (a closed window): from then on every
   // keyboard poll sees Esc.
   virtual bool CloseRequested() const { return false; }

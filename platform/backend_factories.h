@@ -7,16 +7,21 @@
 
 #include "platform/backend.h"
 #include "platform/options.h"
+#include "platform/terminal_device.h"
 
 namespace pc {
 
-// The terminal on standard input and output. Returns null with *error set
-// when they are not a usable terminal.
+// The terminal the program was run from (FindTerminal); the backend closes
+// what the device opened. Returns null with *error set when it is not a
+// usable terminal.
 std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo& info,
-                                             std::string* error);
+                                             const TerminalDevice& device, std::string* error);
 
 // A window on the desktop. Returns null with *error set when no display can
 // be opened.
 std::unique_ptr<Backend> MakeWindowBackend(const HostOptions& options, const ProgramInfo& info, std::string* error);
+
+// The page of the web build (PLASMA_HAVE_WEB): the only display there is.
+std::unique_ptr<Backend> MakeWebBackend(const HostOptions& options, const ProgramInfo& info);
 
 }  // namespace pc

@@ -1,7 +1,5 @@
 #include "platform/backends.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/backend_factories.h"
@@ -13,6 +11,12 @@
 #ifndef PLASMA_HAVE_WINDOW
 #define PLASMA_HAVE_WINDOW 0
 #endif
+#ifndef PLASMA_HAVE_WEB
+#define PLASMA_HAVE_WEB 0
+#endif
+#ifndef PLASMA_NO_WINDOW_WHY
+#define PLASMA_NO_WINDOW_WHY "it was built without SDL2"
+#endif
 
 namespace pc {
 namespace {
@@ -23,13 +27,16 @@ bool HasWindowSystem() {
   return (x && *x) || (wayland && *wayland);
 }
 
-bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
-std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+// The terminal the program was run from, even with standard output
+// redirected. Auto takes it only while this job is in the foreground.
+std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, bool foreground_only,
+                                  std::string* error) {
 #if PLASMA_HAVE_TERMINAL
-  return MakeTerminalBackend(options, info, error);
+  auto device = FindTerminal(foreground_only, error);
+  if (!device) return nullptr;
+  return MakeTerminalBackend(options, info, *device, error);
 #else
-  (void)options, (void)info;
+  (void)options, (void)info, (void)foreground_only;
   *error = "this build has no terminal display";
   return nullptr;
 #endif
@@ -40,7 +47,7 @@ std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& i
   return MakeWindowBackend(options, info, error);
 #else
   (void)options, (void)info;
-  *error = "this build has no window support (SDL2 was not found when it was built)";
+  *error = "this build has no window support (" PLASMA_NO_WINDOW_WHY ")";
   return nullptr;
 #endif
 }
@@ -51,6 +58,10 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
                                      std::string* error) {
   switch (options.display) {
     case Display::kAuto: {
+#if PLASMA_HAVE_WEB
+      *chosen = Display::kWindow;  // the page: a screen that shows, paced, with keys
+      return MakeWebBackend(options, info);
+#endif
       // The best that is there: a window, else the terminal, else headless.
       std::string ignored;
       if (PLASMA_HAVE_WINDOW && HasWindowSystem()) {
@@ -59,8 +70,8 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
           return b;
         }
       }
-      if (PLASMA_HAVE_TERMINAL && OnTerminal()) {
-        if (auto b = Terminal(options, info, &ignored)) {
+      if (PLASMA_HAVE_TERMINAL) {
+        if (auto b = Terminal(options, info, true, &ignored)) {
           *chosen = Display::kTerminal;
           return b;
         }
@@ -73,7 +84,7 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramIn
       return MakeHeadlessBackend();
     case Display::kTerminal:
       *chosen = Display::kTerminal;
-      return Terminal(options, info, error);
+      return Terminal(options, info, false, error);
     case Display::kWindow:
       *chosen = Display::kWindow;
       if (PLASMA_HAVE_WINDOW && !HasWindowSystem()) {

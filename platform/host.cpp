@@ -58,7 +58,10 @@ class RunHost final : public Host {
 
   std::string_view program() const override { return info_.name; }
 
+  // A signal, also one that the input raised (Ctrl+C three times), is acted
+  // on at the next poll, mode set or line, before the program goes on.
   void SetMode(std::uint8_t mode) override {
+    CheckSignals();
     if (machine_.graphics() && mode != kModeGraphics) captures_.LeavingGraphics(machine_);
     machine_.SetMode(mode);
     if (mode == kModeGraphics) {
@@ -69,6 +72,7 @@ class RunHost final : public Host {
   }
 
   void WriteLine(std::string_view text) override {
+    CheckSignals();
     captures_.BeforeConsoleLine();
     machine_.text.WriteLine(text);
     const ConsoleStatus status = backend_.ConsoleLine(machine_, text);
@@ -182,11 +186,18 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   std::string error;
   auto options = ParseOptions(args, &error);
   if (!options) {
-    ReportLine(info.name, {error, " (try --help)"});
+    // One pointer to the help: an error that names it already needs none.
+    if (error.find("--help") == std::string::npos) error += " (try --help)";
+    ReportLine(info.name, error);
     return kUsageExitCode;
   }
   if (options->help) {
-    std::fputs(HelpText(info.name, info.summary).c_str(), stdout);
+    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(),
+               stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts(VersionLine(info.name).c_str());
     return 0;
   }
 
@@ -199,13 +210,23 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   Display chosen = Display::kNone;
+  // Before any backend changes the terminal or opens a window: a signal in
+  // that time is then acted on at the first poll, through the one way out
+  // that gives everything back.
+  InstallSignalHandlers();
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
     return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
-  const int fps = options->fps.value_or(headless ? 0 : kDefaultFps);
+  // Headless by request (tests, benchmarks) runs as fast as it can; headless
+  // because nothing else was there runs at a display's pace, and says so.
+  const bool fallback = headless && options->display == Display::kAuto;
+  const int fps = backend->PacesFrames() ? 0 : options->fps.value_or(headless && !fallback ? 0 : kDefaultFps);
+  if (fallback && !options->frames) {
+    ReportLine(info.name, "no window or terminal to show it: running headless until Ctrl+C (or give --frames N)");
+  }
   if (options->keys) {
     for (const auto& e : *options->keys) machine.Key(e);
   } else if (headless) {
@@ -216,7 +237,6 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
                                 options->aspect == Aspect::kSquare, options->record_format});
   const std::string record = options->record;
-  InstallSignalHandlers();
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
       captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kRecording &&
@@ -236,6 +256,9 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, e.what());
     code = 1;  // an exception that no step caught
   }
+  // A signal that came after the program's last line or poll still decides
+  // the code of its own end: it was sent to a running program.
+  if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish();
   g_running = nullptr;
   if (g_pending_signal == SIGQUIT) {

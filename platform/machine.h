@@ -54,7 +54,8 @@ class Machine {
   std::uint8_t mode() const { return mode_; }
   bool graphics() const { return mode_ == kModeGraphics; }
 
-  Surface frame_buffer{};
+  // On a cache-line boundary, as the frame loops store whole vectors into it.
+  alignas(64) Surface frame_buffer{};
   const Palette& palette() const { return palette_; }
   // Goes up on every change of the palette, so a viewer can tell when to
   // reload its colours.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "version.h"
+
 namespace pc {
 namespace {
 
@@ -53,6 +55,9 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     if (name == "--help" || name == "-h") {
       if (!flag()) return std::nullopt;
       o.help = true;
+    } else if (name == "--version") {
+      if (!flag()) return std::nullopt;
+      o.version = true;
     } else if (name == "--display") {
       if (!take_value()) return std::nullopt;
       if (value == "auto") o.display = Display::kAuto;
@@ -93,6 +98,7 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       auto n = ParseNumber<int>(value, kMaxScale);
       if (!n || *n < 1) return bad_value("1 to " + std::to_string(kMaxScale));
       o.scale = *n;
+      o.scale_given = true;
     } else if (name == "--aspect") {
       if (!take_value()) return std::nullopt;
       if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
@@ -109,6 +115,18 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       else if (value == "gif") o.record_format = CaptureFormat::kGif;
       else if (value == "mp4") o.record_format = CaptureFormat::kMp4;
       else return bad_value("webp, gif or mp4");
+    } else if (name == "--terminal-graphics") {
+      if (!take_value()) return std::nullopt;
+      if (value == "auto") o.terminal_graphics = TerminalGraphics::kAuto;
+      else if (value == "kitty") o.terminal_graphics = TerminalGraphics::kKitty;
+      else if (value == "sixel") o.terminal_graphics = TerminalGraphics::kSixel;
+      else if (value == "sextant") o.terminal_graphics = TerminalGraphics::kSextant;
+      else if (value == "quadrant") o.terminal_graphics = TerminalGraphics::kQuadrant;
+      else if (value == "half") o.terminal_graphics = TerminalGraphics::kHalf;
+      else return bad_value("auto, kitty, sixel, sextant, quadrant or half");
+    } else if (name == "--verbose" || name == "-v") {
+      if (!flag()) return std::nullopt;
+      o.verbose = true;
     } else if (name == "--fullscreen") {
       if (!flag()) return std::nullopt;
       o.fullscreen = true;
@@ -121,7 +139,7 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
   return o;
 }
 
-std::string HelpText(std::string_view program, std::string_view summary) {
+std::string HelpText(std::string_view program, std::string_view summary, StopKey stop) {
   std::string keys;
   // Wrap the key names under the option column.
   std::size_t column = 43;
@@ -158,13 +176,42 @@ std::string HelpText(std::string_view program, std::string_view summary) {
       "                      (default), or 4:3 by whole pixels (5 x 6 each)\n"
       "  --record-format=webp|gif|mp4\n"
       "                      what the recording hot key writes (default webp)\n"
-      "  --fps N             frames a second, 0 for unpaced (default 70; headless: 0)\n"
+      "  --fps N             frames a second, 0 for unpaced (default 70;\n"
+      "                      --display=none: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
-      "  -h, --help          show this help and exit\n\n"
+      "  --terminal-graphics=MODE  how the terminal draws the picture (kitty and sixel\n"
+      "                      are its own pixels, the others mosaics of block\n"
+      "                      characters; auto asks the terminal): auto (default),\n"
+      "                      kitty, sixel, sextant, quadrant or half\n"
+      "  -v, --verbose       say how the terminal display draws, on standard error\n"
+      "  -h, --help          show this help and exit\n"
+      "  --version           show the program's version and exit\n\n";
+  text += "Keys:\n";
+  if (stop == StopKey::kEsc) {
+    text +=
+        "  Esc stops the program (it reads the keyboard port once a frame; a tap\n"
+        "  shorter than a frame can be missed). Other keys do nothing.\n";
+  } else {
+    text += "  Any key at the prompt starts the animation; any key stops it.\n";
+  }
+  text +=
+      "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n"
+      "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n"
+      "            files named after the program and the time, in the current\n"
+      "            directory.\n"
+      "            Closing the window stops the program as Esc would.\n"
+      "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n"
+      "            animation); Ctrl+C three times in a row stops the program.\n"
+      "            Ctrl+Z suspends it (fg resumes).\n"
+      "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;
+}
+
+std::string VersionLine(std::string_view program) {
+  return std::string(program) + " (" + std::string(kProjectName) + ") " + std::string(kProjectVersion);
 }
 
 }  // namespace pc

@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PLASMA_DEGREE_INDEX_AVX2 1
+#endif
+
 // The table entry for a 16-bit index expression taken mod 360. The remainder
 // of a negative value is negative (it has the sign of the dividend); such an
 // index would fall before the start of the table, so it is read as the same
@@ -12,3 +17,18 @@ constexpr std::int16_t DegreeIndex(std::int16_t value) {
   const int r = value % 360;
   return static_cast<std::int16_t>(r < 0 ? r + 360 : r);
 }
+
+#ifdef PLASMA_DEGREE_INDEX_AVX2
+// DegreeIndex of sixteen 16-bit values at once. v + 32768 is 0..65535, and
+// (v + 32768) mod 360 is v's remainder moved on by 32768 mod 360 = 8; the
+// quotient by 360 of a 16-bit unsigned value is its product with
+// ceil(2^24 / 360) = 46604, shifted right by 24 (a test checks every
+// value).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i DegreeIndexOf16(__m256i v) {
+  const __m256i u = _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<std::int16_t>(-32768)));  // v + 32768
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(static_cast<std::int16_t>(46604))), 8);
+  const __m256i r = _mm256_sub_epi16(_mm256_sub_epi16(u, _mm256_mullo_epi16(q, _mm256_set1_epi16(360))),
+                                     _mm256_set1_epi16(8));  // -8..351
+  return _mm256_add_epi16(r, _mm256_and_si256(_mm256_srai_epi16(r, 15), _mm256_set1_epi16(360)));
+}
+#endif

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if LDBL_MANT_DIG == 64
+// PLASMA_REAL40_DOUBLE takes the double path on an x87 host too, so that the
+// tests can compare it with the extended one.
+#if LDBL_MANT_DIG == 64 && !defined(PLASMA_REAL40_DOUBLE)
 #define REAL40_EXTENDED 1
 #else
 #define REAL40_EXTENDED 0
@@ -178,6 +180,21 @@ inline double RoundToReal40AsDouble(Real40::Working w) {
   // The carry of the half runs into the exponent field when the 40 bits are
   // all ones: that is the step to the next power of two.
   u = (u + kHalf) & ~(kHalf | kBelow);
+  double out;
+  std::memcpy(&out, &u, sizeof out);
+  return out;
+}
+
+// Store and load in one for a double that holds the working value itself,
+// not a rounding of it, with a magnitude from 2^-128 up to below 2^126, or
+// zero: the 40 bits, with the first dropped bit added to the magnitude (the
+// carry of a run of ones reaches the exponent, the step to the next power of
+// two). A NaN stays a NaN.
+inline double RoundExactDoubleToReal40(double d) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 12;  // the first bit dropped of the 53
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  u = (u + kHalf) & ~((kHalf << 1) - 1);
   double out;
   std::memcpy(&out, &u, sizeof out);
   return out;

@@ -1,16 +1,32 @@
-#include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 #include "baseline.h"
 #include "row_offset.h"
 
-/* A store into the six-byte real: 40 significant bits, halves away from
- * zero, and zero below 2^-128. */
+/* A store into the six-byte real, on the bits of the x87 extended value: the
+ * top 40 bits of the 64-bit significand, plus the first bit dropped (halves
+ * away from zero), and zero below 2^-128. These programs never overflow it. */
 static long double store40(long double w) {
-  if (fabsl(w) < 0x1p-128L) return 0;
-  int e;
-  long double m = ldexpl(frexpl(fabsl(w), &e), 40);
-  m = floorl(m + 0.5L);
-  return copysignl(ldexpl(m, e - 40), w);
+  uint64_t m;
+  uint16_t sign_exp;
+  unsigned char raw[sizeof(long double)];
+  memcpy(raw, &w, sizeof w);
+  memcpy(&m, raw, 8);
+  memcpy(&sign_exp, raw + 8, 2);
+  int e = sign_exp & 0x7FFF;
+  if (e < 16383 - 128 || (m >> 63) == 0) return 0;
+  uint64_t top = (m >> 24) + ((m >> 23) & 1);
+  if (top >> 40) {
+    top >>= 1;
+    ++e;
+  }
+  m = top << 24;
+  sign_exp = (uint16_t)((sign_exp & 0x8000) | e);
+  memcpy(raw, &m, 8);
+  memcpy(raw + 8, &sign_exp, 2);
+  memcpy(&w, raw, sizeof w);
+  return w;
 }
 
 void baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface) {

@@ -1,7 +1,9 @@
-/* Plain-C versions of the four frame computations, written the direct way:
- * every index by division and remainder, every pixel through a row-offset
- * table. The benchmarks measure the programs against them, and a test checks
- * that they draw the same pixels. */
+/* Plain-C versions of the four frame computations, as a careful C programmer
+ * writes them from each program's description: the same work per pixel
+ * (every pixel of the square through a row-offset table, the row sums formed
+ * afresh), bit operations for the six-byte store and no library call per
+ * pixel, compiled at -O2. The benchmarks measure the programs against them,
+ * and a test checks that they draw the same pixels. */
 #ifndef PLASMA_BENCH_BASELINE_H
 #define PLASMA_BENCH_BASELINE_H
 
@@ -11,8 +13,9 @@
 extern "C" {
 #endif
 
-/* The 101 x 101 square of the real-table plasma; the table holds the values
- * of the six-byte reals (every one exact in long double). */
+/* The 101 x 101 square of the real-table plasma, in x87 extended
+ * arithmetic; the table holds the values of the six-byte reals (every one
+ * exact in long double). */
 void baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface);
 
 /* The 101 x 101 square of the fixed-point plasma. */

@@ -100,24 +100,32 @@ check_completion() {  # completion file, program (to run), its name
 --fullscreen --screenshot=sh|shot.png
 EOF
 
-    # Every key name, every display mode, every pixel shape.
+    # Every key name, every display mode, every pixel shape, every way the
+    # terminal draws.
     c=$(complete_line "$file" "$name" "$dir" "$name --keys ")
     expect_has_words "key names offered by [$name --keys ]" "$KEY_NAMES" "${c#nospace }"
     c=$(complete_line "$file" "$name" "$dir" "$name --display=")
     expect_has_words "display modes offered" "auto none terminal window" "$c"
     c=$(complete_line "$file" "$name" "$dir" "$name --aspect ")
     expect_has_words "pixel shapes offered" "crt square" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --terminal-graphics=")
+    expect_has_words "terminal graphics offered" "auto kitty sixel sextant quadrant half" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --capture-aspect=")
+    expect_has_words "capture shapes offered" "exact crt" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --record-format ")
+    expect_has_words "recording formats offered" "webp gif mp4" "$c"
 
     # Every option of --help is offered, and nothing else.
     c=$(complete_line "$file" "$name" "$dir" "$name ")
     expect_eq "options offered by [$name ]" "nospace $(help_option_names "$program" | sed 's/ $//')" "$c"
     c=$(complete_line "$file" "$name" "$dir" "$name -")
     expect_has_words "options offered by [$name -]" "--display= --keys --frames --screenshot --record
-        --fps --scale --aspect= --fullscreen -h --help" "${c#nospace }"
+        --fps --scale --aspect= --capture-aspect= --record-format= --fullscreen --terminal-graphics= -v --verbose
+        -h --help" "${c#nospace }"
 
     # The program takes every value the completion offers.
     local option value
-    for option in --display --aspect; do
+    for option in --display --aspect --capture-aspect --record-format --terminal-graphics; do
         for value in $(complete_line "$file" "$name" "$dir" "$name $option "); do
             "$program" "$option=$value" --help >/dev/null 2>&1 ||
                 fail "$name refuses $option=$value, which the completion offers"

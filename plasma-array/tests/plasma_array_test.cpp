@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <bitset>
 #include <cmath>
 #include <limits>
 
+#include "video/degrees.h"
 #include "video/video.h"
 
 namespace plasma_array {
@@ -156,6 +159,36 @@ TEST_F(PlasmaArray, TheFrameAgreesWithTheStoredSumsAtEveryPixel) {
       }
     }
   }
+}
+
+// DrawFrame's two forms against PixelColour, which forms and stores both
+// sums as Real40 by the exact rules, over frames spread across the whole
+// cycle of the counter, so that entry 180 and the wrapping indices come up.
+TEST_F(PlasmaArray, BothFormsDrawEveryPixelAsPixelColourSaysAcrossTheCycle) {
+  auto fast = std::make_unique<pc::Surface>();
+  auto plain = std::make_unique<pc::Surface>();
+  int reads_180 = 0;
+  for (int f = -32768; f < 32768; f += 997) {
+    const auto frame = static_cast<std::int16_t>(f);
+    fast->fill(0xAA);
+    plain->fill(0x55);
+    DrawFrame(table_, frame, *fast);
+    DrawFramePlain(table_, frame, *plain);
+    for (std::int16_t x = 0; x < kSquare; ++x) {
+      for (std::int16_t y = 0; y < kSquare; ++y) {
+        const int want = PixelColour(table_, frame, x, y);
+        ASSERT_EQ((*fast)[y * 320 + x], want) << "frame " << f << " (" << x << ", " << y << ")";
+        ASSERT_EQ((*plain)[y * 320 + x], want) << "plain, frame " << f << " (" << x << ", " << y << ")";
+      }
+    }
+    // Frames whose row sums read entry 180 somewhere (6 * frame + y or
+    // frame / 6 + y passes 180): the exact path is part of this test.
+    for (int y = 0; y < kSquare; ++y) {
+      reads_180 += DegreeIndex(static_cast<std::int16_t>(6 * frame + y)) == 180 ||
+                   DegreeIndex(static_cast<std::int16_t>(frame / 6 + y)) == 180;
+    }
+  }
+  EXPECT_GT(reads_180, 20);
 }
 
 TEST_F(PlasmaArray, NegativeIndicesUseTheSameAngleInsideTheTable) {

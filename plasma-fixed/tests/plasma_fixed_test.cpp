@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/word16.h"
+#include "video/degrees.h"
 #include "video/video.h"
 
 namespace plasma_fixed {
@@ -70,6 +74,40 @@ TEST_F(PlasmaFixed, NegativeIndicesUseTheSameAngleInsideTheTable) {
     pc::Surface s{};
     DrawFrame(table_, c.frame, s);
     EXPECT_EQ(s[c.y * 320 + c.x], c.colour) << "frame " << c.frame << " (" << c.x << ", " << c.y << ")";
+  }
+}
+
+// DrawFrame's two forms against the pixel-by-pixel rule of PixelColour,
+// over frames spread across the whole cycle of the counter, the wrapping
+// ones included.
+TEST_F(PlasmaFixed, BothFormsDrawEveryPixelAsPixelColourSaysAcrossTheCycle) {
+  auto fast = std::make_unique<pc::Surface>();
+  auto plain = std::make_unique<pc::Surface>();
+  for (int f = -32768; f < 32768; f += 331) {
+    const auto frame = pc::Word(f);
+    fast->fill(0xAA);
+    plain->fill(0x55);
+    DrawFrame(table_, frame, *fast);
+    DrawFramePlain(table_, frame, *plain);
+    for (std::int16_t x = 0; x <= 100; ++x) {
+      for (std::int16_t y = 0; y <= 100; ++y) {
+        const int want = PixelColour(table_, frame, x, y);
+        ASSERT_EQ((*fast)[y * 320 + x], want) << "frame " << f << " (" << x << ", " << y << ")";
+        ASSERT_EQ((*plain)[y * 320 + x], want) << "plain, frame " << f << " (" << x << ", " << y << ")";
+      }
+    }
+    ASSERT_EQ((*fast)[101], 0xAA) << f;
+    ASSERT_EQ((*fast)[101 * 320], 0xAA) << f;
+  }
+}
+
+// The sixteen-at-once index of the AVX2 form, for every 16-bit value.
+TEST(DegreeIndices16, EveryValueAsDegreeIndex) {
+  std::int16_t in[16], out[16];
+  for (int v = -32768; v < 32768; v += 16) {
+    for (int k = 0; k < 16; ++k) in[k] = pc::Word(v + k);
+    if (!DegreeIndices16(in, out)) GTEST_SKIP() << "no AVX2 on this processor";
+    for (int k = 0; k < 16; ++k) ASSERT_EQ(out[k], DegreeIndex(in[k])) << "value " << in[k];
   }
 }
 

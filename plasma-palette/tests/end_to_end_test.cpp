@@ -80,6 +80,10 @@ TEST(EndToEnd, BadOptionsAndHelp) {
   auto help = testing_support::Run(PLASMA_PALETTE_BIN, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: plasma-palette", 0), 0u);
+  EXPECT_NE(help.out.find("\n  Esc stops the program (it reads the keyboard port once a frame; a tap\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("Any key"), std::string::npos);
 }
 
 }  // namespace

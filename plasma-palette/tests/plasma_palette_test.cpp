@@ -217,6 +217,7 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
   const Case cases[] = {
       {&real, 2, kAccumulatorStart, 0x9C}, {&real, 4, 0x00F2, 0x9C}, {&real, 0, 0x01FF, 0x81},
       {&real, 65534, 0x0100, 0x00},        {&real, 1234, 0xFFFF, 0xFF}, {&real, 32768, 0x0042, 0x1C},
+      {&real, 6, 0x0133, 0x2A},            {&real, 4094, 0x00F0, 0x9C},
       {&noise, 2, kAccumulatorStart, 0x9C}, {&noise, 65000, 0xFFFF, 0x01},
   };
   for (const Case& c : cases) {
@@ -228,6 +229,10 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
     const std::uint16_t got = DrawFrame(*c.table, c.frame, c.accumulator, c.port, *actual);
     EXPECT_EQ(got, want) << "frame " << c.frame;
     EXPECT_TRUE(*actual == *expected) << "frame " << c.frame << " accumulator " << c.accumulator;
+    // The plain C++ form of the same steps, which other processors run.
+    actual->fill(0x55);
+    EXPECT_EQ(DrawFramePlain(*c.table, c.frame, c.accumulator, c.port, *actual), want) << "frame " << c.frame;
+    EXPECT_TRUE(*actual == *expected) << "plain, frame " << c.frame << " accumulator " << c.accumulator;
   }
 }
 

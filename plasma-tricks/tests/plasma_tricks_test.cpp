@@ -94,13 +94,21 @@ TEST_F(PlasmaTricks, PicturesRepeatEvery4096Frames) {
 TEST_F(PlasmaTricks, EveryPixelOfTheScreenAgreesWithTheExactSum) {
   // Large frames exercise the logical shifts (40000 shr 2 is 10000) and the
   // wrap of the index expressions.
-  for (unsigned frame : {1u, 2u, 777u, 32768u, 40000u, 65535u}) {
+  for (unsigned frame : {1u, 2u, 777u, 4095u, 32768u, 40000u, 65535u}) {
     pc::Surface s;
     s.fill(0xAA);
     DrawFrame(table_, static_cast<std::uint16_t>(frame), s);
     for (unsigned y = 0; y < 200; ++y) {
       for (unsigned x = 0; x < 320; ++x) {
         ASSERT_EQ(s[y * 320 + x], ReferenceColour(frame, x, y)) << "frame " << frame << " (" << x << ", " << y << ")";
+      }
+    }
+    // The one-pixel-at-a-time form, which processors without AVX2 run.
+    s.fill(0xAA);
+    DrawFramePlain(table_, static_cast<std::uint16_t>(frame), s);
+    for (unsigned y = 0; y < 200; ++y) {
+      for (unsigned x = 0; x < 320; ++x) {
+        ASSERT_EQ(s[y * 320 + x], ReferenceColour(frame, x, y)) << "plain, frame " << frame << " (" << x << ", " << y << ")";
       }
     }
   }

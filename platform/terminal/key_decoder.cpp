@@ -191,6 +191,15 @@ bool PlausibleParameters(std::string_view params) {
   return true;
 }
 
+// Where the control string that starts rest ends (past its terminator, ST),
+// or npos.
+std::size_t StringEnd(std::string_view rest) {
+  const std::size_t st = rest.find("\x1b\\", 2);
+  return st == std::string_view::npos ? st : st + 2;
+}
+
+constexpr std::size_t kLongestString = 4096;
+
 // The control sequences a key sends, in the forms the library reads; nothing
 // else reaches it. A cursor, F1-F4 or keypad key: a letter, bare or after
 // "1;modifiers". An editing or function key: "number~" or
@@ -309,6 +318,18 @@ void KeyDecoder::Feed(std::string_view bytes) {
     }
     utf8_partial_.clear();
     if (rest.size() == 1) break;  // a lone Esc, or the start of a sequence
+    if (rest[1] == '_' && (rest.size() < 3 || rest[2] == 'G')) {
+      // A kitty graphics reply (to the query at start), never a key: skipped
+      // up to its terminator. Alt with "_" before anything else is the key at
+      // once, below; alone, it is held as a reply may start so (Flush).
+      const std::size_t end = StringEnd(rest);
+      if (end == std::string_view::npos) {
+        if (rest.size() > kLongestString) rest = {};  // no terminal sends that: drop it
+        break;
+      }
+      rest.remove_prefix(end);
+      continue;
+    }
     if (rest[1] == 'O') {  // SS3: a key when a key's byte follows, else Alt with 'O'
       if (rest.size() == 2) break;
       const bool key = IsKeyAfterSs3(rest[2]);
@@ -377,8 +398,8 @@ void KeyDecoder::Flush() {
   // Esc key, then the rest as typed.
   const std::string held = std::move(pending_);
   pending_.clear();
-  if (held == "\x1bO") {
-    Push(held);  // Alt with 'O'
+  if (held.size() == 2 && held[0] == kEsc && (held[1] == 'O' || held[1] == '_')) {
+    Push(held);  // Alt with 'O', or with '_' (which a graphics reply starts as)
   } else if (!held.empty()) {
     Push(held.substr(0, 1));
     Drain(true);

@@ -183,7 +183,9 @@ void InstallHandlers() {
   fatal.sa_handler = OnFatalSignal;
   sigemptyset(&fatal.sa_mask);
   fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &fatal, nullptr);
+  // SIGQUIT is the host's: it completes the screenshot and the recording and
+  // gives the terminal back before the signal takes its own effect.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &fatal, nullptr);
 
   struct sigaction note {};
   sigemptyset(&note.sa_mask);
@@ -204,6 +206,20 @@ void InstallHandlers() {
 void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string& s) {
   *size = std::min(s.size(), capacity);
   std::memcpy(dst, s.data(), *size);
+}
+
+void PrepareRestore(bool keyboard_protocol, std::string_view leave_picture) {
+  const std::string pop = keyboard_protocol ? kKeyboardPop : "";
+  const std::string head = kCancel + std::string(kSyncEnd);
+  const std::string tail = "\x1b[0m\x1b[?25h";
+  const std::string normal = head + pop + tail;
+  const std::string alternate = head + std::string(leave_picture) + pop + "\x1b[?1049l" + pop + tail;
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  Store(g_saved.leave_normal, &g_saved.leave_normal_size, sizeof g_saved.leave_normal, normal);
+  Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate, alternate);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace pc::terminal

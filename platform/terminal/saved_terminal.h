@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace pc::terminal {
 
@@ -60,5 +61,12 @@ void InstallHandlers();
 
 // Copies s into a fixed buffer of the restore, cut at its capacity.
 void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string& s);
+
+// Prepares what the restore writes: for the normal screen, and for the
+// alternate one, where what takes the picture away (leave_picture: the kitty
+// image deleted) comes before the switch back. With keyboard_protocol, the
+// keyboard protocol pushed on each screen is popped. The signals are held
+// meanwhile, so that no handler sees a sequence half written.
+void PrepareRestore(bool keyboard_protocol, std::string_view leave_picture);
 
 }  // namespace pc::terminal

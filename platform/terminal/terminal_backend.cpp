@@ -1,9 +1,10 @@
 // The terminal on standard input and output as the PC's screen and keyboard.
 //
 // Text mode is the terminal's normal screen; mode 13h is drawn on the
-// alternate screen in half-block cells. Everything that changes the terminal
-// is undone on every way out, also from signal handlers, with a sequence
-// prepared beforehand (saved_terminal.h).
+// alternate screen in kitty graphics, sixel or a mosaic of block characters,
+// as the terminal answers at start (or as asked). Everything that changes
+// the terminal is undone on every way out, also from signal handlers, with a
+// sequence prepared beforehand (saved_terminal.h).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,9 +18,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/backend_factories.h"
+#include "platform/console_out.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_relay.h"
 #include "platform/terminal/picture.h"
 #include "platform/terminal/saved_terminal.h"
@@ -29,8 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using terminal::CellEncoder;
-using terminal::ColourMode;
+using terminal::FrameWriter;
 using terminal::g_blocking_out;
 using terminal::g_continued;
 using terminal::g_resized;
@@ -44,30 +47,41 @@ using terminal::kKeyboardPop;
 using terminal::kKeyboardPush;
 using terminal::kSyncBegin;
 using terminal::kSyncEnd;
-using terminal::Placement;
-using terminal::Resampler;
 using terminal::RestoreTerminal;
 using terminal::Rgb;
-using terminal::Store;
 using terminal::TerminalKey;
+using terminal::TerminalSize;
 using terminal::WriteRaw;
+
+// How long a mode change waits for a reader of standard output to take the
+// console lines, and then to write them to the terminal.
+constexpr auto kConsoleReaderWait = 300ms;
+constexpr auto kConsoleReaderWrite = 5ms;
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(const HostOptions& options, int in, int out)
-      : in_(in),
-        out_(out),
+  TerminalBackend(const HostOptions& options, const TerminalDevice& device)
+      : device_(device),
+        in_(device.in),
+        out_(device.out),
         aspect_(options.aspect),
         linux_console_([] {
           const char* t = std::getenv("TERM");
           return t && std::string_view(t) == "linux";
         }()),
-        encoder_(terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM"))),
+        graphics_(options.terminal_graphics),
+        verbose_(options.verbose),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
     if (!isatty(in_) || !isatty(out_)) {
       *error = "standard input and output are not a terminal";
+      return false;
+    }
+    // A terminal that says it moves no cursor and shows no colour (an
+    // editor's shell buffer, say) cannot show the picture.
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      *error = "the terminal cannot show the picture (TERM=dumb)";
       return false;
     }
     if (tcgetattr(in_, &g_saved.attributes) != 0) {
@@ -80,14 +94,10 @@ class TerminalBackend final : public Backend {
     }
     g_saved.in = in_;
     OpenOutput();
-    const std::string keyboard_pop = linux_console_ ? "" : kKeyboardPop;
-    const std::string tail = std::string("\x1b[0m\x1b[?25h");
-    Store(g_saved.leave_normal, &g_saved.leave_normal_size, sizeof g_saved.leave_normal,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + tail);
-    Store(g_saved.leave_alternate, &g_saved.leave_alternate_size, sizeof g_saved.leave_alternate,
-          kCancel + std::string(kSyncEnd) + keyboard_pop + "\x1b[?1049l" + keyboard_pop + tail);
+    terminal::PrepareRestore(!linux_console_, "");
     InstallHandlers();
     EnterRaw();
+    ChooseGraphics();
     return true;
   }
 
@@ -97,9 +107,11 @@ class TerminalBackend final : public Backend {
       g_saved.out = out_;
       close(write_fd_);
     }
+    device_.Close();
   }
 
   void ModeSet(const Machine& machine) override {
+    AwaitConsoleReader();
     std::string s;
     if (machine.graphics()) {
       std::size_t switched = 0;  // bytes up to the end of the switch
@@ -115,6 +127,7 @@ class TerminalBackend final : public Backend {
     } else {
       std::size_t switched = 0;
       if (g_saved.alternate) {
+        s += writer_->Leave();
         if (!linux_console_) s += kKeyboardPop;
         s += "\x1b[?1049l";
         switched = s.size();
@@ -126,12 +139,15 @@ class TerminalBackend final : public Backend {
   }
 
   // A line the terminal cannot take is dropped; a terminal that is gone
-  // asks to stop (CloseRequested).
+  // asks to stop (CloseRequested). With standard output redirected the line
+  // goes there too, and the host acts on a failure there.
   ConsoleStatus ConsoleLine(const Machine&, std::string_view line) override {
-    std::string s(line);
-    s += "\r\n";
-    Send(s);
-    return {};
+    if (!device_.reader_shows_console) {
+      std::string s(line);
+      s += "\r\n";
+      Send(s);
+    }
+    return device_.console_to_stdout ? WriteConsoleLine(line) : ConsoleStatus{};
   }
 
   // A terminal that can no longer be read or written asks the program to
@@ -196,10 +212,25 @@ class TerminalBackend final : public Backend {
   void Restore() noexcept override { RestoreTerminal(); }
 
  private:
+  // The console lines that a reader of standard output (tee) copies to the
+  // terminal come before the screen changes mode: a bounded wait until it
+  // has taken them all, and a moment to write them.
+  void AwaitConsoleReader() const {
+    if (!device_.reader_shows_console) return;
+    const auto deadline = Clock::now() + kConsoleReaderWait;
+    int unread = 0;
+    while (ioctl(STDOUT_FILENO, FIONREAD, &unread) == 0 && unread > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(kConsoleReaderWrite);
+  }
+
   void EnterRaw() {
     termios raw = g_saved.attributes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    // A reader of standard output that writes the console lines to this
+    // terminal (tee) writes bare line feeds: they keep their carriage return.
+    if (!device_.reader_shows_console) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
@@ -263,34 +294,58 @@ class TerminalBackend final : public Backend {
     return poll(&pfd, 1, 0) == 0;
   }
 
-  Placement CurrentPlacement() const {
+  TerminalSize CurrentSize() const {
     winsize ws{};
-    int columns = 80, rows = 24;
+    TerminalSize size{80, 24, 0, 0};
     if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      columns = ws.ws_col;
-      rows = ws.ws_row;
+      size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
     }
-    return terminal::FitPicture(columns, rows, aspect_);
+    return size;
+  }
+
+  // Asks the terminal what it can show (unless told, or behind a
+  // multiplexer that would answer for itself), and settles how to draw.
+  void ChooseGraphics() {
+    const bool multiplexer =
+        terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    terminal::TerminalReplies replies;
+    const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
+    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
+      std::string typed;
+      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed);
+      if (!typed.empty()) {
+        decoder_.Feed(typed);
+        last_input_ = Clock::now();
+      }
+    }
+    const auto choice = terminal::ChooseGraphics(
+        graphics_, replies, terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
+        linux_console_);
+    writer_.emplace(choice, aspect_);
+    if (verbose_) {
+      // The terminal is raw by now: it needs the carriage return too.
+      const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
+      [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
+    }
+    // The picture goes with the alternate screen, on every way out.
+    const std::string leave = writer_->Leave();
+    if (!leave.empty()) terminal::PrepareRestore(!linux_console_, leave);
   }
 
   void Draw(const Machine& machine) {
     behind_ = false;
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
-    const Placement placement = CurrentPlacement();
-    if (!placement_ || *placement_ != placement) {
-      placement_ = placement;
-      resampler_.emplace(kScreenWidth, kScreenHeight, placement.width, placement.height);
-      pixels_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height), Rgb{});
-      encoder_.Reset(placement);
-      frame_ += "\x1b[0m\x1b[2J";
+    const TerminalSize size = CurrentSize();
+    if (!placement_ || *placement_ != size) {
+      placement_ = size;
+      writer_->Reset(size, &frame_);
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
       colours_ = terminal::PaletteColours(machine.palette());
     }
-    resampler_->Run(machine.frame_buffer, colours_, pixels_);
-    encoder_.Encode(pixels_, &frame_);
+    writer_->Draw(machine.frame_buffer, colours_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
   }
@@ -365,6 +420,7 @@ class TerminalBackend final : public Backend {
     relay_.Key(key, now, events);
   }
 
+  TerminalDevice device_;
   int in_, out_;
   Aspect aspect_;
   bool linux_console_;
@@ -372,13 +428,13 @@ class TerminalBackend final : public Backend {
   bool input_closed_ = false;
   bool behind_ = false;
   int interrupts_ = 0;
-  CellEncoder encoder_;
+  TerminalGraphics graphics_;
+  bool verbose_;
+  std::optional<FrameWriter> writer_;  // settled at start
   KeyDecoder decoder_;
   KeyRelay relay_;
   Clock::time_point last_input_{};
-  std::optional<Placement> placement_;
-  std::optional<Resampler> resampler_;
-  std::vector<Rgb> pixels_;
+  std::optional<TerminalSize> placement_;
   std::vector<Rgb> colours_;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::string frame_;
@@ -390,15 +446,19 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&, std::string* error) {
+std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&,
+                                             const TerminalDevice& device, std::string* error) {
+  std::unique_ptr<TerminalBackend> backend;
   try {
-    auto backend = std::make_unique<TerminalBackend>(options, STDIN_FILENO, STDOUT_FILENO);
-    if (!backend->Start(error)) return nullptr;
-    return backend;
+    backend = std::make_unique<TerminalBackend>(options, device);
   } catch (const std::exception& e) {
+    TerminalDevice(device).Close();
     *error = e.what();
     return nullptr;
   }
+  // From here on the backend closes what the device opened.
+  if (!backend->Start(error)) return nullptr;
+  return backend;
 }
 
 }  // namespace pc

@@ -13,6 +13,17 @@ Size WindowSize(Aspect aspect, int scale) {
   return {w, w * shape.h / shape.w};
 }
 
+FittedWindow FitWindow(Aspect aspect, int scale, Size usable) {
+  // An area that is not known limits nothing.
+  if (usable.w <= 0 || usable.h <= 0) return {WindowSize(aspect, scale), scale};
+  for (int s = scale; s >= 1; --s) {
+    const Size size = WindowSize(aspect, s);
+    if (size.w <= usable.w && size.h <= usable.h) return {size, s};
+  }
+  const Rect fit = Letterbox(usable, ScreenShape(aspect));
+  return {{fit.width, fit.height}, 0};
+}
+
 Rect Letterbox(Size area, Size shape) {
   if (area.w <= 0 || area.h <= 0 || shape.w <= 0 || shape.h <= 0) return {};
   const std::int64_t aw = area.w, ah = area.h;

@@ -21,6 +21,16 @@ Size ScreenShape(Aspect aspect);
 // the shape asks.
 Size WindowSize(Aspect aspect, int scale);
 
+// The window's starting size within the screen's usable area (less its
+// frame): the largest scale up to the one asked for whose size fits, or,
+// when not even a scale of 1 fits, the largest size of the same shape that
+// does. scale is the scale used, 0 for a size between whole scales.
+struct FittedWindow {
+  Size size;
+  int scale = 0;
+};
+FittedWindow FitWindow(Aspect aspect, int scale, Size usable);
+
 // The largest rectangle of the given shape that fits the area, centred.
 // Empty when the area is.
 Rect Letterbox(Size area, Size shape);

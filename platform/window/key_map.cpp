@@ -77,16 +77,6 @@ std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers) {
   return std::nullopt;
 }
 
-std::size_t EventsForOnePoll(std::span<const KeyEvent> pending) {
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (pending[i].pressed) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (pending[j].pressed && pending[j].key == pending[i].key) return i;
-    }
-  }
-  return pending.size();
-}
-
 Routed KeyRouter::Route(SDL_Scancode scancode, bool pressed, bool repeat, Uint16 modifiers) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return {};
   if (pressed && !repeat && !swallowed_[scancode]) {

@@ -8,7 +8,6 @@
 #include <bitset>
 #include <cstddef>
 #include <optional>
-#include <span>
 
 #include "platform/keys.h"
 
@@ -41,12 +40,5 @@ class KeyRouter {
  private:
   std::bitset<SDL_NUM_SCANCODES> swallowed_;
 };
-
-// How many of the pending events to hand over at one poll: all of them, up
-// to the release of a key that went down earlier in the same batch. That
-// release waits for the next poll, so every press is the latest key event at
-// one poll at least: a quick tap of Esc is seen on port 60h, as a human tap,
-// which lasts longer than a frame, is on a PC.
-std::size_t EventsForOnePoll(std::span<const KeyEvent> pending);
 
 }  // namespace pc::window

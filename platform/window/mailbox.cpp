@@ -64,7 +64,7 @@ std::optional<std::string> Mailbox::TakeTitle() {
 void Mailbox::PostKey(const KeyEvent& key) {
   {
     std::lock_guard lock(mu_);
-    if (close_requested_) return;
+    if (close_requested_ || keys_.size() >= kMaxPendingKeys) return;
     keys_.push_back(key);
     ++input_count_;
   }

@@ -31,6 +31,11 @@ void Snapshot(const Machine& machine, Picture& out);
 
 class Mailbox {
  public:
+  // Key events waiting for the program's next look at the keyboard, at
+  // most: beyond that, the ones that come are dropped, as a keyboard whose
+  // buffer is full drops them, so that no backlog can build.
+  static constexpr std::size_t kMaxPendingKeys = 1024;
+
   // --- The program's thread ---
 
   // A copy of the screen, in place of one that the display has not taken.
@@ -50,7 +55,7 @@ class Mailbox {
   // Copies out the picture handed over since the last call; false if none.
   bool TakePicture(Picture* out);
   std::optional<std::string> TakeTitle();
-  // Dropped once a close was requested.
+  // Dropped once a close was requested, or while kMaxPendingKeys wait.
   void PostKey(const KeyEvent& key);
   void PostCommand(HostCommand command);
   // From now on the program stops at its next look at the keyboard; keys

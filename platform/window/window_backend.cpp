@@ -8,12 +8,17 @@
 // holds up the program and never queues frames: it shows the newest complete
 // frame each time it is free. What the threads share is the mailbox.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <span>
@@ -23,6 +28,7 @@
 
 #include "platform/backend_factories.h"
 #include "platform/console_out.h"
+#include "platform/messages.h"
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/mailbox.h"
@@ -41,14 +47,32 @@ using window::Size;
 // The cursor of the text screen blinks on and off at this pace.
 constexpr auto kCursorBlink = 267ms;
 
+// A window this close to the usable area's size waits (at most kFrameWait)
+// to learn the size of the window manager's frame around it.
+constexpr int kFrameAllowance = 64;
+constexpr auto kFrameWait = 250ms;
+
 class WindowBackend final : public Backend {
  public:
   WindowBackend(const HostOptions& options, const ProgramInfo& info)
-      : aspect_(options.aspect), scale_(options.scale), fullscreen_(options.fullscreen), name_(info.name) {}
+      : aspect_(options.aspect),
+        scale_(options.scale),
+        scale_given_(options.scale_given),
+        fullscreen_(options.fullscreen),
+        name_(info.name) {}
 
-  ~WindowBackend() override { Restore(); }
+  ~WindowBackend() override {
+    Restore();
+    for (int fd : wake_) {
+      if (fd >= 0) close(fd);
+    }
+  }
 
   bool Start(std::string* error) {
+    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) {
+      *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+      return false;
+    }
     std::promise<std::string> opened;
     auto result = opened.get_future();
     thread_ = std::thread([this, &opened] { DisplayThread(opened); });
@@ -86,11 +110,14 @@ class WindowBackend final : public Backend {
     }
   }
 
+  // Every key event since the last look, in order, as the keyboard
+  // interrupt would have applied them: the BIOS queue gets every make code,
+  // port 60h shows the last byte. A press and release within one frame is
+  // missed by a program that reads the port, as on a PC.
   void PumpInput(Machine& machine) override {
-    mailbox_.TakeKeys(&held_back_);
-    const std::size_t now = window::EventsForOnePoll(held_back_);
-    for (std::size_t i = 0; i < now; ++i) machine.Key(held_back_[i]);
-    held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(now));
+    mailbox_.TakeKeys(&taken_);
+    for (const KeyEvent& e : taken_) machine.Key(e);
+    taken_.clear();
   }
 
   // Ends early only for input that came since the last pump or wait: the
@@ -112,7 +139,14 @@ class WindowBackend final : public Backend {
     if (thread_.joinable()) {
       stop_ = true;
       Wake();
-      thread_.join();
+      // After a lost connection the display thread ends its loop within one
+      // short sleep and stays.
+      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
+      if (parked_) {
+        thread_.detach();
+      } else {
+        thread_.join();
+      }
     }
     std::fflush(stdout);
   }
@@ -134,12 +168,20 @@ class WindowBackend final : public Backend {
     if (mailbox_.HandTitle(title)) Wake();
   }
 
-  // The only call into SDL from this thread. It holds sdl_mu_ throughout,
-  // so the display thread cannot shut SDL down (and free the event queue)
-  // while an event is being pushed.
+  // Ends the display thread's wait. On an X server through a pipe of our
+  // own, so that this thread never calls into SDL or X: a lost connection
+  // then cannot meet it here. Elsewhere the only call into SDL from this
+  // thread; it holds sdl_mu_ throughout, so the display thread cannot shut
+  // SDL down (and free the event queue) while an event is being pushed.
   void Wake() {
     std::lock_guard lock(sdl_mu_);
-    if (!sdl_up_ || wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
+    if (!sdl_up_) return;
+    if (x_fd_ >= 0) {
+      const char b = 0;
+      [[maybe_unused]] const auto n = write(wake_[1], &b, 1);  // a full pipe wakes as well
+      return;
+    }
+    if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
     SDL_Event e{};
     e.type = wake_event_;
     // Not queued (a full queue): the next hand-over tries again, where a
@@ -164,6 +206,7 @@ class WindowBackend final : public Backend {
     }
     {
       std::lock_guard lock(sdl_mu_);
+      x_fd_ = window::ConnectionFd(window_);
       sdl_up_ = true;
     }
     opened.set_value("");
@@ -175,7 +218,14 @@ class WindowBackend final : public Backend {
         timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
       }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+      if (lost_) {
+        // Nothing comes from a lost connection, which would end every wait
+        // at once; the program is about to stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, 20)));
+      } else if (x_fd_ >= 0) {
+        WaitOnConnection(timeout_ms);
+        while (SDL_PollEvent(&e)) Handle(e);
+      } else if (SDL_WaitEventTimeout(&e, timeout_ms)) {
         Handle(e);
         while (SDL_PollEvent(&e)) Handle(e);
       }
@@ -191,7 +241,7 @@ class WindowBackend final : public Backend {
         current_changed_ = false;
         redraw_ = true;
       }
-      if (redraw_ && !hidden_) {
+      if (redraw_ && !hidden_ && !lost_) {
         Draw();
         redraw_ = false;
       }
@@ -200,7 +250,30 @@ class WindowBackend final : public Backend {
       std::lock_guard lock(sdl_mu_);
       sdl_up_ = false;
     }
-    Close();
+    if (!lost_) {
+      Close();
+      ended_ = true;
+      return;
+    }
+    // Over a lost connection SDL would wait for good for the answers to
+    // taking the window down, which the server has done already. What SDL
+    // holds for it stays to the end of the process, with this thread, whose
+    // own data SDL would free only as it shuts down. The thread touches
+    // nothing of the backend from here on, and the backend lets it go.
+    parked_ = true;
+    for (;;) pause();
+  }
+
+  // Until the X server sends events, the program's thread hands something
+  // over, or the timeout passes.
+  void WaitOnConnection(int timeout_ms) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || window::EventsQueued(window_)) timeout_ms = 0;
+    pollfd fds[2] = {{x_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+      char drain[64];
+      while (read(wake_[0], drain, sizeof drain) > 0) {
+      }
+    }
   }
 
   std::string Open() {
@@ -212,7 +285,12 @@ class WindowBackend final : public Backend {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
     wake_event_ = SDL_RegisterEvents(1);
-    const Size size = window::WindowSize(aspect_, scale_);
+    // Never larger than the screen's usable area (the desktop less its
+    // panels), the shape kept.
+    SDL_Rect bounds{};
+    const Size usable = SDL_GetDisplayUsableBounds(0, &bounds) == 0 ? Size{bounds.w, bounds.h} : Size{};
+    window::FittedWindow fitted = window::FitWindow(aspect_, scale_, usable);
+    const Size size = fitted.size;
     // Hidden until the renderer is made: making one may destroy the window
     // and open another of the kind that the renderer draws in. Shown before
     // that, the first one flashes on the desktop, and whoever found it (a
@@ -229,6 +307,8 @@ class WindowBackend final : public Backend {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
     window::TolerateVanishedWindows(window_);
+    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
+    window::WatchWindow(window_);
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
@@ -236,9 +316,39 @@ class WindowBackend final : public Backend {
     if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
     text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
     SDL_ShowWindow(window_);
+    FitFrame(usable, &fitted);
+    if (scale_given_ && fitted.scale != scale_) {
+      const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
+      ReportLine(name_, {"--scale ", std::to_string(scale_), " does not fit the screen: the window opens at ", at,
+                         std::to_string(fitted.size.w), " x ", std::to_string(fitted.size.h), ")"});
+    }
     // A blank text screen until the program writes.
     current_changed_ = true;
     return "";
+  }
+
+  // A window near the size of the usable area may not fit once the window
+  // manager has put its frame (the title bar) around it: made smaller then,
+  // so that the title bar stays on the screen. The frame is known once the
+  // window is shown, soon after.
+  void FitFrame(Size usable, window::FittedWindow* fitted) {
+    if (usable.w <= 0 || (fitted->size.w + kFrameAllowance < usable.w && fitted->size.h + kFrameAllowance < usable.h)) {
+      return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (const auto end = Clock::now() + kFrameWait; Clock::now() < end;) {
+      SDL_PumpEvents();
+      if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+        break;
+      }
+      SDL_Delay(10);
+    }
+    const window::FittedWindow inner =
+        window::FitWindow(aspect_, fitted->scale > 0 ? fitted->scale : scale_,
+                          {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
+    if (inner.size == fitted->size) return;
+    *fitted = inner;
+    SDL_SetWindowSize(window_, inner.size.w, inner.size.h);
   }
 
   SDL_Texture* MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
@@ -256,6 +366,7 @@ class WindowBackend final : public Backend {
     renderer_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    window::SettleErrors();
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     video_ = false;
@@ -284,6 +395,9 @@ class WindowBackend final : public Backend {
           default:
             break;
         }
+        break;
+      case SDL_SYSWMEVENT:
+        if (window::DestroyedByOthers(e, window_)) RequestClose();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -320,8 +434,16 @@ class WindowBackend final : public Backend {
   // window goes at once.
   void RequestClose() {
     mailbox_.RequestClose();
-    if (!hidden_) SDL_HideWindow(window_);
+    if (!hidden_ && !lost_) SDL_HideWindow(window_);
     hidden_ = true;
+  }
+
+  // The connection to the display was lost: as a closed window, and said
+  // once. On whichever thread met it, so only the mailbox is touched.
+  static void ConnectionLost(void* context) {
+    auto* self = static_cast<WindowBackend*>(context);
+    if (!self->lost_.exchange(true)) ReportLine(self->name_, "the connection to the display was lost");
+    self->mailbox_.RequestClose();
   }
 
   // The current picture into its texture.
@@ -390,6 +512,7 @@ class WindowBackend final : public Backend {
   // Set once at the start.
   const Aspect aspect_;
   const int scale_;
+  const bool scale_given_;
   const bool fullscreen_;
   const std::string_view name_;
   // Written before sdl_up_ is first set; none when SDL has no event type
@@ -399,14 +522,19 @@ class WindowBackend final : public Backend {
   // Shared between the threads.
   window::Mailbox mailbox_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> lost_{false};  // the connection to the display
+  std::atomic<bool> parked_{false};  // the display thread is done, for good
+  std::atomic<bool> ended_{false};   // the display thread is done and ends
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.
   std::mutex sdl_mu_;
   bool sdl_up_ = false;
+  int x_fd_ = -1;  // the X connection the display thread waits on; set with sdl_up_
+  int wake_[2] = {-1, -1};
   std::thread thread_;
 
   // The program's thread only.
-  std::vector<KeyEvent> held_back_;  // for the next poll
+  std::vector<KeyEvent> taken_;  // kept for its storage
   Clock::time_point fps_since_ = Clock::now();
   std::uint64_t fps_frames_ = 0;
   int fps_shown_ = -1;

@@ -1,4 +1,6 @@
-// The X window system's complaints about windows that have gone.
+// What the X window system does to a window and its connection from outside
+// the program: windows that have gone, a window destroyed by another client,
+// and a connection to the server that was lost.
 #pragma once
 
 #include <SDL.h>
@@ -9,5 +11,33 @@ namespace pc::window {
 // drawable that no longer exists is passed over, where the X library's
 // default would end the process; other errors are handled as before.
 void TolerateVanishedWindows(SDL_Window* window);
+
+// When the window is on an X server: from now on, once the connection to it
+// is lost (the server ended, or another client had it closed), `lost` is
+// called with `context`, and the X library's calls on it return without
+// effect, where its default would end the process. `lost` may be called more
+// than once; it must not call into SDL or X.
+void SurviveLostConnection(SDL_Window* window, void (*lost)(void* context), void* context);
+
+// The descriptor of the window's connection to the X server, readable when
+// events come; -1 when the window is not on an X server.
+int ConnectionFd(SDL_Window* window);
+
+// Whether events from the X server were already read and wait in the X
+// library, where the connection's descriptor no longer shows them.
+bool EventsQueued(SDL_Window* window);
+
+// Waits for the answers to every request so far on the connection of
+// SurviveLostConnection, so that the errors they bring meet the handlers
+// installed here rather than those SDL puts back when it shuts down.
+void SettleErrors();
+
+// Has SDL hand over the X server's events about the window, for
+// DestroyedByOthers.
+void WatchWindow(SDL_Window* window);
+
+// Whether the event says that the window was destroyed, which only another
+// client does while the program runs.
+bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window);
 
 }  // namespace pc::window

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,13 +14,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
 #include "platform/terminal/picture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -60,25 +67,41 @@ int Unread(int master) {
   return n;
 }
 
-// The program run on the slave as its controlling terminal.
+// The program run on the slave as its controlling terminal; `launcher`
+// (a tracer, say) runs it when given.
 class Program {
  public:
-  Program() {
-    std::string slave;
-    master_ = OpenMaster(&slave);
+  explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
+                   std::vector<std::string> args = {"--display=terminal", "--terminal-graphics=half"}) {
+    master_ = OpenMaster(&slave_);
     if (master_ < 0) return;
+    const std::size_t launcher_size = launcher.size();
+    launcher.push_back(PLASMA_FIXED_BIN);
+    launcher.insert(launcher.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : launcher) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // A traced process cannot have its leaks checked.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (launcher_size > 0) asan += ":detect_leaks=0";
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
-      const int fd = open(slave.c_str(), O_RDWR);
+      const int fd = open(slave_.c_str(), O_RDWR);
       if (fd < 0) _exit(120);
       ioctl(fd, TIOCSCTTY, 0);
       dup2(fd, 0);
       dup2(fd, 1);
       if (fd > 1) close(fd);
-      setenv("TERM", "xterm-256color", 1);
+      // The fatal signals of the tests leave no core file behind.
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      setenv("TERM", term.c_str(), 1);
       setenv("COLORTERM", "truecolor", 1);
-      execl(PLASMA_FIXED_BIN, PLASMA_FIXED_BIN, "--display=terminal", static_cast<char*>(nullptr));
+      setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execv(argv[0], argv.data());
       _exit(121);
     }
   }
@@ -93,6 +116,18 @@ class Program {
   int master() const { return master_; }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  bool signalled() const { return signalled_; }
+
+  // The terminal's settings as they are now.
+  std::optional<termios> Settings() const {
+    const int fd = open(slave_.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    termios t{};
+    const bool read = tcgetattr(fd, &t) == 0;
+    close(fd);
+    if (!read) return std::nullopt;
+    return t;
+  }
 
   void Type(const std::string& keys) const { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
@@ -126,6 +161,7 @@ class Program {
     for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        signalled_ = WIFSIGNALED(status);
         code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return code_;
       }
@@ -134,9 +170,11 @@ class Program {
   }
 
  private:
+  std::string slave_;
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> code_;
+  bool signalled_ = false;
   std::string output_;
 };
 
@@ -155,6 +193,212 @@ TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
     ASSERT_TRUE(program.WaitStalled());
     kill(program.pid(), sig);
     EXPECT_EQ(program.Exit(), 128 + sig) << "still running after a signal";
+  }
+}
+
+// Settings that the program changes while it runs and must give back.
+bool Cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG) && (t.c_oflag & OPOST);
+}
+
+// strace delivers the signal at the program's first write, which comes just
+// after the terminal was made raw: the gap between taking the terminal and
+// any other way out. The run ends there through the host's own way out,
+// with the terminal's settings as they were, before the first line.
+TEST(Pty, ASignalWhileTheTerminalIsTakenLeavesItAsItWas) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program program({strace, "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                     std::string("inject=write:signal=") + c.name + ":when=1"});
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Exit(), 128 + c.sig);
+    EXPECT_FALSE(program.signalled()) << "ended by the signal itself, not by the host";
+    const auto after = program.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(Cooked(*after)) << "lflag " << std::hex << after->c_lflag << " oflag " << after->c_oflag;
+    program.ReadUntil(kIntro, 0, 1s);
+    EXPECT_EQ(program.output().find(kIntro), std::string::npos) << program.output();
+  }
+}
+
+// Ctrl+C three times in one read, at the prompt and while drawing: the
+// program is interrupted before it sees any of them as a key, so it neither
+// starts the animation nor prints its closing lines.
+TEST(Pty, ThreeCtrlCInOneReadInterruptTheProgram) {
+  const char kAlternateScreen[] = "\x1b[?1049h";
+  const char kClosing[] = "I'm gonna say this again";
+  for (bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "drawing" : "at the prompt");
+    Program program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    if (drawing) {
+      program.Type("\r");
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+    }
+    const std::size_t from = program.output().size();
+    program.Type("\x03\x03\x03");
+    EXPECT_EQ(program.Exit(), 130);
+    program.ReadUntil(kClosing, from, 1s);
+    EXPECT_EQ(program.output().find(kClosing, from), std::string::npos) << "closing lines after the interrupt";
+    if (!drawing) {
+      EXPECT_EQ(program.output().find(kAlternateScreen, from), std::string::npos) << "the animation began";
+    }
+  }
+}
+
+// A dumb terminal (an editor's shell buffer) gets no sequence at all: asked
+// for, the terminal display is refused; picked by itself, the program runs
+// as it does without a terminal, its lines as plain text.
+TEST(Pty, ADumbTerminalGetsNoSequences) {
+  {
+    SCOPED_TRACE("--display=terminal");
+    Program program({}, "dumb");
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.Exit(), 2);
+    program.ReadUntil(kIntro, 0, 1s);
+    EXPECT_EQ(program.output(), "");
+  }
+  {
+    SCOPED_TRACE("--display=auto");
+    Program program({}, "dumb", {"--frames=2"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil("is the place to write.")) << program.output();
+    EXPECT_EQ(program.Exit(), 0);
+    EXPECT_NE(program.output().find("This program will only do one thing :(.\r\n"), std::string::npos);
+    EXPECT_EQ(program.output().find('\x1b'), std::string::npos) << program.output();
+    const auto after = program.Settings();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(Cooked(*after));
+  }
+}
+
+// A kitty picture is deleted, with its data, on the way out: by the host
+// after a signal it handles, and by the restore the handler of a fatal signal
+// writes. The delete comes after the last picture and before the switch back
+// to the normal screen.
+TEST(Pty, AKittyPictureIsDeletedOnEveryWayOut) {
+  const std::string kDelete = "\x1b_Ga=d,d=I,q=2,i=1310\x1b\\";
+  const std::string kLeave = "\x1b[?1049l";
+  for (int sig : {SIGTERM, SIGQUIT, SIGABRT}) {
+    SCOPED_TRACE(sig);
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=kitty"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil("\x1b_Ga=T")) << "no kitty picture";
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().find("\x1b_Ga=T"))) << "no whole frame";
+    const std::size_t before = program.output().size();
+    kill(program.pid(), sig);
+    ASSERT_TRUE(program.ReadUntil(kLeave, before)) << "the alternate screen is left as it is";
+    EXPECT_EQ(program.Exit(), 128 + sig);
+    const std::string& out = program.output();
+    const std::size_t leave = out.find(kLeave, before);
+    const std::size_t deleted = out.rfind(kDelete, leave);
+    ASSERT_NE(deleted, std::string::npos) << "no delete";
+    EXPECT_EQ(out.find("\x1b_Ga=T", deleted), std::string::npos) << "a picture after the delete";
+  }
+}
+
+// SIGQUIT on the terminal goes through the host as on the other displays:
+// the recording is completed and the terminal given back, then the signal
+// ends the program by its own effect.
+TEST(Pty, SigquitCompletesTheRecordingBeforeItsOwnEffect) {
+  const std::string dir = testing_support::TempDir();
+  const std::string gif = dir + "/quit.gif";
+  Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--record", gif});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+  program.Type("\r");
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no frame";
+  const std::size_t first = program.output().find(kFrameEnd);
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd, first + 1)) << "no second frame";
+  const std::size_t before = program.output().size();
+  kill(program.pid(), SIGQUIT);
+  ASSERT_TRUE(program.ReadUntil("\x1b[?1049l", before)) << "the alternate screen is left as it is";
+  EXPECT_EQ(program.Exit(), 128 + SIGQUIT);
+  EXPECT_TRUE(program.signalled());
+  std::ifstream in(gif, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with("GIF89a"));
+  EXPECT_TRUE(bytes.ends_with(";")) << "the recording has no trailer";
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
+}
+
+// With auto, the program asks the terminal first; what the terminal answers
+// (or not) decides the picture, and no answer ever reaches it as a key.
+TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
+  const std::string query = "\x1b_Gi=1311,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[16t\x1b[c";
+  const char kAlternate[] = "\x1b[?1049h";
+  {
+    // No answer: after the short wait, the sextant mosaic; Enter typed
+    // during the wait is the key at the prompt.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    const auto start = Clock::now();
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    EXPECT_LT(Clock::now() - start, 5s);
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    ASSERT_TRUE(program.ReadUntil("\xf0\x9f\xac")) << "no sextants";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // A VT340 with 16 colour registers: sixel images of at most 16 colours.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(query)) << program.output();
+    program.Type("\x1b[?1;0;16S\x1b[?63;1;2;4;6c");
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    // The replies were no key: the program still waits at its prompt.
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    // Images follow one another (the first, of the cleared screen, in one
+    // colour); their colour registers, "#N;2;R;G;B", are at most 16.
+    std::size_t most = 0, from = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+      ASSERT_TRUE(program.ReadUntil("\x1bP0;1;0q", from)) << "no sixel image";
+      const std::size_t image = program.output().find("\x1bP0;1;0q", from);
+      ASSERT_TRUE(program.ReadUntil("\x1b\\", image));
+      from = program.output().find("\x1b\\", image);
+      const std::string sixel = program.output().substr(image, from - image);
+      std::set<int> defined;
+      for (std::size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
+        const std::size_t semi = sixel.find(';', at);
+        if (semi != std::string::npos && sixel.compare(semi, 3, ";2;") == 0) defined.insert(std::stoi(sixel.substr(at + 1)));
+      }
+      ASSERT_FALSE(defined.empty());
+      EXPECT_LT(*defined.rbegin(), 16);
+      most = std::max(most, defined.size());
+    }
+    EXPECT_EQ(most, 16u);
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
+  }
+  {
+    // Replies that come after the wait are no keys either.
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=auto"});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\x1b_Gi=1311;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c");
+    std::this_thread::sleep_for(600ms);
+    program.ReadUntil(kAlternate, 0, 0s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    program.Type("x");
+    EXPECT_EQ(program.Exit(), 0);
   }
 }
 
@@ -220,7 +464,8 @@ void WaitsOnlyForNewInput(const std::string& typed) {
   if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0) std::_Exit(11);
   setenv("TERM", "xterm", 1);
   std::string error;
-  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""}, &error);
+  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""},
+                                         pc::TerminalDevice{.in = 0, .out = 1}, &error);
   if (!backend) std::_Exit(12);
   pc::Machine machine;
   if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) std::_Exit(13);

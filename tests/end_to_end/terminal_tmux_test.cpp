@@ -51,12 +51,13 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 // from a shell script that notes the terminal settings around it.
 class Pane {
  public:
-  explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN)
+  explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN,
+                const std::string& graphics = "--terminal-graphics=half")
       : dir_(testing_support::TempDir()), socket_(NewSocket()) {
     const std::string script = dir_ + "/run.sh";
     std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
-                          << env << " " << program << " --display=terminal <&3 3<&- &\n"
+                          << env << " " << program << " --display=terminal " << graphics << " <&3 3<&- &\n"
                           << "echo $! > " << dir_ << "/pid\n"
                           << "wait $!\n"
                           << "echo $? > " << dir_ << "/code.tmp\n"
@@ -168,6 +169,30 @@ TEST(Tmux, RunsInThePaneWithKeysAndLeavesTheTerminalAsItWas) {
     EXPECT_EQ(screen.find("\u2580"), std::string::npos);
     ExpectRestored(pane);
   }
+}
+
+// The picture's way of drawing left to the program: tmux passes neither
+// kitty graphics nor sixel through, so the sextant mosaic, without asking.
+TEST(Tmux, AutoDrawsTheSextantMosaicUnderTmux) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane("env COLORTERM=truecolor", PLASMA_FIXED_BIN, "-v");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("terminal graphics: sextant mosaic in 24-bit colour (a multiplexer passes no pictures "
+                                "through)"),
+            std::string::npos)
+      << pane.Capture();
+  pane.Keys("Enter");
+  // Sextants (U+1FB00 to U+1FB3B, in UTF-8 F0 9F AC 80 to F0 9F AC BB) among
+  // the cells; no image sequences reach tmux.
+  ASSERT_TRUE(pane.Shows("\xf0\x9f\xac")) << pane.Capture();
+  const std::string screen = pane.Capture(true);
+  EXPECT_NE(screen.find("\x1b[38;2;"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1bP"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b_G"), std::string::npos);
+  pane.Keys("x");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos);
+  ExpectRestored(pane);
 }
 
 TEST(Tmux, CtrlCIsAKeyThatEndsTheAnimation) {
@@ -304,7 +329,7 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
   const std::optional<pid_t> shell = Number(pane.Format("#{pane_pid}"));
   ASSERT_TRUE(shell.has_value());
-  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal") + " Enter");
+  pane.Keys(Quote(std::string(PLASMA_FIXED_BIN) + " --display=terminal --terminal-graphics=half") + " Enter");
   ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
   pid_t pid = 0;
   ASSERT_TRUE(pane.WaitFor([&] { return (pid = ChildOf(*shell, "plasma-fixed")) > 0; }));
@@ -326,6 +351,89 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   pane.Keys("x");
   ASSERT_TRUE(pane.WaitFor([&] { return ChildOf(*shell, "plasma-fixed") == 0; }));
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+// How many lines of `screen` are `line`, from its first column on.
+std::size_t CountLines(const std::string& screen, const std::string& line) {
+  std::size_t n = 0;
+  for (const auto& l : testing_support::Lines(screen)) n += l == line;
+  return n;
+}
+
+const char* const kFixedLines[] = {
+    "This program will only do one thing :(.",
+    "It will our plasma in realtime uintil you press a key.",
+    "Change the numbers have a play thats what its here for.",
+    "This program will be faster though because it uses arrays",
+    "This one uses fixed point and it will be even faster",
+    "I'm gonna say this again because it's evident in this program a lot",
+    "This code is sloooow do not write to me saying that, I know.",
+    "Write to me if you code any plasma's though and I'll send you some",
+};
+
+// Run from the shell with standard output redirected, the program still
+// draws on the terminal it was run from, reads its keys there, and its
+// console lines reach the file or pipe as well.
+TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    const char* redirect;
+  } cases[] = {
+      // Keys come from the controlling terminal when standard input is not it.
+      {"a file", " </dev/null >"},
+      // tee copies the console lines to the same terminal: they show once,
+      // each at the start of its line.
+      {"tee", " 2>&1 | tee "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pane pane{Pane::Shell{}};
+    ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+    const std::string log = testing_support::TempDir() + "/log";
+    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) +
+                    " --terminal-graphics=half" + c.redirect + log) +
+              " Enter");
+    ASSERT_TRUE(pane.Shows(kFixedLines[4])) << pane.Capture();
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 5; })) << Slurp(log);
+    std::string screen = pane.Capture();
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(CountLines(screen, kFixedLines[i]), 1u) << kFixedLines[i] << "\n" << screen;
+    }
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+    pane.Keys("x");
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 9; })) << Slurp(log);
+    // The shell prompts again below the closing lines.
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Capture().find("\n$") != std::string::npos; })) << pane.Capture();
+    const auto lines = testing_support::Lines(Slurp(log));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[i], kFixedLines[i]);
+    screen = pane.Capture();
+    for (int i = 5; i < 8; ++i) {
+      EXPECT_EQ(CountLines(screen, kFixedLines[i]), 1u) << kFixedLines[i] << "\n" << screen;
+    }
+    EXPECT_EQ(screen.find("\u2580"), std::string::npos) << screen;
+    EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+  }
+}
+
+// A job in the background leaves the terminal to the one in the foreground:
+// auto runs it headless.
+TEST(Tmux, ABackgroundJobDoesNotTakeTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane{Pane::Shell{}};
+  ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
+  const std::string dir = testing_support::TempDir();
+  pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + " --frames 35 >" + dir +
+                  "/log 2>" + dir + "/err &") +
+            " Enter");
+  ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(dir + "/log")).size() == 9; }))
+      << Slurp(dir + "/log") << pane.Capture();
+  EXPECT_EQ(Slurp(dir + "/err"), "");
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos) << pane.Capture();  // no sextants either
+  EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n");
 }
 
 }  // namespace

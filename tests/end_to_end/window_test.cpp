@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "contact_address.h"
@@ -92,27 +93,58 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 }
 
 // The environment, with the display replaced (or removed, when empty).
-//
-// Under AddressSanitizer the leak check is off for the program: the display
-// libraries that SDL loads (D-Bus, the GL driver) keep a few blocks to the
-// end, and the driver is unloaded before the check, so no suppression can
-// name it. The program's own code is leak-checked by the headless runs.
 std::vector<std::string> Environment(const std::string& display) {
   std::vector<std::string> env;
-  std::string asan = "ASAN_OPTIONS=";
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
-    if (v.starts_with("ASAN_OPTIONS=")) {
-      asan = std::string(v) + ":";
-      continue;
-    }
     env.emplace_back(v);
   }
-  env.push_back(asan + "detect_leaks=0");
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
+
+// Under AddressSanitizer, what the program's leak check needs with a window:
+// the blocks that the D-Bus library keeps are suppressed by name, and the
+// GL driver that the X library loads is kept loaded to the end (put in
+// first, after the sanitizer's runtime), so that the blocks it still holds
+// are seen as held rather than as leaks of a library that is gone.
+#ifdef __SANITIZE_ADDRESS__
+// The path of a loaded library of this process whose file name starts with
+// `name`, or "".
+std::string LoadedLibrary(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0) {
+      return line.substr(line.find('/'));
+    }
+  }
+  return "";
+}
+
+void AddLeakCheckSettings(std::vector<std::string>& env) {
+  std::string lsan = "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLASMA_LEAK_SUPPRESSIONS;
+  for (auto& e : env) {
+    if (e.starts_with("LSAN_OPTIONS=")) {
+      lsan += ":" + e.substr(std::string_view("LSAN_OPTIONS=").size());
+      e.clear();
+    }
+  }
+  std::erase(env, std::string());
+  env.push_back(lsan);
+  const std::string runtime = LoadedLibrary("libasan.so");
+  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+    if (!runtime.empty() && access(driver, R_OK) == 0) {
+      env.push_back("LD_PRELOAD=" + runtime + " " + driver);
+      break;
+    }
+  }
+}
+#else
+void AddLeakCheckSettings(std::vector<std::string>&) {}
+#endif
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -174,6 +206,18 @@ class XServer {
     return found;
   }
 
+  // Ends the server, as when the desktop session ends; the test's own
+  // connection is closed first.
+  void Stop() {
+    if (x_) XCloseDisplay(x_);
+    x_ = nullptr;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+
   ~XServer() {
     if (x_) XCloseDisplay(x_);
     if (wm_pid_ > 0) {
@@ -197,12 +241,27 @@ class XServer {
   ::Display* x_ = nullptr;
 };
 
+// The built program; `launcher` (a tracer, say) runs it when given.
 class Program {
  public:
-  Program(const std::string& dir, const std::string& display, std::vector<std::string> args)
+  Program(const std::string& dir, const std::string& display, std::vector<std::string> args,
+          const char* binary = PLASMA_FIXED_BIN, std::vector<std::string> launcher = {})
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
-    args.insert(args.begin(), PLASMA_FIXED_BIN);
-    pid_ = Spawn(args, Environment(display), out_, err_);
+    args.insert(args.begin(), binary);
+    auto env = Environment(display);
+    if (launcher.empty()) {
+      AddLeakCheckSettings(env);
+    } else {
+      args.insert(args.begin(), launcher.begin(), launcher.end());
+      // A traced process cannot have its leaks checked.
+      std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+      for (auto& e : env) {
+        if (e.starts_with("ASAN_OPTIONS=")) asan = std::exchange(e, "") + ":detect_leaks=0";
+      }
+      std::erase(env, std::string());
+      env.push_back(asan);
+    }
+    pid_ = Spawn(args, env, out_, err_);
   }
   ~Program() {
     if (running()) {
@@ -216,10 +275,13 @@ class Program {
     if (pid_ <= 0 || code_) return false;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    signalled_ = WIFSIGNALED(status);
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return false;
   }
   std::optional<int> code() const { return code_; }
+  // Whether a signal ended it, rather than the program itself.
+  bool signalled() const { return signalled_; }
   // The exit code, once it has ended.
   std::optional<int> Wait() {
     WaitFor([this] { return !running(); });
@@ -232,6 +294,7 @@ class Program {
   std::string out_, err_;
   pid_t pid_ = -1;
   std::optional<int> code_;
+  bool signalled_ = false;
 };
 
 struct Image {
@@ -268,11 +331,14 @@ class WindowEndToEnd : public testing::Test {
   }
 
   ::Display* x() { return server_.x(); }
+  void StopServer() { server_.Stop(); }
 
-  std::unique_ptr<Program> Run(std::vector<std::string> args) {
+  std::unique_ptr<Program> Run(std::vector<std::string> args, const char* binary = PLASMA_FIXED_BIN,
+                               std::string title = "plasma-fixed", std::vector<std::string> launcher = {}) {
     args.insert(args.begin(), "--display=window");
-    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args));
+    auto p = std::make_unique<Program>(dir_, server_.name(), std::move(args), binary, std::move(launcher));
     EXPECT_TRUE(p->started());
+    title_ = std::move(title);
     return p;
   }
 
@@ -289,7 +355,7 @@ class WindowEndToEnd : public testing::Test {
   Window Search(Window w, int depth) {
     char* name = nullptr;
     if (XFetchName(x(), w, &name) && name) {
-      const bool ours = std::string_view(name).starts_with("plasma-fixed");
+      const bool ours = std::string_view(name).starts_with(title_);
       XFree(name);
       XWindowAttributes a;
       if (ours && XGetWindowAttributes(x(), w, &a) && a.map_state == IsViewable) return w;
@@ -319,6 +385,19 @@ class WindowEndToEnd : public testing::Test {
     XWindowAttributes a;
     if (!XGetWindowAttributes(x(), w, &a)) return {};
     return {a.width, a.height};
+  }
+
+  // The size of the window with the window manager's frame around it: the
+  // child of the root that holds it.
+  Size FrameSizeOf(Window w) {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x(), w, &root, &parent, &children, &n)) return {};
+      if (children) XFree(children);
+      if (parent == root || parent == 0) return WindowSizeOf(w);
+      w = parent;
+    }
   }
 
   // The window's pixels as the X server has them.
@@ -394,6 +473,13 @@ class WindowEndToEnd : public testing::Test {
     s << "\n--- window manager: " << (server_.has_wm() ? "running" : "none") << ", its errors:\n"
       << ReadFile(dir_ + "/wm.err") << "\n";
     return s.str();
+  }
+
+  // A key goes down, or up, where a window manager would send it.
+  void Key(Window w, KeySym k, bool down) {
+    XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
+    XTestFakeKeyEvent(x(), XKeysymToKeycode(x(), k), down ? True : False, CurrentTime);
+    XSync(x(), False);
   }
 
   // Keys go where a window manager would send them after a click.
@@ -478,6 +564,8 @@ class WindowEndToEnd : public testing::Test {
     return lines;
   }
 
+  // The start of the title of the program's window.
+  std::string title_ = "plasma-fixed";
   std::string dir_;
   XServer server_;
   plasma_fixed::SineTableType table_{};
@@ -627,6 +715,26 @@ std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix) {
   return bytes;
 }
 
+// strace delivers the signal as the program's thread starts the display's
+// thread, which then opens the window: the host acts on it at its first look,
+// with its own exit code, rather than the signal ending the process.
+TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
+  const std::string strace = FindTool("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  const struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = Run({"--scale=1"}, PLASMA_FIXED_BIN, "plasma-fixed", {strace, "-qq", "-o", "/dev/null", "-e", "trace=clone3,clone", "-e",
+                                 std::string("inject=clone3,clone:signal=") + c.name + ":when=1"});
+    EXPECT_EQ(p->Wait(), 128 + c.sig) << State(*p, 0);
+    EXPECT_FALSE(p->signalled()) << "ended by the signal itself, not by the host";
+    EXPECT_EQ(p->out(), "");
+  }
+}
+
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
   const Window w = FindWindow();
@@ -709,6 +817,86 @@ TEST_F(WindowEndToEnd, ClosingTheWindowCompletesTheRecording) {
   }
 }
 
+// Each frame handed over wakes the display at once: at 70 frames a second the
+// window shows a new picture many times a second, not only when its wait for
+// the X server's events runs out (four times a second).
+TEST_F(WindowEndToEnd, TheWindowFollowsTheAnimation) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+  std::set<std::vector<Argb>> pictures;
+  for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
+    if (auto img = Grab(w)) pictures.insert(std::move(img->px));
+  }
+  EXPECT_GE(pictures.size(), 12u) << State(*p, w);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
+// The display goes away under the program, with the animation running and a
+// screenshot and a recording asked for: another client has the server close
+// the program's connection (as `xdotool windowkill` does), or the server
+// ends. The program ends as it does when its window is closed: its closing
+// lines, a complete recording, the last frame in the screenshot, and one
+// line on standard error that says why.
+TEST_F(WindowEndToEnd, LosingTheDisplayEndsTheProgramAsAClosedWindow) {
+  for (bool server_ends : {false, true}) {
+    SCOPED_TRACE(server_ends ? "the server ends" : "the connection is killed");
+    if (server_ends) {
+      ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start again";
+    }
+    const std::string gif = dir_ + "/lost.gif", png = dir_ + "/lost.png";
+    std::filesystem::remove(gif);
+    std::filesystem::remove(png);
+    auto p = Run({"--aspect=square", "--scale=1", "--record", gif, "--screenshot", png});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    Type(w, {XK_space});
+    ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    if (server_ends) {
+      StopServer();
+    } else {
+      XKillClient(x(), w);
+      XSync(x(), False);
+    }
+    EXPECT_EQ(p->Wait(), 0) << p->err();
+    EXPECT_FALSE(p->signalled());
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "plasma-fixed: recording to '" + gif +
+                            "' until the program ends or is interrupted (--frames N stops it after N frames)\n"
+                            "plasma-fixed: the connection to the display was lost\n");
+    EXPECT_TRUE(ReadFile(gif).ends_with(";")) << "the recording has no trailer";
+    const auto shot = testing_support::ReadIndexedPng(png);
+    ASSERT_TRUE(shot.has_value()) << "no screenshot";
+    EXPECT_EQ(shot->width, 320);
+  }
+}
+
+// Another client destroys the program's window: the program is not left
+// running with nothing to show it, it ends as when the window is closed.
+TEST_F(WindowEndToEnd, AWindowDestroyedByAnotherClientCountsAsClosed) {
+  for (bool animating : {false, true}) {
+    SCOPED_TRACE(animating ? "while animating" : "at the prompt");
+    auto p = Run({"--aspect=square", "--scale=1"});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    if (animating) {
+      Type(w, {XK_space});
+      ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    }
+    XDestroyWindow(x(), w);
+    XSync(x(), False);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, 0);
+    EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+    EXPECT_EQ(p->err(), "");
+  }
+}
+
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {
   const std::string dir = testing_support::TempDir();
   Program p(dir, "", {"--display=window"});
@@ -716,6 +904,90 @@ TEST(WindowWithoutDisplay, SaysSoAndEndsWithCode2) {
   EXPECT_EQ(p.Wait(), 2);
   EXPECT_EQ(p.out(), "");
   EXPECT_NE(p.err().find("plasma-fixed: cannot open a window: "), std::string::npos) << p.err();
+}
+
+// Keys reach the program as the PC had them: at each look at the keyboard,
+// every event since the last one, in order. plasma-palette reads the port
+// once a frame, so a press and release of Esc within one frame is missed,
+// and a held Esc stops it at the next frame.
+TEST_F(WindowEndToEnd, ThePortShowsTheLastKeyEventAtEachFrame) {
+  // Ten frames a second: the two halves of an instant tap come well within
+  // one frame.
+  auto p = Run({"--fps=10"}, PLASMA_PALETTE_BIN, "plasma-palette");
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Title(w).ends_with(" fps"); })) << State(*p, w);
+  for (int tap = 0; tap < 3; ++tap) {
+    Type(w, {XK_Escape});
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(p->running()) << "an instant tap of Esc was seen" << State(*p, w);
+  Key(w, XK_Escape, true);
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  Key(w, XK_Escape, false);
+}
+
+// However many keys come between two looks at the keyboard, the next look
+// takes them all: none waits for a later frame.
+TEST_F(WindowEndToEnd, AFloodOfKeysLeavesNoBacklog) {
+  auto p = Run({}, PLASMA_PALETTE_BIN, "plasma-palette");
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Title(w).ends_with(" fps"); })) << State(*p, w);
+  XSetInputFocus(x(), w, RevertToPointerRoot, CurrentTime);
+  // Taps of a, b, c in turn: a release followed at once by a press of the
+  // same key would be taken for its auto-repeat.
+  const KeyCode letters[] = {XKeysymToKeycode(x(), XK_a), XKeysymToKeycode(x(), XK_b), XKeysymToKeycode(x(), XK_c)};
+  for (int tap = 0; tap < 3000; ++tap) {
+    XTestFakeKeyEvent(x(), letters[tap % 3], True, CurrentTime);
+    XTestFakeKeyEvent(x(), letters[tap % 3], False, CurrentTime);
+  }
+  XSync(x(), False);
+  // Handed over one tap a frame, the flood would hold Esc back for 40 s.
+  Key(w, XK_Escape, true);
+  const bool ended = WaitFor([&] { return !p->running(); }, 10s);
+  Key(w, XK_Escape, false);
+  EXPECT_TRUE(ended) << "Esc waited behind the flood" << State(*p, w);
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
+// The window opens within the screen (Xvfb's is 1280 x 1024), its shape
+// kept, and a --scale that had to come down is said once.
+TEST_F(WindowEndToEnd, TheWindowFitsTheScreen) {
+  struct Case {
+    const char* scale;
+    bool reduced;
+  } cases[] = {{"16", true}, {"2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("--scale ") + c.scale);
+    auto p = Run({"--scale", c.scale});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    // The scale it opens at is said once the window has its frame, and the
+    // window then comes to that size.
+    const auto said = [](Size size) {
+      return "plasma-fixed: --scale 16 does not fit the screen: the window opens at scale " +
+             std::to_string(size.w / 320) + " (" + std::to_string(size.w) + " x " + std::to_string(size.h) + ")\n";
+    };
+    if (c.reduced) {
+      EXPECT_TRUE(WaitFor([&] { return p->err() == said(WindowSizeOf(w)); })) << p->err() << State(*p, w);
+    } else {
+      EXPECT_EQ(WindowSizeOf(w), (Size{640, 480}));
+    }
+    const Size size = WindowSizeOf(w);
+    EXPECT_LE(size.w, 1280) << State(*p, w);
+    EXPECT_LE(size.h, 1024) << State(*p, w);
+    EXPECT_EQ(size.w * 3, size.h * 4) << size.w << " x " << size.h;
+    // The title bar too stays on the screen.
+    const Size frame = FrameSizeOf(w);
+    EXPECT_LE(frame.w, 1280) << frame.w << " x " << frame.h << State(*p, w);
+    EXPECT_LE(frame.h, 1024) << frame.w << " x " << frame.h << State(*p, w);
+    const std::string err = p->err();
+    EXPECT_EQ(err.empty(), !c.reduced) << err;
+    CloseWindow(w);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+    EXPECT_EQ(p->err(), err);  // said once
+  }
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -173,6 +176,42 @@ testing_support::RunResult RunWithOutput(const char* program, int fd_for_stdout,
   for (std::size_t n; err && (n = std::fread(buf, 1, sizeof buf, err)) > 0;) r.err.append(buf, n);
   if (err) std::fclose(err);
   return r;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// strace delivers the signal as the last closing line is written, after the
+// program's last look at the keyboard, or as a closing line goes out: the
+// run still ends with the signal's code, as it was sent to a running
+// program. plasma-fixed writes its 5 + 4 lines with one write each; only
+// the writes to its output count (-P), not those of a sanitizer's runtime.
+TEST(ExitPaths, ASignalDuringTheClosingLinesStillDecidesTheCode) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  // A traced process cannot have its leaks checked.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
+  const std::string out = testing_support::TempDir() + "/out.txt";
+  const struct {
+    const char* name;
+    int exit_code;
+  } signals[] = {{"SIGINT", 130}, {"SIGTERM", 143}, {"SIGHUP", 129}};
+  for (const auto& sig : signals) {
+    for (const std::size_t line : {std::size_t{7}, std::size_t{9}}) {
+      SCOPED_TRACE(std::string(sig.name) + " at line " + std::to_string(line));
+      const std::string inject = std::string("inject=write:signal=") + sig.name + ":when=" + std::to_string(line);
+      const auto r = testing_support::Run(
+          "/bin/sh", {"-c", "exec env \"$0\" " + strace + " -qq -o /dev/null -P \"$1\" -e trace=write -e " + inject +
+                                " \"$2\" --display=none --frames=1 > \"$1\"",
+                      no_leak_check, out, PLASMA_FIXED_BIN});
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.exit_code, sig.exit_code) << r.err;
+      EXPECT_EQ(Lines(ReadAll(out)).size(), line);
+    }
+  }
 }
 
 TEST(ExitPaths, AClosedOutputPipeEndsTheRunQuietly) {

@@ -38,6 +38,16 @@ void ExpectOptionHandling(const std::string& program, const std::string& name) {
   const auto help = Run(program, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: " + name, 0), 0u);
+  EXPECT_NE(help.out.find("\n  Any key at the prompt starts the animation; any key stops it.\n"), std::string::npos);
+  // A hint that already points at the help is given once.
+  const auto key = Run(program, {"--keys", "Foo"});
+  EXPECT_EQ(key.exit_code, 2);
+  EXPECT_EQ(key.err, name + ": unknown key 'Foo' in --keys (see --help for the key names)\n");
+  const auto version = Run(program, {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out.rfind(name + " (plasma) ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(version.err, "");
   const auto shot = Run(program, {"--display=none", "--frames=1", "--screenshot=/nonexistent/x.png"});
   EXPECT_EQ(shot.exit_code, 2);
   EXPECT_EQ(shot.out, "");

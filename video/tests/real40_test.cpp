@@ -115,6 +115,32 @@ TEST(Real40, TheStoreThroughTheNearestDoubleAgreesWithTheExactStore) {
 }
 #endif
 
+TEST(Real40, TheStoreOfAnExactDoubleAgreesWithTheExactStore) {
+  // Doubles that are the working value itself: significands of 53 bits with
+  // the first dropped bit (the 41st) 0 or 1 and the bits below it empty, a
+  // single one or full; the run of 40 ones carries into the exponent.
+  const std::uint64_t tops[] = {0x8000000000, 0xC90FDAA221, 0xFFFFFFFFFE, 0xFFFFFFFFFF};
+  const std::uint64_t below[] = {0, 0x001, 0x800, 0xFFF};  // the 12 bits under the first dropped one
+  for (int e : {-128, -127, -46, -1, 0, 3, 6, 125}) {
+    for (std::uint64_t top : tops) {
+      for (std::uint64_t dropped : {0, 1}) {
+        for (std::uint64_t b : below) {
+          for (bool negative : {false, true}) {
+            const double d = std::ldexp(static_cast<double>((top << 13) | (dropped << 12) | b), e - 52) * (negative ? -1 : 1);
+            ASSERT_EQ(real40::RoundExactDoubleToReal40(d), Real40::Store(d).Load())
+                << std::hex << top << " " << dropped << " " << b << std::dec << " E " << e;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(real40::RoundExactDoubleToReal40(0.0), 0.0);
+  EXPECT_EQ(real40::RoundExactDoubleToReal40(1 + 0x1p-40), 1 + 0x1p-39);  // halfway: away from zero
+  EXPECT_EQ(real40::RoundExactDoubleToReal40(-(1 + 0x1p-40)), -(1 + 0x1p-39));
+  EXPECT_EQ(real40::RoundExactDoubleToReal40(1 + 0x1p-40 - 0x1p-52), 1.0);
+  EXPECT_TRUE(std::isnan(real40::RoundExactDoubleToReal40(std::nan(""))));
+}
+
 TEST(Real40DeathTest, OverflowEndsTheProgramWith205) {
   const W just_below = std::ldexp(W(1), 127) - std::ldexp(W(1), 86);  // 40 ones and a half below 2^127
   EXPECT_EXIT(Real40::Store(just_below), testing::ExitedWithCode(205), "overflow");

@@ -86,6 +86,14 @@ const std::vector<Case>& Cases() {
         Legacy(kA, kCtrl)}},
       {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
       {"\xc3\x9b" "b", {Legacy(kB)}},
+      // Replies to the queries at start never become keys: a kitty graphics
+      // reply, device attributes, sixel registers, the cell size.
+      {"\x1b_Gi=1311;OK\x1b\\a", {Legacy(kA)}},
+      {"\x1b[?62;4;22c\x1b[?1;0;256S\x1b[6;20;10tb", {Legacy(kB)}},
+      {"\x1b_Gi=1311;ENOTSUPPORTED:no\x1b\\\x1b[?64;1;2c", {}},
+      // Alt with "_" is still a key.
+      {"\x1b_a", {Legacy(PcKey{0x0C}, kShift | kAlt), Legacy(kA)}},
+      {"\x1b_", {Legacy(PcKey{0x0C}, kShift | kAlt)}},
       // Sequences of the shapes no key sends are dropped: a private marker,
       // "~" with no number, more fields than a key has.
       {"\x1b[=Rx\x1b[=1R\x1b[?1;5A\x1b[>Zx\x1b[<0;5;5M", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},

@@ -25,6 +25,32 @@ TEST(WindowGeometry, CrtPixelIsOnePointTwoTimesAsTallAsWide) {
   }
 }
 
+TEST(WindowGeometry, WindowComesDownToTheUsableArea) {
+  struct Case {
+    Aspect aspect;
+    int scale;
+    Size usable;
+    Size size;
+    int used;
+  } cases[] = {
+      {Aspect::kCrt, 3, {1920, 1050}, {960, 720}, 3},      // fits as asked
+      {Aspect::kCrt, 16, {1920, 1050}, {1280, 960}, 4},    // the height decides
+      {Aspect::kCrt, 5, {1920, 1080}, {1280, 960}, 4},     // 1600 x 1200 is too tall
+      {Aspect::kCrt, 4, {1280, 960}, {1280, 960}, 4},      // exactly the area
+      {Aspect::kCrt, 4, {1279, 960}, {960, 720}, 3},       // one pixel short
+      {Aspect::kSquare, 16, {1000, 2000}, {960, 600}, 3},  // the width decides
+      {Aspect::kSquare, 16, {3840, 2160}, {3200, 2000}, 10},
+      {Aspect::kCrt, 2, {300, 200}, {267, 200}, 0},        // not even scale 1: same shape, smaller
+      {Aspect::kSquare, 1, {320, 199}, {318, 199}, 0},
+      {Aspect::kCrt, 7, {0, 0}, {2240, 1680}, 7},          // no area known: as asked
+  };
+  for (const auto& c : cases) {
+    const FittedWindow fitted = FitWindow(c.aspect, c.scale, c.usable);
+    EXPECT_EQ(fitted.size, c.size) << c.scale << " in " << c.usable.w << "x" << c.usable.h;
+    EXPECT_EQ(fitted.scale, c.used) << c.scale << " in " << c.usable.w << "x" << c.usable.h;
+  }
+}
+
 TEST(WindowGeometry, LetterboxCentresTheLargestFit) {
   struct Case {
     Size area, shape;

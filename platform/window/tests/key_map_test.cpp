@@ -183,36 +183,5 @@ TEST(WindowKeys, ModifiersOfAHotKeyStillReachTheProgram) {
   EXPECT_EQ(m.queue().front(), (QueueEntry{'a', 0x1E}));
 }
 
-TEST(WindowKeys, ATapIsSeenAtOnePollAtLeast) {
-  const KeyEvent esc_down{keys::kEsc, true}, esc_up{keys::kEsc, false};
-  const KeyEvent a_down{PcKey{0x1E}, true}, a_up{PcKey{0x1E}, false};
-  struct Case {
-    std::vector<KeyEvent> pending;
-    std::size_t now;
-  } cases[] = {
-      {{}, 0},
-      {{esc_down}, 1},
-      {{esc_up}, 1},                               // pressed at an earlier poll
-      {{esc_down, esc_up}, 1},                     // the release waits
-      {{a_down, esc_down, esc_up, a_up}, 2},
-      {{esc_down, a_down, a_up, esc_up}, 2},
-      {{esc_down, esc_down, esc_down}, 3},         // repeats
-      {{a_up, esc_down, a_down}, 3},
-  };
-  for (const auto& c : cases) EXPECT_EQ(EventsForOnePoll(c.pending), c.now) << c.pending.size();
-
-  // Polled once per frame, a tap shows the Esc make code, then the break.
-  Machine m;
-  std::vector<KeyEvent> pending{esc_down, esc_up};
-  std::vector<std::uint8_t> seen;
-  while (!pending.empty()) {
-    const std::size_t n = EventsForOnePoll(pending);
-    for (std::size_t i = 0; i < n; ++i) m.Key(pending[i]);
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-    seen.push_back(m.PortIn(kPortKeyboardData));
-  }
-  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x01, 0x81}));
-}
-
 }  // namespace
 }  // namespace pc::window

@@ -68,6 +68,27 @@ TEST(Mailbox, KeysAndCommandsComeInOrderUntilACloseDropsTheRest) {
   EXPECT_TRUE(taken.empty());
 }
 
+// However many keys come before the program looks, the next look takes all
+// that are waiting, and no more than a bounded number wait.
+TEST(Mailbox, KeysWaitingForALookAreBounded) {
+  Mailbox box;
+  for (std::size_t i = 0; i < Mailbox::kMaxPendingKeys + 10; ++i) {
+    box.PostKey({PcKey{static_cast<std::uint8_t>(1 + i % 80)}, i % 2 == 0});
+  }
+  std::vector<KeyEvent> taken;
+  box.TakeKeys(&taken);
+  ASSERT_EQ(taken.size(), Mailbox::kMaxPendingKeys);
+  // The first ones, in the order they came.
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    EXPECT_EQ(taken[i], (KeyEvent{PcKey{static_cast<std::uint8_t>(1 + i % 80)}, i % 2 == 0})) << i;
+  }
+  // Taken, they make room again.
+  box.PostKey({keys::kEsc, true});
+  taken.clear();
+  box.TakeKeys(&taken);
+  EXPECT_EQ(taken, (std::vector<KeyEvent>{{keys::kEsc, true}}));
+}
+
 // A wait ends for input that was not seen yet, and only for that: input
 // already taken would otherwise end every wait at once and make the host spin.
 TEST(Mailbox, AWaitEndsForInputNotYetSeen) {

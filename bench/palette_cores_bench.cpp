@@ -1,0 +1,103 @@
+// plasma-palette's exact parallel renderer over several cores for one
+// frame: the frame is cut into spans of whole blocks, each core draws its
+// span's bounds and settles what it can, and the heads of the spans (the
+// pixels before a span's first decided one) are settled in order at the
+// end. The workers wait by spinning, so that a frame of some microseconds
+// is not lost to waking threads.
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "bench/bench_common.h"
+#include "plasma-palette/bracketed.h"
+
+namespace bench {
+namespace {
+
+namespace br = plasma_palette::bracketed;
+
+AlignedSurface g_surface;
+
+constexpr std::uint8_t kPortByte = 0x9C;
+
+// A spin that gives the core away now and then: on a machine shared with
+// other work a spinning thread may have been taken off its core.
+inline void Pause(int& spins) {
+#if defined(__x86_64__)
+  _mm_pause();
+#endif
+  if (++spins % 4096 == 0) std::this_thread::yield();
+}
+
+class SpanCores {
+ public:
+  explicit SpanCores(int cores) : spans_(static_cast<std::size_t>(cores)) {
+    // Span boundaries: whole blocks, as even as they come.
+    constexpr int kBlocks = 64000 / br::kBlock;
+    for (int i = 0; i <= cores; ++i) bounds_.push_back(i == 0 ? br::kBlock : kBlocks * i / cores * br::kBlock);
+    for (int i = 1; i < cores; ++i) workers_.emplace_back([this, i] { Work(i); });
+  }
+  ~SpanCores() {
+    stop_.store(true);
+    generation_.fetch_add(1);
+    for (auto& t : workers_) t.join();
+  }
+
+  std::uint16_t Frame(const plasma_palette::SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                      pc::Surface& surface) {
+    terms_ = br::TermsOf(table, frame);
+    surface_ = &surface;
+    const std::uint16_t first = br::DrawFirstBlock(terms_, accumulator, kPortByte, surface);
+    done_.store(0, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    spans_[0] = br::DrawSpan(terms_, bounds_[0], bounds_[1], &first, surface);
+    const int others = static_cast<int>(workers_.size());
+    for (int spins = 0; done_.load(std::memory_order_acquire) != others;) Pause(spins);
+    std::uint16_t last = spans_[0].last;
+    for (std::size_t i = 1; i < spans_.size(); ++i) last = br::SettleHead(terms_, bounds_[i], spans_[i], last, surface);
+    return last;
+  }
+
+ private:
+  void Work(int i) {
+    int seen = 0;
+    for (;;) {
+      int now;
+      for (int spins = 0; (now = generation_.load(std::memory_order_acquire)) == seen;) Pause(spins);
+      seen = now;
+      if (stop_.load()) return;
+      spans_[static_cast<std::size_t>(i)] =
+          br::DrawSpan(terms_, bounds_[static_cast<std::size_t>(i)], bounds_[static_cast<std::size_t>(i) + 1], nullptr,
+                       *surface_);
+      done_.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  std::vector<int> bounds_;
+  std::vector<br::Span> spans_;
+  std::vector<std::thread> workers_;
+  br::FrameTerms terms_;
+  pc::Surface* surface_ = nullptr;
+  std::atomic<int> generation_{0}, done_{0};
+  std::atomic<bool> stop_{false};
+};
+
+// Arg: the number of cores (threads; pin them with taskset for the curve).
+void BM_PaletteFrameBracketedCores(benchmark::State& state) {
+  const auto table = plasma_palette::BuildSineTable();
+  SpanCores cores(static_cast<int>(state.range(0)));
+  std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    frame = static_cast<std::uint16_t>(frame + 2);
+    accumulator = cores.Frame(table, frame, accumulator, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_PaletteFrameBracketedCores)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+
+}  // namespace
+}  // namespace bench

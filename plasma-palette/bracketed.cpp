@@ -1,0 +1,252 @@
+#include "plasma-palette/bracketed.h"
+
+#include <algorithm>
+
+#include "platform/word16.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PLASMA_BRACKETED_AVX2 1
+#endif
+
+namespace plasma_palette::bracketed {
+namespace {
+
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kPixels = pc::kScreenWidth * pc::kScreenHeight;
+constexpr std::uint16_t kHighest = 0xFFFF >> 5;  // the largest value a pixel can have: 2047
+
+thread_local int g_unsettled = 0;
+
+// The terms of row r in the order of its pixels, after the last kBracket - 1
+// terms of row r - 1 (which the first pixels' chains start from): entry i
+// belongs to pixel 320 r - (kBracket - 1) + i.
+struct RowTerms {
+  alignas(32) std::uint16_t at[kBracket - 1 + kWidth + 16];
+  void Fill(const FrameTerms& t, int r) {
+    for (int i = 0; i < kBracket - 1; ++i) {
+      at[i] = r == 0 ? 0 : pc::UWord(t.columns[kWidth - (kBracket - 1) + i] + t.rows[r - 1]);
+    }
+    for (int x = 0; x < kWidth; ++x) at[kBracket - 1 + x] = pc::UWord(t.columns[x] + t.rows[r]);
+  }
+};
+
+// The bounds of the blocks of 32 pixels of a row: lane i of a block the
+// values that pixel x0 + i takes when pixel x0 + i - kBracket had 0 or 2047.
+// A block whose bounds all meet is written at once; for the others the
+// bounds are kept for the settling.
+constexpr int kBlocks = kWidth / kBlock;
+struct RowBounds {
+  bool met[kBlocks];
+  std::uint16_t last[kBlocks];  // a met block's last value
+  alignas(32) std::uint16_t low[kBlocks][kBlock], high[kBlocks][kBlock];
+};
+
+// Lane by lane.
+void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row, std::uint8_t* out, RowBounds* b) {
+  row->Fill(t, r);
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const int k = x0 / kBlock;
+    bool all_met = true;
+    for (int i = 0; i < kBlock; ++i) {
+      unsigned low = 0, high = kHighest;
+      for (int j = 0; j < kBracket; ++j) {
+        const unsigned term = row->at[x0 + i + j];
+        low = (low + term) >> 5;
+        high = (high + term) >> 5;
+      }
+      b->low[k][i] = static_cast<std::uint16_t>(low);
+      b->high[k][i] = static_cast<std::uint16_t>(high);
+      all_met = all_met && low == high;
+    }
+    b->met[k] = all_met;
+    b->last[k] = b->low[k][kBlock - 1];
+    if (all_met) {
+      for (int i = 0; i < kBlock; ++i) out[x0 + i] = static_cast<std::uint8_t>(b->low[k][i]);
+    }
+  }
+}
+
+#ifdef PLASMA_BRACKETED_AVX2
+// Sixteen lanes to a vector.
+[[gnu::target("avx2")]] void VectorRow(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
+                                       RowBounds* b) {
+  const __m256i row_sum = _mm256_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
+  // In the first block, the chains of lanes below kBracket - 1 - j start in
+  // the row before: their terms at step j take that row's sum.
+  __m256i first_adds[kBracket];
+  const __m256i before = _mm256_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
+  for (int j = 0; j < kBracket; ++j) {
+    const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    first_adds[j] = _mm256_blendv_epi8(row_sum, before, _mm256_cmpgt_epi16(_mm256_set1_epi16(kBracket - 1 - j), lane));
+  }
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const int k = x0 / kBlock;
+    // Lane i at step j: the terms of pixel x0 + i - (kBracket - 1) + j.
+    const std::uint16_t* terms = t.wrapped.data() + x0;
+    __m256i low0 = _mm256_setzero_si256(), low1 = low0;
+    __m256i high0 = _mm256_set1_epi16(static_cast<std::int16_t>(kHighest)), high1 = high0;
+#pragma GCC unroll 4
+    for (int j = 0; j < kBracket; ++j) {
+      const __m256i add = x0 == 0 ? first_adds[j] : row_sum;
+      const __m256i t0 = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + j)), add);
+      const __m256i t1 = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + 16 + j)), row_sum);
+      low0 = _mm256_srli_epi16(_mm256_add_epi16(low0, t0), 5);
+      low1 = _mm256_srli_epi16(_mm256_add_epi16(low1, t1), 5);
+      high0 = _mm256_srli_epi16(_mm256_add_epi16(high0, t0), 5);
+      high1 = _mm256_srli_epi16(_mm256_add_epi16(high1, t1), 5);
+    }
+    const __m256i met = _mm256_and_si256(_mm256_cmpeq_epi16(low0, high0), _mm256_cmpeq_epi16(low1, high1));
+    b->met[k] = _mm256_movemask_epi8(met) == -1;
+    b->last[k] = static_cast<std::uint16_t>(_mm256_extract_epi16(low1, 15));
+    if (b->met[k]) {
+      const __m256i byte = _mm256_set1_epi16(0xFF);
+      const __m256i packed = _mm256_packus_epi16(_mm256_and_si256(low0, byte), _mm256_and_si256(low1, byte));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm256_permute4x64_epi64(packed, 0xD8));
+    } else {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b->low[k]), low0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b->low[k] + 16), low1);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b->high[k]), high0);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(b->high[k] + 16), high1);
+    }
+  }
+}
+#endif
+
+template <bool kVector>
+Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
+  Span span;
+  span.head_end = begin;
+  bool known = before != nullptr;  // the value of the pixel before the next one
+  std::uint16_t value = known ? *before : 0;
+  bool in_head = !known;
+  RowTerms row;
+  RowBounds b;
+  for (int n = begin; n < end;) {
+    const int r = n / kWidth, x_begin = n % kWidth;
+    const int x_end = std::min(kWidth, x_begin + (end - n));
+    std::uint8_t* out = surface.data() + r * kWidth;
+#ifdef PLASMA_BRACKETED_AVX2
+    if constexpr (kVector) {
+      VectorRow(terms, r, x_begin, x_end, out, &b);
+    } else
+#endif
+    {
+      PlainRow(terms, r, x_begin, x_end, &row, out, &b);
+    }
+    for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+      const int k = x0 / kBlock;
+      if (b.met[k]) {
+        value = b.last[k];
+        known = true;
+        if (in_head) span.head_end = r * kWidth + x0;
+        in_head = false;
+        continue;
+      }
+      // Where the bounds met, the value is decided; elsewhere it follows
+      // from the pixel before, once that is known.
+      for (int i = 0; i < kBlock; ++i) {
+        if (b.low[k][i] == b.high[k][i]) {
+          value = b.low[k][i];
+          if (in_head) span.head_end = r * kWidth + x0 + i;
+          in_head = false;
+          known = true;
+        } else {
+          ++g_unsettled;
+          if (!known) continue;  // the head: SettleHead draws it
+          value = static_cast<std::uint16_t>((value + terms.columns[static_cast<std::size_t>(x0 + i)] + terms.rows[static_cast<std::size_t>(r)]) >> 5);
+        }
+        out[x0 + i] = static_cast<std::uint8_t>(value);
+      }
+    }
+    n = r * kWidth + x_end;
+  }
+  if (in_head) span.head_end = end;
+  span.last_known = known;
+  span.last = value;
+  return span;
+}
+
+template <bool kVector>
+std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                          std::uint8_t port_byte, pc::Surface& surface) {
+  const FrameTerms terms = TermsOf(table, frame);
+  if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
+  const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
+  return DrawSpanOf<kVector>(terms, kBlock, kPixels, &first, surface).last;
+}
+
+}  // namespace
+
+FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) {
+  const std::uint16_t* t = table.data();
+  const unsigned f = frame;
+  FrameTerms terms;
+  for (int x = 0; x < kWidth; ++x) {
+    const unsigned c = static_cast<unsigned>(kWidth - x);
+    terms.columns[static_cast<std::size_t>(x)] =
+        pc::UWord(t[(4 * ((f >> 2) + c)) & kIndexMask] + t[(2 * (2 * f + c)) & kIndexMask] +
+                  t[(((f >> 1) + c) >> 1) & kIndexMask]);
+  }
+  for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
+    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
+                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+  }
+  for (int i = 0; i < kBracket - 1; ++i) terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+  std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
+  const int most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
+                   *std::max_element(terms.rows.begin(), terms.rows.end());
+  terms.bounded = most + kHighest <= 0xFFFF;
+  return terms;
+}
+
+std::uint16_t DrawFirstBlock(const FrameTerms& terms, std::uint16_t accumulator, std::uint8_t port_byte,
+                             pc::Surface& surface) {
+  auto value = static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte);
+  for (int x = 0; x < kBlock; ++x) {
+    value = static_cast<std::uint16_t>(pc::UWord(value + terms.columns[static_cast<std::size_t>(x)] + terms.rows[0]) >> 5);
+    surface[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value);
+  }
+  return value;
+}
+
+Span DrawSpan(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
+#ifdef PLASMA_BRACKETED_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DrawSpanOf<true>(terms, begin, end, before, surface);
+#endif
+  return DrawSpanOf<false>(terms, begin, end, before, surface);
+}
+
+std::uint16_t SettleHead(const FrameTerms& terms, int begin, const Span& span, std::uint16_t before,
+                         pc::Surface& surface) {
+  std::uint16_t value = before;
+  for (int n = begin; n < span.head_end; ++n) {
+    const std::size_t x = static_cast<std::size_t>(n % kWidth), r = static_cast<std::size_t>(n / kWidth);
+    value = static_cast<std::uint16_t>((value + terms.columns[x] + terms.rows[r]) >> 5);
+    surface[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(value);
+  }
+  return span.last_known ? span.last : value;
+}
+
+std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                        std::uint8_t port_byte, pc::Surface& surface) {
+#ifdef PLASMA_BRACKETED_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DrawFrameOf<true>(table, frame, accumulator, port_byte, surface);
+#endif
+  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+}
+
+std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
+                             std::uint8_t port_byte, pc::Surface& surface) {
+  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+}
+
+int UnsettledPixels(bool reset) {
+  const int n = g_unsettled;
+  if (reset) g_unsettled = 0;
+  return n;
+}
+
+}  // namespace plasma_palette::bracketed

@@ -1,0 +1,435 @@
+"""The page in a real browser: headless Chromium, driven over the DevTools
+protocol, with the built folder served on 127.0.0.1.
+
+    browser_test.py SITE_DIR FRAME_REFERENCE [unittest options]
+
+SITE_DIR is the folder that `make web` builds; FRAME_REFERENCE the native
+tool that writes the frames of the native frame functions.
+"""
+
+import base64
+import glob
+import os
+import struct
+import subprocess
+import sys
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+SITE = None
+REFERENCE = None
+
+INTRO = [
+    "This program will only do one thing :(.",
+    "It will our plasma in realtime uintil you press a key.",
+    "Change the numbers have a play thats what its here for.",
+    "This program will be faster though because it uses arrays",
+]
+CLOSING = [
+    "I'm gonna say this again because it's evident in this program a lot",
+    "This code is sloooow do not write to me saying that, I know.",
+    "Write to me if you code any plasma's though and I'll send you some",
+    "comments plasma@example.org is the place to write.",
+]
+PROGRAMS = {
+    # name: (lines of introduction, stop key, closing lines)
+    "plasma-array": (INTRO, "Space", CLOSING),
+    "plasma-fixed": (INTRO + ["This one uses fixed point and it will be even faster"], "Space", CLOSING),
+    "plasma-tricks": ([
+        "This program will only do one thing :(.",
+        "It will our plasma in realtime until you press a key.",
+        "Change the numbers have a play thats what its here for.",
+        "This program will be faster though because it uses arrays",
+        "This one uses fixed point and it will be even faster",
+        "This uses all the tricks (well most anyway) that I know and is fastest yet",
+    ], "Space", CLOSING),
+    "plasma-palette": ([], "Escape", []),
+}
+SHIFT, CTRL, ALT = 8, 2, 1  # the protocol's modifier bits
+
+
+def reference_frames(program, numbers):
+    out = subprocess.run([REFERENCE, program] + [str(n) for n in sorted(numbers)], check=True,
+                         stdout=subprocess.PIPE).stdout
+    frames = sorted(numbers)
+    assert len(out) == 64000 * len(frames)
+    return {n: out[i * 64000:(i + 1) * 64000] for i, n in enumerate(frames)}
+
+
+def read_indexed_png(data):
+    """The pixel indices and the palette of an 8-bit indexed PNG, read here."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat, palette, header = 8, b"", None, None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        assert struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0] == zlib.crc32(kind + body)
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour_type = header[:4]
+    assert (width, height, depth, colour_type) == (320, 200, 8, 3), header
+    raw = zlib.decompress(idat)
+    rows = [raw[y * 321:(y + 1) * 321] for y in range(200)]
+    assert all(r[0] == 0 for r in rows), "a row with a filter"
+    return b"".join(r[1:] for r in rows), palette
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = cdp.SiteServer(SITE)
+        cls.browser = cdp.Browser(cdp.find_chromium())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def setUp(self):
+        self.browser.events.clear()
+
+    def tearDown(self):
+        # Whatever the test did, the page threw nothing and logged no error.
+        problems = [e["params"] for e in self.browser.events
+                    if e["method"] == "Runtime.exceptionThrown"
+                    or (e["method"] == "Runtime.consoleAPICalled" and e["params"].get("type") == "error")]
+        self.assertEqual(problems, [])
+
+    def open(self, query=""):
+        self.browser.open(self.server.url + query)
+
+    def js(self, expression, timeout=30):
+        return self.browser.evaluate(expression, timeout=timeout)
+
+    def state(self):
+        return self.js("plasmaPage.state()")
+
+    def rows(self):
+        return [r.rstrip() for r in self.js("plasmaPage.textRows()")]
+
+    def wait(self, expression, timeout=30, what=None):
+        return self.browser.wait_for(expression, timeout=timeout, what=what)
+
+    def start(self, program):
+        self.js("document.querySelector('[data-program=\"%s\"]').click()" % program)
+        self.wait("plasmaPage.state() && plasmaPage.state().status.includes('is running')", what=program + " to start")
+
+    def wait_for_text(self, lines):
+        expected = lines + [""] * (25 - len(lines))
+        deadline = time.monotonic() + 20
+        while self.rows() != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(self.rows(), expected)
+
+    def wait_for_end(self):
+        self.wait("plasmaPage.state().exitCode !== null", what="the program to end")
+        return self.state()
+
+    def focus_screen(self):
+        self.js("document.getElementById('screen').focus()")
+
+
+class EachProgram(PageTest):
+    def test_starts_shows_its_text_draws_the_native_frames_stops_on_its_key(self):
+        wanted = [1, 2, 3, 70, 300]
+        for program, (intro, stop_key, closing) in PROGRAMS.items():
+            with self.subTest(program=program):
+                self.open("?fps=0")
+                self.js("plasmaPage.keepFrames(%s)" % wanted)
+                self.start(program)
+                if intro:
+                    self.wait_for_text(intro)
+                    time.sleep(0.2)
+                    self.assertFalse(self.state()["graphics"], "drawing before a key")
+                    self.browser.tap("Space")
+                self.wait("plasmaPage.state().captured.length === %d" % len(wanted), timeout=60,
+                          what="frames %s of %s" % (wanted, program))
+                expected = reference_frames(program, wanted)
+                for n in wanted:
+                    got = base64.b64decode(self.js("plasmaPage.frameBase64(%d)" % n))
+                    if got != expected[n]:
+                        first = next(i for i in range(64000) if got[i] != expected[n][i])
+                        self.fail("%s frame %d differs from the native one first at pixel (%d, %d): %d, not %d"
+                                  % (program, n, first % 320, first // 320, got[first], expected[n][first]))
+                self.assertTrue(self.state()["graphics"])
+                self.assertFalse(self.state()["ended"])
+                self.browser.tap(stop_key)
+                end = self.wait_for_end()
+                self.assertEqual(end["exitCode"], 0)
+                self.assertFalse(end["graphics"])
+                self.wait_for_text(closing)
+                self.assertIn("%s ended with exit code 0" % program, end["status"])
+
+
+class Pacing(PageTest):
+    def test_frames_come_at_the_chosen_rate_and_the_rate_is_shown(self):
+        for fps in (70, 35):
+            with self.subTest(fps=fps):
+                self.open("?fps=%d" % fps)
+                self.start("plasma-tricks")
+                self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+                self.browser.tap("Space")
+                self.wait("plasmaPage.state().frames > 0", what="the first frame")
+                time.sleep(0.5)
+                t0, f0 = time.monotonic(), self.state()["frames"]
+                time.sleep(3)
+                t1, f1 = time.monotonic(), self.state()["frames"]
+                rate = (f1 - f0) / (t1 - t0)
+                self.assertGreater(rate, fps * 0.9)
+                self.assertLess(rate, fps * 1.1)
+                shown = self.wait("/^\\d+ fps$/.test(plasmaPage.state().rate) && plasmaPage.state().rate")
+                self.assertLessEqual(abs(int(shown.split()[0]) - fps), fps * 0.1, shown)
+
+    def test_unpaced_runs_far_faster_than_the_display(self):
+        self.open("?fps=0")
+        self.start("plasma-tricks")
+        self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 0")
+        t0, f0 = time.monotonic(), self.state()["frames"]
+        time.sleep(2)
+        rate = (self.state()["frames"] - f0) / (time.monotonic() - t0)
+        self.assertGreater(rate, 500)
+
+
+class Keys(PageTest):
+    def test_a_function_key_at_the_prompt_ends_the_program_without_a_frame(self):
+        # As on the PC: the key has no character code, so the program's key
+        # test sees its held-back scan code at once.
+        self.open()
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.browser.tap("F1")
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.assertEqual(end["frames"], 0)
+        self.wait_for_text(CLOSING)
+
+    def test_keys_go_to_the_program_only_while_the_screen_has_the_focus(self):
+        self.open()
+        self.js("window.seen = []; window.addEventListener('keydown', e => seen.push([e.code, e.defaultPrevented]))")
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.js("document.getElementById('fullscreen').focus()")
+        self.browser.tap("KeyA")
+        time.sleep(0.5)
+        self.assertFalse(self.state()["graphics"])
+        self.assertEqual(self.js("seen"), [["KeyA", False]])
+        # F5 would reload the page; on the screen it is the program's key.
+        self.focus_screen()
+        self.js("window.marker = 'still here'")
+        self.browser.tap("F5")
+        end = self.wait_for_end()
+        self.assertEqual(self.js("window.marker"), "still here")
+        self.assertEqual(self.js("seen"), [["KeyA", False], ["F5", True]])
+        self.assertEqual(end["frames"], 0)  # a function key: no frame, as F1
+
+    def test_ctrl_w_in_full_screen_is_a_key_of_the_program(self):
+        # Outside full screen Chromium closes the tab on Ctrl+W whatever the
+        # page does; in full screen the page holds the keyboard (its lock).
+        self.open("?fps=0")
+        self.js("window.marker = 'still here'")
+        self.start("plasma-tricks")
+        self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 5")
+        self.browser.tap("F11")
+        self.wait("document.fullscreenElement !== null", what="full screen")
+        self.wait("window.plasmaPage.keyboardLocked", what="the keyboard lock")
+        self.browser.key("ControlLeft", True, CTRL)
+        self.browser.tap("KeyW", CTRL)
+        self.browser.key("ControlLeft", False)
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.wait_for_text(CLOSING)
+        self.assertEqual(self.js("window.marker"), "still here")
+
+    def test_esc_held_stops_plasma_palette_on_the_port_and_other_keys_do_not(self):
+        self.open("?fps=0")
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames > 10")
+        for code in ("Space", "KeyA", "Enter", "F1"):
+            self.browser.tap(code)
+        time.sleep(0.3)
+        self.assertFalse(self.state()["ended"])
+        frames = self.state()["frames"]
+        self.browser.key("Escape", True)  # and held
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.assertGreater(end["frames"], frames)
+        self.browser.key("Escape", False)
+        self.wait_for_text([])
+
+    def test_an_instant_tap_of_esc_between_two_polls_is_missed_as_on_the_pc(self):
+        # Down and up between two looks at the port: the port shows the last
+        # byte (81h, Esc released), so the program draws on; held, Esc stops it.
+        self.open("?fps=0")
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames > 10")
+        # Both events in one turn of the page, so no poll comes between them.
+        self.js("const c = document.getElementById('screen'); for (const type of ['keydown', 'keyup'])"
+                " c.dispatchEvent(new KeyboardEvent(type, {code: 'Escape', key: 'Escape', bubbles: true}))")
+        frames = self.state()["frames"]
+        self.wait("plasmaPage.state().frames > %d + 20" % frames, what="frames after the instant tap")
+        self.assertFalse(self.state()["ended"])
+        self.browser.key("Escape", True)  # and held
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.browser.key("Escape", False)
+
+    def test_the_stop_button_ends_the_program_as_a_closed_window(self):
+        self.open("?fps=0")
+        self.start("plasma-array")
+        self.wait_for_text(PROGRAMS["plasma-array"][0])
+        self.js("document.getElementById('stop').click()")
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.wait_for_text(CLOSING)
+
+
+class Captures(PageTest):
+    def downloads(self, pattern):
+        return sorted(glob.glob(os.path.join(self.browser.downloads, pattern)))
+
+    def wait_for_download(self, pattern):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            done = [p for p in self.downloads(pattern) if not p.endswith(".crdownload")]
+            if done and os.path.getsize(done[-1]) > 0:
+                time.sleep(0.3)
+                return done[-1]
+            time.sleep(0.1)
+        self.fail("no download like " + pattern)
+
+    def test_ctrl_f5_saves_the_frame_on_show_as_the_native_indexed_png(self):
+        self.open("?fps=0")
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 5")
+        before = self.state()["frames"]
+        self.browser.key("ControlLeft", True, CTRL)
+        self.browser.key("F5", True, CTRL)
+        self.browser.key("F5", False, CTRL)
+        self.browser.key("ControlLeft", False)
+        after = self.state()["frames"]
+        path = self.wait_for_download("plasma-fixed-*.png")
+        self.assertRegex(os.path.basename(path), r"^plasma-fixed-\d{8}-\d{6}\.png$")
+        with open(path, "rb") as f:
+            pixels, palette = read_indexed_png(f.read())
+        candidates = reference_frames("plasma-fixed", range(max(1, before), after + 1))
+        matching = [n for n, frame in candidates.items() if frame == pixels]
+        self.assertTrue(matching, "the screenshot is none of frames %d..%d" % (before, after))
+        self.assertEqual(len(palette), 256)
+        self.assertEqual(palette[1], (0, 0, 170))     # the default palette's blue
+        self.assertEqual(palette[15], (255, 255, 255))
+        # The hot key never reached the program: it is still drawing.
+        self.assertFalse(self.state()["ended"])
+        self.assertIn("screenshot saved to 'plasma-fixed-", self.state()["status"])
+
+    def test_no_screenshot_in_text_mode(self):
+        self.open()
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.js("document.getElementById('screenshot').click()")
+        self.assertEqual(self.state()["status"], "no screenshot: the screen is in text mode")
+        self.assertFalse(self.state()["graphics"])
+
+    def test_ctrl_f6_records_the_screen_as_webm(self):
+        self.open()
+        self.start("plasma-tricks")
+        self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 5")
+        for press in range(2):
+            self.browser.key("ControlLeft", True, CTRL)
+            self.browser.tap("F6", CTRL)
+            self.browser.key("ControlLeft", False)
+            if press == 0:
+                self.assertIn("recording to 'plasma-tricks-", self.state()["status"])
+                time.sleep(1.5)
+        path = self.wait_for_download("plasma-tricks-*.webm")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(4), b"\x1a\x45\xdf\xa3")  # an EBML (WebM) file
+        self.assertFalse(self.state()["ended"])
+
+
+class Screen(PageTest):
+    def test_the_shape_is_4_3_or_square_pixels(self):
+        for query, ratio in (("", 4 / 3), ("?aspect=square", 16 / 10)):
+            with self.subTest(query=query):
+                self.open(query)
+                w, h = self.js("(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+                               " return [r.width, r.height]; })()")
+                self.assertAlmostEqual(w / h, ratio, places=2)
+
+    def test_the_text_screen_has_the_cells_of_the_shape_chosen_now(self):
+        self.open()
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        width = "plasmaPage.run.textImages.on.width"
+        self.assertEqual(self.js(width), 720)  # nine dots a cell, as the CRT shows them
+        self.js("document.getElementById('aspect').value = 'square';"
+                "document.getElementById('aspect').dispatchEvent(new Event('change'))")
+        self.assertEqual(self.js(width), 640)
+        colours = self.js("[...new Set(new Uint32Array(plasmaPage.run.textImages.on.data.buffer))]")
+        self.assertEqual(sorted(colours), [0xFF000000, 0xFFAAAAAA])  # grey on black
+        self.assertEqual(self.rows()[:5], PROGRAMS["plasma-fixed"][0])
+
+    def test_the_canvas_shows_the_frame_through_the_programs_palette(self):
+        # One frame a second: between two frames the one shown is the
+        # program's current screen, which the screenshot gives as indices and
+        # palette.
+        self.open("?fps=1")
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames >= 2", timeout=10)
+        time.sleep(0.3)
+        shown, png, frames = self.js(
+            "(() => { const f = plasmaPage.state().frames;"
+            " const b = (a) => { let s = ''; for (const c of a) s += String.fromCharCode(c); return btoa(s); };"
+            " return [b(new Uint8Array(plasmaPage.screen.graphicsImage.data.buffer)), b(plasmaPage.run.screenshot()),"
+            " f]; })()")
+        self.assertEqual(frames, self.state()["frames"], "a frame came in between")
+        shown = base64.b64decode(shown)
+        pixels, palette = read_indexed_png(base64.b64decode(png))
+        self.assertEqual(pixels, reference_frames("plasma-palette", [frames])[frames])
+        self.assertGreater(len(set(pixels)), 100)
+        for i in range(64000):
+            r, g, b = palette[pixels[i]]
+            if tuple(shown[4 * i:4 * i + 4]) != (r, g, b, 255):
+                self.fail("pixel (%d, %d) shows %s for colour %d, which is %s"
+                          % (i % 320, i // 320, tuple(shown[4 * i:4 * i + 4]), pixels[i], (r, g, b)))
+
+    def test_f11_and_alt_enter_toggle_full_screen(self):
+        self.open()
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.browser.tap("F11")
+        self.wait("document.fullscreenElement && document.fullscreenElement.id === 'screen-box'",
+                  what="full screen")
+        self.browser.key("Enter", True, ALT)
+        self.browser.key("Enter", False, ALT)
+        self.wait("document.fullscreenElement === null", what="the end of full screen")
+        self.assertFalse(self.state()["graphics"])  # neither key reached the program
+        self.assertFalse(self.state()["ended"])
+
+
+def main():
+    global SITE, REFERENCE
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    SITE, REFERENCE = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
