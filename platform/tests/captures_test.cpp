@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -101,11 +103,18 @@ TEST_F(CapturesTest, HotKeyScreenshotsAreStamped) {
   Machine m;
   m.SetMode(kModeGraphics);
   m.frame_buffer[320 * 7 + 3] = 42;
+  // Two in the same second: taken early in a second (past the few
+  // milliseconds by which time() can lag), on a busy machine too.
+  using std::chrono::milliseconds;
+  const auto into = std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1);
+  if (into < milliseconds(50) || into > milliseconds(200)) {
+    std::this_thread::sleep_for(std::chrono::seconds(1) - into + milliseconds(50));
+  }
   captures->SaveStampedScreenshot(m);
   captures->SaveStampedScreenshot(m);
   const auto files = Files();
   ASSERT_EQ(files.size(), 2u);
-  // Two in the same second: the second is numbered.
+  // The second of the same second is numbered.
   const std::string first = files[0].substr(0, files[0].size() - 4);
   EXPECT_EQ(files[1], first + "-2.png");
   EXPECT_EQ(files[0].rfind("prog-", 0), 0u);
