@@ -37,8 +37,8 @@ TEST(PlasmaArrayEndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 TEST(PlasmaArrayEndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // An extended key holds back its scan code; two keys leave the second.
   for (const char* keys : {"F1", "Up", "a,b"}) {
-    testing_support::ExpectRun(testing_support::RunHeadless(PLASMA_ARRAY_BIN, {"--keys", keys, "--frames", "5"}),
-                               ExpectedText(), std::vector<std::uint8_t>(64000, 0), keys);
+    testing_support::ExpectNoFrame(testing_support::RunHeadless(PLASMA_ARRAY_BIN, {"--keys", keys, "--frames", "5"}),
+                                   ExpectedText(), "plasma-array", keys);
   }
 }
 

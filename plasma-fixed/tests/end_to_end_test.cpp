@@ -33,8 +33,8 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // --frames 0 types the stop key before the first frame.
   for (const char* keys : {"F1", "Up", "a,b", "Enter"}) {
     const std::string frames = std::string(keys) == "Enter" ? "0" : "5";
-    testing_support::ExpectRun(testing_support::RunHeadless(PLASMA_FIXED_BIN, {"--keys", keys, "--frames", frames}),
-                               ExpectedText(), std::vector<std::uint8_t>(64000, 0), keys);
+    testing_support::ExpectNoFrame(testing_support::RunHeadless(PLASMA_FIXED_BIN, {"--keys", keys, "--frames", frames}),
+                                   ExpectedText(), "plasma-fixed", keys);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "plasma-palette/plasma_palette.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/program_checks.h"
 #include "tests/support/run_program.h"
 
 namespace plasma_palette {
@@ -45,8 +46,6 @@ TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
   const Case cases[] = {
       {{"--frames", "1"}, 1, kEnterBreak},
       {{"--frames", "3"}, 3, kEnterBreak},
-      // No frame at all: the cleared screen, palette entry 0.
-      {{"--frames", "0"}, 0, kEnterBreak},
       // An Esc already released shows as its break code and stops nothing.
       {{"--keys", "Esc", "--frames", "3"}, 3, kEscBreak},
   };
@@ -61,6 +60,11 @@ TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
     EXPECT_EQ(shot.png->pixels, ExpectedPixels(c.frames, c.port)) << what;
     EXPECT_EQ(shot.png->palette, ExpectedPngPalette()) << what;
   }
+}
+
+TEST(EndToEnd, NoFrameAtAllLeavesNoScreenshot) {
+  const auto shot = testing_support::RunHeadless(PLASMA_PALETTE_BIN, {"--frames", "0"});
+  testing_support::ExpectNoFrame(shot, {}, "plasma-palette", "--frames 0");
 }
 
 TEST(EndToEnd, ThePortByteReachesThePicture) {

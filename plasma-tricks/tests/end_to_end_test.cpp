@@ -29,8 +29,8 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // Two keys leave the second waiting; an extended key holds back its scan code.
   for (const char* keys : {"a,b", "F1"}) {
-    testing_support::ExpectRun(testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--keys", keys, "--frames", "5"}),
-                               ExpectedText(), std::vector<std::uint8_t>(64000, 0), keys);
+    testing_support::ExpectNoFrame(testing_support::RunHeadless(PLASMA_TRICKS_BIN, {"--keys", keys, "--frames", "5"}),
+                                   ExpectedText(), "plasma-tricks", keys);
   }
 }
 

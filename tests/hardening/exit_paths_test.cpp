@@ -111,10 +111,15 @@ TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
       // written as it goes, shows when the first frames are complete.
       const auto start = std::chrono::steady_clock::now();
       Process run(p.path, {"--display=none", "--fps", "70", "--screenshot", shot, "--record", gif});
-      const auto recorded = [&gif] {
+      // It grows in a new file beside its name until it is complete.
+      const auto recorded = [&dir] {
+        std::uintmax_t size = 0;
         std::error_code ec;
-        const auto size = std::filesystem::file_size(gif, ec);
-        return !ec && size >= 2000;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+          const auto n = e.file_size(ec);
+          if (!ec) size += n;
+        }
+        return size >= 2000;
       };
       for (auto limit = start + std::chrono::seconds(30); std::chrono::steady_clock::now() < limit && !recorded();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -126,7 +131,10 @@ TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
       ASSERT_FALSE(r.timed_out) << p.path << " signal " << s.sig;
       EXPECT_EQ(r.exit_code, s.exit_code) << p.path;
       EXPECT_EQ(Lines(r.out).size(), p.intro_lines) << p.path;
-      EXPECT_EQ(r.err, "") << p.path;
+      const std::string name = std::filesystem::path(p.path).filename().string();
+      EXPECT_EQ(r.err, name + ": recording to '" + gif +
+                           "' until the program ends or is interrupted (--frames N stops it after N frames)\n")
+          << p.path;
 
       // The screenshot is one of the frames drawn, complete: at 70 frames a
       // second, no later than the time the run took allows.

@@ -14,8 +14,14 @@ namespace testing_support {
 void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, const std::vector<std::uint8_t>& pixels,
                const std::string& what);
 
+// A headless run that ended on its own before its first frame: exit code 0,
+// exactly `text` on standard output, no screenshot, and one line that says so.
+void ExpectNoFrame(const HeadlessShot& shot, const std::vector<std::string>& text, const std::string& name,
+                   const std::string& what);
+
 // A bad option gets one line and exit code 2, --help the usage, and a
-// screenshot that cannot be written a message while the program ends with 0.
+// screenshot that cannot be written one line and exit code 2 before the
+// program starts.
 void ExpectOptionHandling(const std::string& program, const std::string& name);
 
 }  // namespace testing_support

@@ -82,7 +82,10 @@ RunResult Process::Wait(std::chrono::milliseconds timeout) {
   }
   pid_ = -1;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.exit_code = 128 + WTERMSIG(status);
+  else if (WIFSIGNALED(status)) {
+    result.exit_code = 128 + WTERMSIG(status);
+    result.signal = WTERMSIG(status);
+  }
   result.out = Slurp(out_path_);
   result.err = Slurp(err_path_);
   return result;
