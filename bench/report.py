@@ -18,7 +18,13 @@ SERIES = [("plasma-array", "Array"), ("plasma-fixed", "Fixed"), ("plasma-tricks"
 BACKENDS = [("BM_TerminalFullChange", "terminal, all cells"),
             ("BM_TerminalTypicalChange", "terminal, animation"),
             ("BM_Terminal256TypicalChange", "terminal 256, anim."),
-            ("BM_WindowPresent/real_time", "window (offscreen)")]
+            ("BM_WindowPresent/real_time", "window (offscreen)"),
+            ("BM_CaptureGif/real_time", "record GIF"),
+            ("BM_CaptureGifCrt/real_time", "record GIF 1600x1200"),
+            ("BM_CaptureWebp/real_time", "record WebP"),
+            ("BM_CaptureWebpCrt/real_time", "record WebP 1600x1200"),
+            ("BM_CaptureMp4/real_time", "record MP4 1600x1200"),
+            ("BM_CaptureScreenshotPng/real_time", "screenshot PNG")]
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -212,7 +218,8 @@ def main():
         print("(terminal, all cells / animation: encoding a 160 x 60-cell picture, every cell anew or each plasma")
         print("frame after the one before; terminal MODE C x L: scaling and encoding for a terminal of C x L cells,")
         print("every cell changed; window: palette, upload, scaled copy and present into a 960 x 720 window with SDL's")
-        print("offscreen video driver.)")
+        print("offscreen video driver; record: one full-screen plasma-tricks frame into a recording, every pixel")
+        print("changed, wall time on the program's thread; screenshot: one PNG of the screen.)")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/messages.h"
+#include "platform/capture/screenshot.h"
 #include "platform/png_writer.h"
 #include "platform/recorder/recorder.h"
 
@@ -28,7 +29,9 @@ class ScreenCaptures final : public Captures {
       : settings_(std::move(settings)), messages_(messages) {}
 
   RecordingStart StartRecording(const std::string& path, bool progress) override {
-    auto recorder = MakeRecorder(RecorderSettings{path, settings_.program, settings_.fps, progress}, messages_);
+    RecorderSettings recorder_settings{path, settings_.program, settings_.fps, progress, settings_.capture_aspect};
+    recorder_settings.square = settings_.square_pixels;
+    auto recorder = MakeRecorder(std::move(recorder_settings), messages_);
     if (!recorder) return RecordingStart::kUnsupported;
     if (!recorder->recording()) return RecordingStart::kNotWritten;
     recorder_ = std::move(recorder);
@@ -38,25 +41,25 @@ class ScreenCaptures final : public Captures {
   bool recording() const override { return recorder_ != nullptr; }
 
   void FrameComplete(const Machine& machine) override {
+    ++frames_in_mode_;
     if (!recorder_) return;
     recorder_->FrameComplete(machine);
     if (!recorder_->recording()) StopRecording();  // stopped by a write error
   }
 
-  void LeavingGraphics(const Machine& machine) noexcept override { SaveScreenshot(machine); }
+  void LeavingGraphics(const Machine& machine) noexcept override {
+    SaveScreenshot(machine);
+    frames_in_mode_ = 0;
+  }
 
   void BeforeConsoleLine() override {
     if (recorder_) recorder_->EndProgressLine();
   }
 
   void SaveStampedScreenshot(const Machine& machine) override {
-    if (!machine.graphics()) {
-      Report("no screenshot: the screen is in text mode");
-      return;
-    }
     const std::string name = StampedNameNow(settings_.program, ".png");
     std::string error;
-    if (WritePng(name, machine.frame_buffer, machine.palette(), &error)) {
+    if (WritePng(name, Picture(machine), &error)) {
       Report("screenshot saved to '" + name + "'");
     } else {
       Report("cannot write screenshot '" + name + "': " + error);
@@ -71,7 +74,8 @@ class ScreenCaptures final : public Captures {
       if (frames > 0) Report("recorded " + std::to_string(frames) + " frames to '" + path + "'");
       return;
     }
-    const std::string name = StampedNameNow(settings_.program, ".gif");
+    const CaptureFormat format = HotKeyFormat();
+    const std::string name = StampedNameNow(settings_.program, Extension(format));
     switch (StartRecording(name, false)) {
       case RecordingStart::kRecording:
         Report("recording to '" + name + "'");
@@ -79,7 +83,7 @@ class ScreenCaptures final : public Captures {
       case RecordingStart::kNotWritten:
         break;  // the recorder said why
       case RecordingStart::kUnsupported:
-        Report("cannot record: this build has no GIF support");
+        Report("cannot record: this build has no " + std::string(FormatName(format)) + " support");
         break;
     }
   }
@@ -101,10 +105,31 @@ class ScreenCaptures final : public Captures {
 
   void SaveScreenshot(const Machine& machine) noexcept {
     if (settings_.screenshot.empty()) return;
-    std::string error;
-    if (!WritePng(settings_.screenshot, machine.frame_buffer, machine.palette(), &error)) {
-      ReportLine(settings_.program, {"cannot write screenshot '", settings_.screenshot, "': ", error}, messages_);
+    if (frames_in_mode_ == 0) {
+      // Nothing was drawn: an empty screen over what the name held is no
+      // screenshot.
+      ReportLine(settings_.program, {"no frame was drawn: screenshot '", settings_.screenshot, "' not written"},
+                 messages_);
+      return;
     }
+    std::string error;
+    try {
+      if (WritePng(settings_.screenshot, Picture(machine), &error)) return;
+    } catch (...) {
+      error = "out of memory";
+    }
+    ReportLine(settings_.program, {"cannot write screenshot '", settings_.screenshot, "': ", error}, messages_);
+  }
+
+  // Mode 13h in the shape asked for, or the text screen as the window shows it.
+  IndexedPicture Picture(const Machine& machine) const {
+    if (machine.graphics()) return ScreenPicture(machine.frame_buffer, machine.palette(), settings_.capture_aspect);
+    return TextPicture(machine.text, settings_.square_pixels);
+  }
+
+  CaptureFormat HotKeyFormat() const {
+    if (settings_.record_format) return *settings_.record_format;
+    return FormatBuiltIn(CaptureFormat::kWebp) ? CaptureFormat::kWebp : CaptureFormat::kGif;
   }
 
   void Report(const std::string& message) const { ReportLine(settings_.program, message, messages_); }
@@ -112,6 +137,7 @@ class ScreenCaptures final : public Captures {
   CapturesSettings settings_;
   std::FILE* messages_;
   std::unique_ptr<Recorder> recorder_;
+  std::uint64_t frames_in_mode_ = 0;  // frames completed since mode 13h was set
 };
 
 }  // namespace

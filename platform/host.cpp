@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backends.h"
+#include "platform/capture/capture_format.h"
 #include "platform/captures.h"
 #include "platform/exit.h"
 #include "platform/messages.h"
@@ -37,9 +38,13 @@ void InstallSignalHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-  // A closed standard output shows up as failing writes, not as a kill.
+  // SIGQUIT too, so that a recording is completed and a screenshot saved;
+  // the run then ends by the signal itself (see RunProgram).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // A closed standard output shows up as failing writes, not as a kill; so
+  // does a file grown past the size limit of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 class RunHost final : public Host {
@@ -200,6 +205,14 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return 0;
   }
 
+  // The files are checked before anything is set up: a run that cannot
+  // write them is not started.
+  if (const std::string why = CheckCaptureFiles(options->screenshot, options->record, options->record_format);
+      !why.empty()) {
+    ReportLine(info.name, why);
+    return kUsageExitCode;
+  }
+
   Display chosen = Display::kNone;
   // Before any backend changes the terminal or opens a window: a signal in
   // that time is then acted on at the first poll, through the one way out
@@ -225,13 +238,15 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     machine.Key({keys::kEnter, false});
   }
 
-  auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps});
+  auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
+                                options->aspect == Aspect::kSquare, options->record_format});
   const std::string record = options->record;
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
-      captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kUnsupported) {
-    ReportLine(info.name, "cannot record: this build has no GIF support");
-    return kUsageExitCode;
+      captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kRecording &&
+      !options->frames) {
+    ReportLine(info.name, {"recording to '", record,
+                           "' until the program ends or is interrupted (--frames N stops it after N frames)"});
   }
   RunHost host(machine, info, std::move(*options), *backend, *captures, fps);
   g_running = &host;
@@ -250,6 +265,16 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish();
   g_running = nullptr;
+  if (g_pending_signal == SIGQUIT) {
+    // The files are complete and the terminal is back: now the signal's own
+    // effect.
+    std::signal(SIGQUIT, SIG_DFL);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
+    std::raise(SIGQUIT);
+  }
   return code;
 }
 

@@ -17,4 +17,9 @@ inline void ReportLine(std::string_view program, std::string_view message, std::
   ReportLine(program, {message}, to);
 }
 
+// The end of a line on `to`: a carriage return too on a terminal, whose
+// output processing the terminal display turns off, so that the next line
+// starts at the left edge either way.
+const char* LineEnd(std::FILE* to) noexcept;
+
 }  // namespace pc

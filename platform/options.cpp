@@ -104,6 +104,17 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       if (value == "crt" || value == "4:3") o.aspect = Aspect::kCrt;
       else if (value == "square") o.aspect = Aspect::kSquare;
       else return bad_value("crt or square");
+    } else if (name == "--capture-aspect") {
+      if (!take_value()) return std::nullopt;
+      if (value == "exact") o.capture_aspect = CaptureAspect::kExact;
+      else if (value == "crt" || value == "4:3") o.capture_aspect = CaptureAspect::kCrt;
+      else return bad_value("exact or crt");
+    } else if (name == "--record-format") {
+      if (!take_value()) return std::nullopt;
+      if (value == "webp") o.record_format = CaptureFormat::kWebp;
+      else if (value == "gif") o.record_format = CaptureFormat::kGif;
+      else if (value == "mp4") o.record_format = CaptureFormat::kMp4;
+      else return bad_value("webp, gif or mp4");
     } else if (name == "--terminal-graphics") {
       if (!take_value()) return std::nullopt;
       if (value == "auto") o.terminal_graphics = TerminalGraphics::kAuto;
@@ -157,8 +168,14 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      (headless without --keys: one Enter; --keys= types none)\n"
       "  --frames N          once N frames are complete, type the stop key\n"
       "                      (Space, or Esc held for the port-reading program)\n"
-      "  --screenshot FILE   on leaving graphics mode, save the last frame as a PNG\n"
-      "  --record FILE       record every completed frame into an animated GIF\n"
+      "  --screenshot FILE   on leaving graphics mode, save the last frame (.png)\n"
+      "  --record FILE       record every completed frame: .webp or .gif (exact,\n"
+      "                      animated), .mp4 (H.264 video, 1600 x 1200)\n"
+      "  --capture-aspect=exact|crt\n"
+      "                      screenshots and recordings as the exact 320 x 200\n"
+      "                      (default), or 4:3 by whole pixels (5 x 6 each)\n"
+      "  --record-format=webp|gif|mp4\n"
+      "                      what the recording hot key writes (default webp)\n"
       "  --fps N             frames a second, 0 for unpaced (default 70;\n"
       "                      --display=none: 0)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
@@ -181,8 +198,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
   }
   text +=
       "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n"
-      "            Ctrl+F6 starts or stops a recording: PNG and GIF files named\n"
-      "            after the program and the time, in the current directory.\n"
+      "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n"
+      "            files named after the program and the time, in the current\n"
+      "            directory.\n"
       "            Closing the window stops the program as Esc would.\n"
       "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n"
       "            animation); Ctrl+C three times in a row stops the program.\n"

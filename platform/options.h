@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/capture/capture_format.h"
+#include "platform/capture/capture_scale.h"
 #include "platform/hardware.h"
 #include "platform/keys.h"
 
@@ -34,6 +36,11 @@ struct HostOptions {
   bool scale_given = false;  // --scale was on the command line
   Aspect aspect = Aspect::kCrt;
   bool fullscreen = false;
+  // Screenshots and recordings: the exact 320 x 200, or 4:3 by whole pixels.
+  CaptureAspect capture_aspect = CaptureAspect::kExact;
+  // The format of the recordings the hot key starts; unset: WebP, or GIF in a
+  // build without it.
+  std::optional<CaptureFormat> record_format = std::nullopt;
   TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
   // The terminal display says on standard error how it draws.
   bool verbose = false;

@@ -110,17 +110,22 @@ EOF
     expect_has_words "pixel shapes offered" "crt square" "$c"
     c=$(complete_line "$file" "$name" "$dir" "$name --terminal-graphics=")
     expect_has_words "terminal graphics offered" "auto kitty sixel sextant quadrant half" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --capture-aspect=")
+    expect_has_words "capture shapes offered" "exact crt" "$c"
+    c=$(complete_line "$file" "$name" "$dir" "$name --record-format ")
+    expect_has_words "recording formats offered" "webp gif mp4" "$c"
 
     # Every option of --help is offered, and nothing else.
     c=$(complete_line "$file" "$name" "$dir" "$name ")
     expect_eq "options offered by [$name ]" "nospace $(help_option_names "$program" | sed 's/ $//')" "$c"
     c=$(complete_line "$file" "$name" "$dir" "$name -")
     expect_has_words "options offered by [$name -]" "--display= --keys --frames --screenshot --record
-        --fps --scale --aspect= --fullscreen --terminal-graphics= -v --verbose -h --help" "${c#nospace }"
+        --fps --scale --aspect= --capture-aspect= --record-format= --fullscreen --terminal-graphics= -v --verbose
+        -h --help" "${c#nospace }"
 
     # The program takes every value the completion offers.
     local option value
-    for option in --display --aspect --terminal-graphics; do
+    for option in --display --aspect --capture-aspect --record-format --terminal-graphics; do
         for value in $(complete_line "$file" "$name" "$dir" "$name $option "); do
             "$program" "$option=$value" --help >/dev/null 2>&1 ||
                 fail "$name refuses $option=$value, which the completion offers"

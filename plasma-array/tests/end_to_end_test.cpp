@@ -14,8 +14,8 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // An extended key holds back its scan code; two keys leave the second.
   for (const char* keys : {"F1", "Up", "a,b"}) {
-    testing_support::ExpectRun(testing_support::RunHeadless(PlasmaArray().binary, {"--keys", keys, "--frames", "5"}),
-                               PlasmaArray().Text(), std::vector<std::uint8_t>(64000, 0), keys);
+    testing_support::ExpectNoFrame(testing_support::RunHeadless(PlasmaArray().binary, {"--keys", keys, "--frames", "5"}),
+                                   PlasmaArray().Text(), PlasmaArray().name, keys);
   }
 }
 

@@ -19,9 +19,9 @@ TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
     const char* frames;
   };
   for (const Case& c : {Case{"F1", "5"}, Case{"Up", "5"}, Case{"a,b", "5"}, Case{"Enter", "0"}}) {
-    testing_support::ExpectRun(
+    testing_support::ExpectNoFrame(
         testing_support::RunHeadless(PlasmaFixed().binary, {"--keys", c.keys, "--frames", c.frames}),
-        PlasmaFixed().Text(), std::vector<std::uint8_t>(64000, 0), c.keys);
+        PlasmaFixed().Text(), PlasmaFixed().name, c.keys);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "plasma-palette/plasma_palette.h"
 #include "tests/support/program_checks.h"
+#include "tests/support/headless_run.h"
 
 namespace plasma_palette {
 namespace {
@@ -35,8 +36,6 @@ TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
   const Case cases[] = {
       {{"--frames", "1"}, 1, kEnterBreak},
       {{"--frames", "3"}, 3, kEnterBreak},
-      // No frame at all: the cleared screen, palette entry 0.
-      {{"--frames", "0"}, 0, kEnterBreak},
       // An Esc already released shows as its break code and stops nothing.
       {{"--keys", "Esc", "--frames", "3"}, 3, kEscBreak},
   };
@@ -56,6 +55,11 @@ TEST(EndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
       EXPECT_NE(shot.png->pixels, ScreenAfter(PlasmaPalette(), c.frames, kEnterBreak)) << what;
     }
   }
+}
+
+TEST(EndToEnd, NoFrameAtAllLeavesNoScreenshot) {
+  const auto shot = testing_support::RunHeadless(PlasmaPalette().binary, {"--frames", "0"});
+  testing_support::ExpectNoFrame(shot, {}, PlasmaPalette().name, "--frames 0");
 }
 
 TEST(EndToEnd, BadOptionsAndHelp) { testing_support::ExpectOptionHandling(PlasmaPalette()); }

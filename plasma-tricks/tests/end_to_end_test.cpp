@@ -14,8 +14,8 @@ TEST(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
 TEST(EndToEnd, AKeyWaitingAtTheFirstTestMeansNoFrame) {
   // Two keys leave the second waiting; an extended key holds back its scan code.
   for (const char* keys : {"a,b", "F1"}) {
-    testing_support::ExpectRun(testing_support::RunHeadless(PlasmaTricks().binary, {"--keys", keys, "--frames", "5"}),
-                               PlasmaTricks().Text(), std::vector<std::uint8_t>(64000, 0), keys);
+    testing_support::ExpectNoFrame(testing_support::RunHeadless(PlasmaTricks().binary, {"--keys", keys, "--frames", "5"}),
+                                   PlasmaTricks().Text(), PlasmaTricks().name, keys);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/messages.h"
 
@@ -16,8 +15,6 @@ namespace {
 constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // The longest delay that a GIF frame holds, in hundredths.
 constexpr unsigned kMaxDelay = 0xFFFF;
-// How often the count of frames is shown, in frames.
-constexpr std::uint64_t kProgressEvery = 70;
 // The aspect byte of the logical screen: a pixel (byte + 15) / 64 times as
 // wide as tall, the nearest step to the 5 / 6 of a 4:3 screen of 320 x 200.
 constexpr GifByteType kAspectByte = 38;
@@ -32,26 +29,6 @@ ColorMapObject* NewColourMap(const Palette& palette) {
 
 }  // namespace
 
-std::optional<Rect> ChangedRect(const Surface& before, const Surface& after) {
-  int top = -1, bottom = -1;
-  int left = kScreenWidth, right = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const auto* a = before.data() + y * kScreenWidth;
-    const auto* b = after.data() + y * kScreenWidth;
-    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int x0 = 0;
-    while (a[x0] == b[x0]) ++x0;
-    int x1 = kScreenWidth - 1;
-    while (a[x1] == b[x1]) --x1;
-    left = std::min(left, x0);
-    right = std::max(right, x1);
-  }
-  if (top < 0) return std::nullopt;
-  return Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 FrameDelays::FrameDelays(int fps) : fps_(static_cast<std::uint64_t>(fps > 0 ? fps : kGraphicsRefreshRate)) {}
 
 unsigned FrameDelays::Next() {
@@ -65,18 +42,16 @@ unsigned FrameDelays::Next() {
 
 // The open file and giflib's state over it.
 struct GifRecorder::Writer {
-  std::FILE* file = nullptr;
+  OutputFile file;
   GifFileType* gif = nullptr;
   int error = 0;  // errno of the first failed write
-  bool header_written = false;
-  bool discard = false;  // closing a file that holds no frame
 
   static int Write(GifFileType* gif, const GifByteType* data, int size) {
     auto* self = static_cast<Writer*>(gif->UserData);
-    if (self->discard) return size;
+    if (self->error != 0) return 0;
     errno = 0;
-    const std::size_t done = std::fwrite(data, 1, static_cast<std::size_t>(size), self->file);
-    if (done != static_cast<std::size_t>(size) && self->error == 0) self->error = errno ? errno : EIO;
+    const std::size_t done = std::fwrite(data, 1, static_cast<std::size_t>(size), self->file.file());
+    if (done != static_cast<std::size_t>(size)) self->error = errno ? errno : EIO;
     return static_cast<int>(done);
   }
 
@@ -87,45 +62,50 @@ struct GifRecorder::Writer {
     return text ? text : "GIF encoder error";
   }
 
-  // Closes without a word; returns the reason of a failure, or "".
-  std::string Close() noexcept {
+  // Writes the trailer and moves the file into place; returns the reason of
+  // a failure, or "".
+  std::string Complete() noexcept {
     std::string reason;
     if (gif) {
       int gif_error = 0;
       if (EGifCloseFile(gif, &gif_error) != GIF_OK) reason = Reason(gif_error);
       gif = nullptr;
     }
-    if (file) {
-      errno = 0;
-      const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-      if (!flushed && reason.empty()) reason = std::strerror(errno ? errno : EIO);
-      if (std::fclose(file) != 0 && reason.empty()) reason = std::strerror(errno ? errno : EIO);
-      file = nullptr;
-    }
     if (reason.empty() && error != 0) reason = std::strerror(error);
+    if (reason.empty() && !file.Commit(&reason) && reason.empty()) reason = std::strerror(EIO);
+    file.Abandon();
     return reason;
   }
 
-  ~Writer() { Close(); }
+  // Closes without a word and leaves what the name held.
+  void Abandon() noexcept {
+    if (gif) {
+      error = error ? error : ECANCELED;  // nothing more reaches the file
+      int gif_error = 0;
+      EGifCloseFile(gif, &gif_error);
+      gif = nullptr;
+    }
+    file.Abandon();
+  }
+
+  ~Writer() { Abandon(); }
 };
 
 GifRecorder::GifRecorder(RecorderSettings settings, std::FILE* messages)
-    : settings_(std::move(settings)), messages_(messages), delays_(settings_.fps) {
+    : settings_(std::move(settings)),
+      report_(settings_, messages),
+      delays_(settings_.fps),
+      scale_(ScaleFor(settings_.aspect)) {
   auto writer = std::make_unique<Writer>();
-  std::error_code exists_error;
-  created_file_ = !std::filesystem::exists(settings_.path, exists_error) && !exists_error;
-  errno = 0;
-  writer->file = std::fopen(settings_.path.c_str(), "wb");
-  if (!writer->file) {
-    Fail(std::strerror(errno ? errno : EIO));
+  std::string error;
+  if (!writer->file.Open(settings_.path, &error)) {
+    report_.CannotWrite(error);
     return;
   }
   int gif_error = 0;
   writer->gif = EGifOpen(writer.get(), &Writer::Write, &gif_error);
   if (!writer->gif) {
-    const std::string reason = writer->Reason(gif_error);
-    writer->Close();
-    Fail(reason);
+    report_.CannotWrite(writer->Reason(gif_error));
     return;
   }
   EGifSetGifVersion(writer->gif, true);
@@ -142,11 +122,12 @@ void GifRecorder::FrameComplete(const Machine& machine) {
   const Palette& palette = machine.palette();
   const unsigned delay = delays_.Next();
 
-  if (!writer_->header_written) {
+  if (frames_ == 0) {
     GifFileType* gif = writer_->gif;
     ColorMapObject* map = NewColourMap(palette);
-    gif->AspectByte = kAspectByte;
-    const bool ok = map && EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 8, 0, map) == GIF_OK;
+    // Scaled to 4:3 by whole pixels, the pixels of the file are square.
+    gif->AspectByte = scale_ == PixelScale{} ? kAspectByte : 0;
+    const bool ok = map && EGifPutScreenDesc(gif, kScreenWidth * scale_.x, kScreenHeight * scale_.y, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     // Loop forever: the application extension of NETSCAPE2.0 with a count of 0.
     static const GifByteType kLoopApp[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -158,7 +139,6 @@ void GifRecorder::FrameComplete(const Machine& machine) {
       Fail(writer_->Reason(gif->Error));
       return;
     }
-    writer_->header_written = true;
     global_palette_ = palette;
     last_ = frame;
     last_palette_ = palette;
@@ -178,20 +158,29 @@ void GifRecorder::FrameComplete(const Machine& machine) {
         pending_delay_ = delay;
       }
     } else {
-      WritePending();
+      // Above 100 frames a second some frames would show for no time at all,
+      // which viewers take as a tenth of a second: such a frame gives way to
+      // the next one, which takes its place.
+      const bool merge = pending_delay_ == 0;
+      if (!merge) WritePending();
       for (int y = changed->top; y < changed->top + changed->height; ++y) {
         const std::size_t at = static_cast<std::size_t>(y * kScreenWidth + changed->left);
         std::memcpy(last_.data() + at, frame.data() + at, static_cast<std::size_t>(changed->width));
       }
       last_palette_ = palette;
       pending_ = true;
-      pending_rect_ = *changed;
+      pending_rect_ = merge ? Union(pending_rect_, *changed) : *changed;
       pending_delay_ = delay;
     }
   }
   if (!writer_) return;
   ++frames_;
-  if (settings_.progress && frames_ % kProgressEvery == 0) ShowProgress(false);
+  report_.FrameDone(frames_);
+  std::string why;
+  if (report_.RunningOutOfRoom(frames_, &why)) {
+    Finish();
+    report_.Stopped(why, frames_);
+  }
 }
 
 void GifRecorder::WritePending() {
@@ -221,17 +210,20 @@ void GifRecorder::WritePending() {
   }
   const Rect& r = pending_rect_;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
-            EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local) == GIF_OK;
+            EGifPutImageDesc(gif, r.left * scale_.x, r.top * scale_.y, r.width * scale_.x, r.height * scale_.y,
+                             false, local) == GIF_OK;
   GifFreeMapObject(local);
+  row_.resize(static_cast<std::size_t>(r.width * scale_.x));
   for (int y = r.top; ok && y < r.top + r.height; ++y) {
-    ok = EGifPutLine(gif, last_.data() + y * kScreenWidth + r.left, r.width) == GIF_OK;
+    ScaleRect(last_, r.left, y, r.width, 1, {scale_.x, 1}, row_);
+    for (int i = 0; ok && i < scale_.y; ++i) ok = EGifPutLine(gif, row_.data(), static_cast<int>(row_.size())) == GIF_OK;
   }
   if (!ok) {
     Fail(writer_->Reason(gif->Error));
     return;
   }
   errno = 0;
-  if (std::fflush(writer_->file) != 0 || writer_->error != 0) {
+  if (std::fflush(writer_->file.file()) != 0 || writer_->error != 0) {
     if (writer_->error == 0) writer_->error = errno ? errno : EIO;
     Fail(std::strerror(writer_->error));
   }
@@ -241,55 +233,31 @@ void GifRecorder::Finish() noexcept {
   if (!writer_) return;
   try {
     WritePending();
-    if (writer_ && !writer_->header_written) {
-      // Not a single frame, and a GIF without one is no picture: leave no
-      // file behind, if this recorder created it.
-      writer_->discard = true;
-      writer_->Close();
-      writer_.reset();
-      std::error_code ec;
-      if (created_file_ && std::filesystem::is_regular_file(settings_.path, ec)) {
-        std::filesystem::remove(settings_.path, ec);
-      }
-      ReportLine(settings_.program, {"no frame was recorded: '", settings_.path, "' not written"}, messages_);
-      return;
-    }
   } catch (...) {
     Fail("out of memory");
   }
   if (!writer_) return;
-  const std::string reason = writer_->Close();
-  writer_.reset();
-  if (!reason.empty()) {
-    Fail(reason);
+  if (frames_ == 0) {
+    // Not a single frame, and a GIF without one is no picture: what the name
+    // held stays as it was.
+    writer_.reset();
+    report_.NothingRecorded();
     return;
   }
-  if (progress_shown_) ShowProgress(true);
+  const std::string reason = writer_->Complete();
+  writer_.reset();
+  if (!reason.empty()) {
+    report_.CannotWrite(reason);
+    return;
+  }
+  report_.EndProgressLine(frames_);
 }
 
-void GifRecorder::EndProgressLine() {
-  if (progress_shown_) ShowProgress(true);
-}
-
-void GifRecorder::ShowProgress(bool last) {
-  std::fprintf(messages_, "\r%s: recording '%s': %llu frames%s", settings_.program.c_str(), settings_.path.c_str(),
-               static_cast<unsigned long long>(frames_), last ? "\n" : "");
-  std::fflush(messages_);
-  progress_shown_ = !last;
-}
+void GifRecorder::EndProgressLine() { report_.EndProgressLine(frames_); }
 
 void GifRecorder::Fail(const std::string& what) noexcept {
-  if (writer_) {
-    writer_->Close();
-    writer_.reset();
-  }
-  if (progress_shown_) std::fputc('\n', messages_);
-  progress_shown_ = false;
-  ReportLine(settings_.program, {"recording stopped: cannot write '", settings_.path, "': ", what}, messages_);
-}
-
-std::unique_ptr<Recorder> MakeRecorder(RecorderSettings settings, std::FILE* messages) {
-  return std::make_unique<GifRecorder>(std::move(settings), messages);
+  writer_.reset();
+  report_.CannotWrite(what);
 }
 
 }  // namespace pc

@@ -4,7 +4,8 @@
 // file holds the exact pictures. Only the rectangle that changed since the
 // frame before is stored (the rest is kept), and the delays follow the frame
 // rate. The file is written as it goes and memory stays the same however long
-// the recording; Finish() writes what is pending and the trailer.
+// the recording; Finish() writes what is pending and the trailer. The bytes go
+// to a new file beside the target, which takes the target's place at Finish.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +13,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/capture/changed_rect.h"
+#include "platform/capture/recording.h"
 #include "platform/machine.h"
 #include "platform/recorder/recorder.h"
 #include "platform/surface.h"
 
 namespace pc {
-
-// The smallest rectangle that holds every byte where the two pictures differ,
-// or nothing when they are equal.
-std::optional<Rect> ChangedRect(const Surface& before, const Surface& after);
 
 // The display times of successive frames at a frame rate, in hundredths of a
 // second: frame k ends at k / fps seconds, rounded to the nearest hundredth,
@@ -62,15 +62,14 @@ class GifRecorder final : public Recorder {
 
   void WritePending();
   void Fail(const std::string& what) noexcept;
-  void ShowProgress(bool last);
 
   RecorderSettings settings_;
-  std::FILE* messages_;
+  RecordingReport report_;
   std::unique_ptr<Writer> writer_;
   FrameDelays delays_;
+  PixelScale scale_;
   std::uint64_t frames_ = 0;
-  bool progress_shown_ = false;
-  bool created_file_ = false;  // the file was not there before the recording
+  std::vector<std::uint8_t> row_;  // one scaled row
 
   // The last frame seen, not yet written: its picture, palette, the part of
   // it that changed and how long it shows.

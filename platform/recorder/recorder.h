@@ -6,16 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/capture/recording.h"
 #include "platform/machine.h"
 
 namespace pc {
-
-struct RecorderSettings {
-  std::string path;
-  std::string program;  // for messages: "<program>: recording stopped: ..."
-  int fps = 0;          // the pacing; 0 for unpaced
-  bool progress = false;  // show the count of frames now and then
-};
 
 class Recorder {
  public:
@@ -35,9 +29,10 @@ class Recorder {
   virtual const std::string& path() const = 0;
 };
 
-// Opens the recording at once; a file that cannot be written is reported on
-// `messages` and gives a recorder that is stopped already. Null when this
-// build has no recorder.
+// Opens the recording at once, in the format its name ends in (.gif, .webp,
+// .mp4); a file that cannot be written is reported on `messages` and gives a
+// recorder that is stopped already. Null when this build has no recorder of
+// that format.
 std::unique_ptr<Recorder> MakeRecorder(RecorderSettings settings, std::FILE* messages);
 
 }  // namespace pc

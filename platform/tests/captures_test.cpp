@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -95,20 +98,23 @@ class CapturesTest : public ::testing::Test {
   std::FILE* messages_ = nullptr;
 };
 
-TEST_F(CapturesTest, HotKeyScreenshotsNeedGraphicsAndAreStamped) {
+TEST_F(CapturesTest, HotKeyScreenshotsAreStamped) {
   auto captures = MakeCaptures({"prog", "", 70}, messages_);
   Machine m;
-  captures->SaveStampedScreenshot(m);
-  EXPECT_EQ(Messages(), "prog: no screenshot: the screen is in text mode\n");
-  EXPECT_TRUE(Files().empty());
-
   m.SetMode(kModeGraphics);
   m.frame_buffer[320 * 7 + 3] = 42;
+  // Two in the same second: taken early in a second (past the few
+  // milliseconds by which time() can lag), on a busy machine too.
+  using std::chrono::milliseconds;
+  const auto into = std::chrono::system_clock::now().time_since_epoch() % std::chrono::seconds(1);
+  if (into < milliseconds(50) || into > milliseconds(200)) {
+    std::this_thread::sleep_for(std::chrono::seconds(1) - into + milliseconds(50));
+  }
   captures->SaveStampedScreenshot(m);
   captures->SaveStampedScreenshot(m);
   const auto files = Files();
   ASSERT_EQ(files.size(), 2u);
-  // Two in the same second: the second is numbered.
+  // The second of the same second is numbered.
   const std::string first = files[0].substr(0, files[0].size() - 4);
   EXPECT_EQ(files[1], first + "-2.png");
   EXPECT_EQ(files[0].rfind("prog-", 0), 0u);
@@ -118,11 +124,91 @@ TEST_F(CapturesTest, HotKeyScreenshotsNeedGraphicsAndAreStamped) {
   EXPECT_EQ(png->pixels[320 * 7 + 3], 42);
 }
 
+TEST_F(CapturesTest, AHotKeyScreenshotOfTheTextScreenIsWhatTheWindowShows) {
+  struct Case {
+    bool square;
+    int width;
+    std::uint32_t phys_x, phys_y;
+  };
+  for (const Case& c : {Case{false, 720, 27, 20}, Case{true, 640, 1, 1}}) {
+    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, c.square}, messages_);
+    Machine m;
+    m.text.WriteLine("Hello");
+    captures->SaveStampedScreenshot(m);
+    const auto files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Messages(), "prog: screenshot saved to '" + files[0] + "'\n");
+    const auto png = testing_support::ReadIndexedPng(dir_ + "/" + files[0]);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, c.width);
+    EXPECT_EQ(png->height, 400);
+    EXPECT_EQ(png->phys_x, c.phys_x);
+    EXPECT_EQ(png->phys_y, c.phys_y);
+    ASSERT_EQ(png->palette.size(), 2u);
+    EXPECT_EQ(png->palette[1], (std::array<std::uint8_t, 3>{0xAA, 0xAA, 0xAA}));
+    // Some dots of the first cells are lit, none of the empty last row.
+    std::size_t lit = 0, bottom = 0;
+    for (std::size_t i = 0; i < png->pixels.size(); ++i) {
+      lit += png->pixels[i];
+      if (i / static_cast<std::size_t>(c.width) >= 384) bottom += png->pixels[i];
+    }
+    EXPECT_GT(lit, 50u);
+    EXPECT_EQ(bottom, 0u);
+    fs::remove(dir_ + "/" + files[0]);
+  }
+}
+
+TEST_F(CapturesTest, TheCrtCaptureAspectGivesFourToThreeByWholePixels) {
+  auto captures = MakeCaptures({"prog", "shot.png", 0, CaptureAspect::kCrt}, messages_);
+  Machine m;
+  m.SetMode(kModeGraphics);
+  m.frame_buffer[320 + 1] = 9;
+  captures->FrameComplete(m);
+  captures->Finish(m);
+  const auto png = testing_support::ReadIndexedPng(dir_ + "/shot.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 1600);
+  EXPECT_EQ(png->height, 1200);
+  EXPECT_EQ(png->phys_x, png->phys_y);  // square pixels
+  for (int y = 0; y < 18; ++y) {
+    for (int x = 0; x < 15; ++x) {
+      EXPECT_EQ(png->pixels[static_cast<std::size_t>(y * 1600 + x)], x / 5 == 1 && y / 6 == 1 ? 9 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(CapturesTest, NoScreenshotWithoutAFrame) {
+  std::ofstream("shot.png") << "keep";
+  auto captures = MakeCaptures({"prog", "shot.png", 0}, messages_);
+  Machine m;
+  m.SetMode(kModeGraphics);
+  captures->LeavingGraphics(m);  // left before a frame was complete
+  m.SetMode(kModeGraphics);
+  captures->Finish(m);           // and again at the end
+  EXPECT_EQ(Messages(), "prog: no frame was drawn: screenshot 'shot.png' not written\n"
+                        "prog: no frame was drawn: screenshot 'shot.png' not written\n");
+  std::ifstream in(dir_ + "/shot.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+
+  // A frame, then mode 13h again without one: the second time has none.
+  m.frame_buffer[0] = 4;
+  captures->FrameComplete(m);
+  captures->LeavingGraphics(m);
+  EXPECT_EQ(Messages(), "");
+  m.SetMode(kModeGraphics);
+  captures->LeavingGraphics(m);
+  EXPECT_EQ(Messages(), "prog: no frame was drawn: screenshot 'shot.png' not written\n");
+  const auto png = testing_support::ReadIndexedPng(dir_ + "/shot.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->pixels[0], 4);
+}
+
 TEST_F(CapturesTest, TheScreenshotOptionIsTheLastFrameOfGraphics) {
   auto captures = MakeCaptures({"prog", "shot.png", 0}, messages_);
   Machine m;
   m.SetMode(kModeGraphics);
   m.frame_buffer[0] = 5;
+  captures->FrameComplete(m);
   captures->LeavingGraphics(m);
   m.SetMode(kModeText);
   m.frame_buffer[0] = 9;
@@ -134,6 +220,7 @@ TEST_F(CapturesTest, TheScreenshotOptionIsTheLastFrameOfGraphics) {
   auto again = MakeCaptures({"prog", "shot.png", 0}, messages_);
   m.SetMode(kModeGraphics);
   m.frame_buffer[0] = 6;
+  again->FrameComplete(m);
   again->Finish(m);  // a run that ends in graphics mode
   png = testing_support::ReadIndexedPng(dir_ + "/shot.png");
   ASSERT_TRUE(png);
@@ -141,28 +228,41 @@ TEST_F(CapturesTest, TheScreenshotOptionIsTheLastFrameOfGraphics) {
   EXPECT_EQ(Messages(), "");
 
   auto nowhere = MakeCaptures({"prog", "no/such/dir/shot.png", 0}, messages_);
+  nowhere->FrameComplete(m);
   nowhere->LeavingGraphics(m);
   EXPECT_EQ(Messages().rfind("prog: cannot write screenshot 'no/such/dir/shot.png': ", 0), 0u);
 }
 
 TEST_F(CapturesTest, TheRecordingHotKeyStartsAndStops) {
-  auto captures = MakeCaptures({"prog", "", 70}, messages_);
-  Machine m;
-  m.SetMode(kModeGraphics);
-  captures->ToggleRecording();
-  if (!captures->recording()) GTEST_SKIP() << "this build cannot record: " << Messages();
-  const auto files = Files();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].rfind("prog-", 0), 0u);
-  EXPECT_EQ(Messages(), "prog: recording to '" + files[0] + "'\n");
-  for (int i = 0; i < 3; ++i) {
-    m.frame_buffer[static_cast<std::size_t>(i)] = 1;
-    captures->FrameComplete(m);
+  struct Case {
+    std::optional<CaptureFormat> format;
+    std::string extension, magic;
+  };
+  for (const Case& c : {Case{std::nullopt, ".webp", "RIFF"}, Case{CaptureFormat::kGif, ".gif", "GIF89a"},
+                        Case{CaptureFormat::kMp4, ".mp4", "ftyp"}}) {
+    if (!FormatBuiltIn(c.format.value_or(CaptureFormat::kWebp))) continue;
+    auto captures = MakeCaptures({"prog", "", 70, CaptureAspect::kExact, false, c.format}, messages_);
+    Machine m;
+    m.SetMode(kModeGraphics);
+    captures->ToggleRecording();
+    ASSERT_TRUE(captures->recording()) << Messages();
+    const std::string said = Messages();
+    ASSERT_EQ(said.rfind("prog: recording to 'prog-", 0), 0u) << said;
+    const std::string name = said.substr(said.find('\'') + 1, said.rfind('\'') - said.find('\'') - 1);
+    EXPECT_EQ(fs::path(name).extension().string(), c.extension);
+    for (int i = 0; i < 3; ++i) {
+      m.frame_buffer[static_cast<std::size_t>(i)] = 1;
+      captures->FrameComplete(m);
+    }
+    captures->ToggleRecording();
+    EXPECT_FALSE(captures->recording());
+    EXPECT_EQ(Messages(), "prog: recorded 3 frames to '" + name + "'\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{name});  // complete, and nothing beside it
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(bytes.substr(0, 8).find(c.magic), std::string::npos) << name;
+    fs::remove(dir_ + "/" + name);
   }
-  captures->ToggleRecording();
-  EXPECT_FALSE(captures->recording());
-  EXPECT_EQ(Messages(), "prog: recorded 3 frames to '" + files[0] + "'\n");
-  EXPECT_GT(fs::file_size(dir_ + "/" + files[0]), 0u);
 }
 
 TEST_F(CapturesTest, AConsoleLineCompletesTheProgressLine) {
@@ -188,7 +288,10 @@ TEST_F(CapturesTest, ARecordingThatFailsStopsAndIsDropped) {
   EXPECT_FALSE(captures->recording());
   Messages();
 
-  if (captures->StartRecording("/dev/full", false) != RecordingStart::kRecording) GTEST_SKIP();
+  if (!FormatBuiltIn(CaptureFormat::kGif)) GTEST_SKIP() << "this build has no GIF support";
+  // A full disk: a name that leads to /dev/full.
+  fs::create_symlink("/dev/full", dir_ + "/full.gif");
+  ASSERT_EQ(captures->StartRecording("full.gif", false), RecordingStart::kRecording);
   Machine m;
   m.SetMode(kModeGraphics);
   for (int i = 0; i < 3 && captures->recording(); ++i) {
@@ -197,7 +300,7 @@ TEST_F(CapturesTest, ARecordingThatFailsStopsAndIsDropped) {
   }
   EXPECT_FALSE(captures->recording());
   captures->Finish(m);
-  EXPECT_EQ(Messages(), "prog: recording stopped: cannot write '/dev/full': No space left on device\n");
+  EXPECT_EQ(Messages(), "prog: recording stopped: cannot write 'full.gif': No space left on device\n");
 }
 
 }  // namespace

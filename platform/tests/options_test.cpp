@@ -27,6 +27,28 @@ TEST(Options, NoneGiveTheDefaults) {
   EXPECT_FALSE(o->verbose);
   EXPECT_TRUE(o->screenshot.empty());
   EXPECT_TRUE(o->record.empty());
+  EXPECT_EQ(o->capture_aspect, CaptureAspect::kExact);
+  EXPECT_FALSE(o->record_format);
+}
+
+TEST(Options, TheShapeOfCapturesAndTheFormatOfTheHotKey) {
+  struct Case {
+    std::vector<std::string_view> args;
+    CaptureAspect aspect;
+    std::optional<CaptureFormat> format;
+  };
+  const Case cases[] = {
+      {{"--capture-aspect=crt"}, CaptureAspect::kCrt, std::nullopt},
+      {{"--capture-aspect", "4:3", "--record-format", "gif"}, CaptureAspect::kCrt, CaptureFormat::kGif},
+      {{"--capture-aspect=exact", "--record-format=mp4"}, CaptureAspect::kExact, CaptureFormat::kMp4},
+      {{"--record-format=webp"}, CaptureAspect::kExact, CaptureFormat::kWebp},
+  };
+  for (const Case& c : cases) {
+    auto o = Parse(c.args);
+    ASSERT_TRUE(o) << c.args[0];
+    EXPECT_EQ(o->capture_aspect, c.aspect) << c.args[0];
+    EXPECT_EQ(o->record_format, c.format) << c.args[0];
+  }
 }
 
 TEST(Options, TakeValuesJoinedOrSeparate) {
@@ -84,6 +106,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--scale="}, "invalid value '' for --scale (expected 1 to 16)"},
       {{"--display=tv"}, "invalid value 'tv' for --display (expected auto, none, terminal or window)"},
       {{"--aspect", "wide"}, "invalid value 'wide' for --aspect (expected crt or square)"},
+      {{"--capture-aspect=square"}, "invalid value 'square' for --capture-aspect (expected exact or crt)"},
+      {{"--record-format", "png"}, "invalid value 'png' for --record-format (expected webp, gif or mp4)"},
+      {{"--record-format"}, "option '--record-format' needs a value"},
       {{"--screenshot="}, "invalid value '' for --screenshot (expected a file name)"},
       {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
       {{"--terminal-graphics=iterm"},
@@ -103,8 +128,8 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
   for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
-                             "--aspect", "--fullscreen", "--terminal-graphics", "--verbose", "--help",
-                             "--version"}) {
+                             "--aspect", "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4",
+                             "--fullscreen", "--terminal-graphics", "--verbose", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
@@ -122,8 +147,9 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
   for (const char* line : {
            "  Any key at the prompt starts the animation; any key stops it.\n",
            "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n",
-           "            Ctrl+F6 starts or stops a recording: PNG and GIF files named\n",
-           "            after the program and the time, in the current directory.\n",
+           "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n",
+           "            files named after the program and the time, in the current\n",
+           "            directory.\n",
            "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",
            "            animation); Ctrl+C three times in a row stops the program.\n",
            "            Ctrl+Z suspends it (fg resumes).\n",

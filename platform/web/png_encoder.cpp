@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/capture/screenshot.h"
+
 namespace pc::web {
 namespace {
 
@@ -45,13 +47,15 @@ void PutBe32(std::vector<std::uint8_t>& v, std::uint32_t x) {
 
 // The rows, each after its filter byte (0: none), as a zlib stream of
 // stored blocks.
-std::vector<std::uint8_t> ZlibStored(const Surface& pixels) {
+std::vector<std::uint8_t> ZlibStored(const IndexedPicture& picture) {
+  const auto width = static_cast<std::size_t>(picture.width);
+  const auto height = static_cast<std::size_t>(picture.height);
   std::vector<std::uint8_t> raw;
-  raw.reserve(kScreenBytes + kScreenHeight);
-  for (int y = 0; y < kScreenHeight; ++y) {
+  raw.reserve((width + 1) * height);
+  for (std::size_t y = 0; y < height; ++y) {
     raw.push_back(0);
-    const auto* row = pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
-    raw.insert(raw.end(), row, row + kScreenWidth);
+    const auto* row = picture.pixels.data() + y * width;
+    raw.insert(raw.end(), row, row + width);
   }
   std::vector<std::uint8_t> z = {0x78, 0x01};  // deflate, 32 kB window, no preset dictionary
   constexpr std::size_t kMaxBlock = 65535;
@@ -79,32 +83,38 @@ std::vector<std::uint8_t> ZlibStored(const Surface& pixels) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeIndexedPng(const Surface& pixels, const Palette& palette) {
+std::vector<std::uint8_t> EncodeIndexedPng(const IndexedPicture& picture) {
+  const auto size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < size || picture.colours.empty() ||
+      picture.colours.size() > 256) {
+    return {};
+  }
   Writer w;
   for (std::uint8_t b : {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}) w.Byte(b);  // \x89 PNG \r\n \x1a \n
 
   std::vector<std::uint8_t> ihdr;
-  PutBe32(ihdr, kScreenWidth);
-  PutBe32(ihdr, kScreenHeight);
+  PutBe32(ihdr, static_cast<std::uint32_t>(picture.width));
+  PutBe32(ihdr, static_cast<std::uint32_t>(picture.height));
   for (std::uint8_t b : {8, 3, 0, 0, 0}) ihdr.push_back(b);  // 8 bits, indexed, deflate, no filter choice, no interlace
   w.Chunk("IHDR", ihdr);
 
   std::vector<std::uint8_t> plte;
-  for (const Rgb6& c : palette) {
-    for (std::uint8_t v : {c.r, c.g, c.b}) plte.push_back(Scale6To8(v));
-  }
+  for (const auto& c : picture.colours) plte.insert(plte.end(), c.begin(), c.end());
   w.Chunk("PLTE", plte);
 
-  // A pixel is 1/6 of a unit wide and 1/5 tall: 320 x 200 fills a 4:3 frame.
   std::vector<std::uint8_t> phys;
-  PutBe32(phys, 6);
-  PutBe32(phys, 5);
+  PutBe32(phys, picture.phys_x);
+  PutBe32(phys, picture.phys_y);
   phys.push_back(0);  // unit unknown: only the shape
   w.Chunk("pHYs", phys);
 
-  w.Chunk("IDAT", ZlibStored(pixels));
+  w.Chunk("IDAT", ZlibStored(picture));
   w.Chunk("IEND", {});
   return w.Take();
+}
+
+std::vector<std::uint8_t> EncodeIndexedPng(const Surface& pixels, const Palette& palette) {
+  return EncodeIndexedPng(ScreenPicture(pixels, palette, CaptureAspect::kExact));
 }
 
 }  // namespace pc::web

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +28,7 @@
 #include "platform/terminal/picture.h"
 #include "tests/support/programs.h"
 #include "tests/support/spawn.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -343,7 +347,7 @@ TEST(Pty, ADumbTerminalGetsNoSequences) {
 TEST(Pty, AKittyPictureIsDeletedOnEveryWayOut) {
   const std::string kDelete = "\x1b_Ga=d,d=I,q=2,i=1310\x1b\\";
   const std::string kLeave = "\x1b[?1049l";
-  for (int sig : {SIGTERM, SIGQUIT}) {
+  for (int sig : {SIGTERM, SIGQUIT, SIGABRT}) {
     SCOPED_TRACE(sig);
     Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=kitty"});
     ASSERT_TRUE(program.started());
@@ -361,6 +365,32 @@ TEST(Pty, AKittyPictureIsDeletedOnEveryWayOut) {
     ASSERT_NE(deleted, std::string::npos) << "no delete";
     EXPECT_EQ(out.find("\x1b_Ga=T", deleted), std::string::npos) << "a picture after the delete";
   }
+}
+
+// SIGQUIT on the terminal goes through the host as on the other displays:
+// the recording is completed and the terminal given back, then the signal
+// ends the program by its own effect.
+TEST(Pty, SigquitCompletesTheRecordingBeforeItsOwnEffect) {
+  const std::string dir = testing_support::TempDir();
+  const std::string gif = dir + "/quit.gif";
+  Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--record", gif});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+  program.Type("\r");
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no frame";
+  const std::size_t first = program.output().find(kFrameEnd);
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd, first + 1)) << "no second frame";
+  const std::size_t before = program.output().size();
+  kill(program.pid(), SIGQUIT);
+  ASSERT_TRUE(program.ReadUntil("\x1b[?1049l", before)) << "the alternate screen is left as it is";
+  EXPECT_EQ(program.Exit(), 128 + SIGQUIT);
+  EXPECT_TRUE(program.signalled());
+  std::ifstream in(gif, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with("GIF89a"));
+  EXPECT_TRUE(bytes.ends_with(";")) << "the recording has no trailer";
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
 
 // With auto, the program asks the terminal first; what the terminal answers

@@ -686,6 +686,18 @@ TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
   }
 }
 
+// The bytes of the files in `dir` whose names start with `prefix`: a
+// recording grows in a new file (".<name>.XXXXXX") until it is complete.
+std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto n = entry.file_size(ec);
+    if (!ec && entry.path().filename().string().starts_with(prefix)) bytes += n;
+  }
+  return bytes;
+}
+
 // strace delivers the signal as the program's thread starts the display's
 // thread, which then opens the window: the host acts on it at its first look,
 // with its own exit code, rather than the signal ending the process.
@@ -706,51 +718,86 @@ TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
   }
 }
 
-// The start of a recording of mode 13h, before its first frame: the
-// signature, the screen descriptor, the 256 colours, and the extension that
-// makes it loop.
-constexpr std::uintmax_t kGifHeaderBytes = 6 + 7 + 3 * 256 + 19;
-
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
   ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
-  Type(w, {XK_space});
-  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
 
+  // At the prompt: the text screen as the window shows it, eight-dot cells
+  // for square pixels.
   Type(w, {XK_Control_L, XK_F5});
   std::vector<std::string> shots;
   ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
-      << "no screenshot" << State(*p, w);
+      << "no screenshot of the text screen" << State(*p, w);
   std::optional<testing_support::IndexedPng> png;
+  ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
+  EXPECT_EQ(png->width, 640);
+  EXPECT_EQ(png->height, 400);
+  std::filesystem::remove(shots[0]);
+
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+  Type(w, {XK_Control_L, XK_F5});
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+      << "no screenshot" << State(*p, w);
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
   EXPECT_EQ(png->width, 320);
   EXPECT_EQ(png->height, 200);
 
+  // A recording, WebP by default: frames reach the disk as they come.
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
-  // The recorder writes each frame as the next one comes: once the file is
-  // longer than its header, frames are in it.
-  std::vector<std::string> recording;
-  ASSERT_TRUE(WaitFor([&] {
-    recording = FilesLike(dir_, "plasma-fixed-", ".gif");
-    std::error_code ec;
-    return recording.size() == 1 && std::filesystem::file_size(recording[0], ec) > kGifHeaderBytes && !ec;
-  })) << "nothing recorded" << State(*p, w);
+  ASSERT_TRUE(WaitFor([&] { return BytesOf(dir_, ".plasma-fixed-") > 10000; })) << "nothing recorded" << State(*p, w);
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
-  const auto gifs = FilesLike(dir_, "plasma-fixed-", ".gif");
-  ASSERT_EQ(gifs.size(), 1u);
-  const std::string gif = ReadFile(gifs[0]);
-  EXPECT_TRUE(gif.starts_with("GIF89a"));
-  EXPECT_EQ(gif.substr(kGifHeaderBytes, 2), "\x21\xF9");  // the first frame's control block follows the header
-  EXPECT_TRUE(gif.ends_with(";"));  // the trailer: the file is complete
+  const auto webps = FilesLike(dir_, "plasma-fixed-", ".webp");
+  ASSERT_EQ(webps.size(), 1u);
+  EXPECT_EQ(BytesOf(dir_, ".plasma-fixed-"), 0u);  // nothing left beside it
+  const std::string webp = ReadFile(webps[0]);
+  ASSERT_GT(webp.size(), 12u);
+  EXPECT_EQ(webp.substr(0, 4), "RIFF");
+  EXPECT_EQ(webp.substr(8, 8), "WEBPVP8X");
+  // The RIFF size is filled in: the file is complete.
+  const auto riff = static_cast<std::size_t>(static_cast<unsigned char>(webp[4]) |
+                                             static_cast<unsigned char>(webp[5]) << 8 |
+                                             static_cast<unsigned char>(webp[6]) << 16 |
+                                             static_cast<std::size_t>(static_cast<unsigned char>(webp[7])) << 24);
+  EXPECT_EQ(riff + 8, webp.size());
 
   EXPECT_TRUE(p->running()) << State(*p, w);  // none of the hot keys reached the program
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowCompletesTheRecording) {
+  for (const std::string name : {"closed.gif", "closed.webp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "/" + name;
+    auto p = Run({"--aspect=square", "--scale=1", "--record", path});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    Type(w, {XK_space});
+    ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+    ASSERT_TRUE(WaitFor([&] { return BytesOf(dir_, "." + name) > 10000; })) << "nothing recorded" << State(*p, w);
+    CloseWindow(w);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+    const std::string bytes = ReadFile(path);
+    if (name.ends_with(".gif")) {
+      EXPECT_TRUE(bytes.starts_with("GIF89a"));
+      EXPECT_TRUE(bytes.ends_with(";"));  // the trailer
+    } else {
+      ASSERT_GT(bytes.size(), 12u);
+      const auto riff = static_cast<std::size_t>(static_cast<unsigned char>(bytes[4]) |
+                                                 static_cast<unsigned char>(bytes[5]) << 8 |
+                                                 static_cast<unsigned char>(bytes[6]) << 16 |
+                                                 static_cast<std::size_t>(static_cast<unsigned char>(bytes[7])) << 24);
+      EXPECT_EQ(riff + 8, bytes.size());
+    }
+    EXPECT_EQ(BytesOf(dir_, "." + name), 0u);
+  }
 }
 
 // Each frame handed over wakes the display at once: at 70 frames a second the
@@ -802,7 +849,9 @@ TEST_F(WindowEndToEnd, LosingTheDisplayEndsTheProgramAsAClosedWindow) {
     EXPECT_EQ(p->Wait(), 0) << p->err();
     EXPECT_FALSE(p->signalled());
     EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
-    EXPECT_EQ(p->err(), "plasma-fixed: the connection to the display was lost\n");
+    EXPECT_EQ(p->err(), "plasma-fixed: recording to '" + gif +
+                            "' until the program ends or is interrupted (--frames N stops it after N frames)\n"
+                            "plasma-fixed: the connection to the display was lost\n");
     EXPECT_TRUE(ReadFile(gif).ends_with(";")) << "the recording has no trailer";
     const auto shot = testing_support::ReadIndexedPng(png);
     ASSERT_TRUE(shot.has_value()) << "no screenshot";

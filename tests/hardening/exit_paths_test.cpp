@@ -62,10 +62,15 @@ TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
       // written as it goes, shows when the first frames are complete.
       const auto start = std::chrono::steady_clock::now();
       Process run(p->binary, {"--display=none", "--fps", "70", "--screenshot", shot, "--record", gif});
-      const auto recorded = [&gif] {
+      // It grows in a new file beside its name until it is complete.
+      const auto recorded = [&dir] {
+        std::uintmax_t size = 0;
         std::error_code ec;
-        const auto size = std::filesystem::file_size(gif, ec);
-        return !ec && size >= 2000;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+          const auto n = e.file_size(ec);
+          if (!ec) size += n;
+        }
+        return size >= 2000;
       };
       for (auto limit = start + std::chrono::seconds(30); std::chrono::steady_clock::now() < limit && !recorded();) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -77,7 +82,9 @@ TEST(ExitPaths, ASignalWhileDrawingKeepsTheLastCompletedFrame) {
       ASSERT_FALSE(r.timed_out) << p->name << " signal " << s.sig;
       EXPECT_EQ(r.exit_code, s.exit_code) << p->name;
       EXPECT_EQ(Lines(r.out), p->intro) << p->name;
-      EXPECT_EQ(r.err, "") << p->name;
+      EXPECT_EQ(r.err, p->name + ": recording to '" + gif +
+                           "' until the program ends or is interrupted (--frames N stops it after N frames)\n")
+          << p->name;
 
       // The screenshot is one of the frames drawn, complete: at 70 frames a
       // second, no later than the time the run took allows.

@@ -49,10 +49,15 @@ Pixels Frame(Draw draw) {
 std::int16_t Signed16(int frame) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame)); }
 
 void ExpectFlatMemory(const ProgramEntry& program, const testing_support::RunResult& long_run) {
-  const auto short_run = RunFrames(program, 1000).run;
+  // The short run is long enough for the sanitizers' own pools (the fake
+  // stacks of use-after-return) to be filled as far as the long run fills
+  // them; after 1000 frames they were not always, and the difference came
+  // close to the slack below on a loaded machine.
+  const auto short_run = RunFrames(program, 7000).run;
   ASSERT_EQ(short_run.exit_code, 0);
-  // The same program after 70 times as many frames: a few pages of slack
-  // for the allocator, nothing that grows with the frames.
+  // The same program after ten times as many frames: a few pages of slack
+  // for the allocator, nothing that grows with the frames (16 bytes a frame
+  // over the 63000 more frames would pass it).
   EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + 1024) << program.name;
 }
 

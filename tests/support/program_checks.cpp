@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testing_support {
 
 void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, const std::vector<std::uint8_t>& pixels,
@@ -19,6 +21,20 @@ void ExpectFramesUntilTheStopKey(const ProgramEntry& program, const std::vector<
     ExpectRun(RunHeadless(program.binary, {"--frames", std::to_string(frames)}), program.Text(),
               ScreenAfter(program, frames), program.name + " --frames " + std::to_string(frames));
   }
+}
+
+void ExpectNoFrame(const HeadlessShot& shot, const std::vector<std::string>& text, const std::string& name,
+                   const std::string& what) {
+  const RunResult& r = shot.run;
+  ASSERT_FALSE(r.timed_out) << what;
+  EXPECT_EQ(r.exit_code, 0) << what << ": " << r.err;
+  EXPECT_EQ(Lines(r.out), text) << what;
+  const std::string start = name + ": no frame was drawn: screenshot '", end = "/last.png' not written\n";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << what << ": " << r.err;
+  EXPECT_TRUE(r.err.size() > end.size() && r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+      << what << ": " << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what;
+  EXPECT_FALSE(shot.png) << what;
 }
 
 void ExpectOptionHandling(const ProgramEntry& program) {
@@ -49,8 +65,9 @@ void ExpectOptionHandling(const ProgramEntry& program) {
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.err, "");
   const auto shot = Run(program.binary, {"--display=none", "--frames=1", "--screenshot=/nonexistent/x.png"});
-  EXPECT_EQ(shot.exit_code, 0);
-  EXPECT_NE(shot.err.find("/nonexistent/x.png"), std::string::npos) << shot.err;
+  EXPECT_EQ(shot.exit_code, 2);
+  EXPECT_EQ(shot.out, "");
+  EXPECT_EQ(shot.err, name + ": cannot write screenshot '/nonexistent/x.png': No such file or directory\n");
 }
 
 }  // namespace testing_support

@@ -19,9 +19,14 @@ void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, c
 // and the picture of frame N.
 void ExpectFramesUntilTheStopKey(const ProgramEntry& program, const std::vector<int>& frame_counts);
 
-// A bad option or a stray argument gets one line and exit code 2, --help the
-// usage, and a screenshot that cannot be written a message while the program
-// ends with 0.
+// A headless run that ended on its own before its first frame: exit code 0,
+// exactly `text` on standard output, no screenshot, and one line that says so.
+void ExpectNoFrame(const HeadlessShot& shot, const std::vector<std::string>& text, const std::string& name,
+                   const std::string& what);
+
+// A bad option gets one line and exit code 2, --help the usage, and a
+// screenshot that cannot be written one line and exit code 2 before the
+// program starts.
 void ExpectOptionHandling(const ProgramEntry& program);
 
 }  // namespace testing_support

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ struct RunResult {
   std::string out;   // standard output
   std::string err;   // standard error
   int exit_code = -1;  // exit status, or 128 + signal when killed
+  int signal = 0;      // the signal that ended it, 0 when it exited
   bool timed_out = false;
   long max_rss_kb = 0;  // peak resident memory of the program
 };
@@ -26,5 +29,10 @@ std::vector<std::string> Lines(const std::string& text);
 
 // A fresh empty directory for a test's files.
 std::string TempDir();
+
+// Runs `body` in a child process whose files may grow to `bytes` at most (a
+// write past that fails as on a full disk, with EFBIG) and returns its exit
+// status, or 128 + signal.
+int InChildWithFileLimit(std::uint64_t bytes, const std::function<int()>& body);
 
 }  // namespace testing_support

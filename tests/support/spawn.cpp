@@ -117,6 +117,7 @@ RunResult Process::Wait(std::chrono::milliseconds timeout) {
   }
   pid_ = -1;
   result.exit_code = ExitCode(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(out_path_);
   result.err = ReadFile(err_path_);
   return result;

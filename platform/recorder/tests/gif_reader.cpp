@@ -58,6 +58,7 @@ std::optional<DecodedGif> ReadGif(const std::string& path, std::string* error) {
   out.loop_count = LoopCount(gif->ExtensionBlocks, gif->ExtensionBlockCount);
   const ColourTable global = TableOf(gif->SColorMap);
   pc::Surface canvas{};
+  std::vector<std::uint8_t> full(static_cast<std::size_t>(gif->SWidth) * static_cast<std::size_t>(gif->SHeight));
   for (int n = 0; n < gif->ImageCount; ++n) {
     const SavedImage& image = gif->SavedImages[n];
     if (!out.loop_count) out.loop_count = LoopCount(image.ExtensionBlocks, image.ExtensionBlockCount);
@@ -74,11 +75,15 @@ std::optional<DecodedGif> ReadGif(const std::string& path, std::string* error) {
     for (int y = 0; y < d.Height; ++y) {
       for (int x = 0; x < d.Width; ++x) {
         const int cx = d.Left + x, cy = d.Top + y;
+        if (cx >= 0 && cy >= 0 && cx < gif->SWidth && cy < gif->SHeight) {
+          full[static_cast<std::size_t>(cy * gif->SWidth + cx)] = image.RasterBits[y * d.Width + x];
+        }
         if (cx < 0 || cy < 0 || cx >= pc::kScreenWidth || cy >= pc::kScreenHeight) continue;
         canvas[static_cast<std::size_t>(cy * pc::kScreenWidth + cx)] = image.RasterBits[y * d.Width + x];
       }
     }
     frame.picture = canvas;
+    frame.canvas = full;
     out.frames.push_back(frame);
   }
   DGifCloseFile(gif, &code);

@@ -244,3 +244,96 @@ TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(GifRecorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
+  Recording rec;
+  std::uint64_t free = std::uint64_t{65} << 20;
+  RecorderSettings settings{rec.path, "prog", 70, false};
+  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
+  GifRecorder recorder(settings, rec.messages);
+  Machine m;
+  m.SetMode(kModeGraphics);
+  for (int i = 0; i < 40; ++i) {
+    if (i == 3) free = std::uint64_t{10} << 20;
+    m.frame_buffer[static_cast<std::size_t>(i)] = 3;
+    recorder.FrameComplete(m);
+  }
+  EXPECT_FALSE(recorder.recording());
+  EXPECT_EQ(recorder.frames(), 16u);  // the room is looked at every 16 frames
+  EXPECT_EQ(rec.Messages(),
+            "prog: recording stopped: only 10 MB left on its file system; '" + rec.path + "' holds 16 frames\n");
+  auto gif = ReadGif(rec.path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->frames.size(), 16u);
+  // The last frame stored is frame 16: bytes 0 to 15 set.
+  Surface sixteen{};
+  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = 3;
+  EXPECT_EQ(gif->frames.back().picture, sixteen);
+}
+
+TEST(GifRecorder, AboveAHundredFramesASecondNoFrameShowsForNoTime) {
+  Recording rec;
+  Machine m;
+  m.SetMode(kModeGraphics);
+  {
+    GifRecorder recorder({rec.path, "prog", 200, false}, rec.messages);
+    for (int i = 0; i < 9; ++i) {
+      m.frame_buffer[static_cast<std::size_t>(i * 330)] = 7;  // every frame changes
+      recorder.FrameComplete(m);
+    }
+  }
+  auto gif = ReadGif(rec.path);
+  ASSERT_TRUE(gif);
+  // At 200 a second the delays are 1, 0, 1, 0, ...: each frame of 0 gives way
+  // to the next one, whose picture holds both changes.
+  std::vector<int> delays;
+  for (const auto& f : gif->frames) delays.push_back(f.delay);
+  EXPECT_EQ(delays, (std::vector<int>{1, 1, 1, 1, 1}));
+  // Frames 2 and 3 changed (10, 1) and (20, 2).
+  EXPECT_EQ(gif->frames[1].rect, (Rect{10, 1, 11, 2}));
+  EXPECT_EQ(gif->frames.back().picture, m.frame_buffer);
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(GifRecorder, TheCrtShapeScalesEveryPixelFiveAcrossAndSixDown) {
+  Recording rec;
+  Machine m;
+  m.SetMode(kModeGraphics);
+  for (std::size_t i = 0; i < m.frame_buffer.size(); ++i) m.frame_buffer[i] = static_cast<std::uint8_t>(i * 7 / 3);
+  std::vector<Surface> shown;
+  {
+    RecorderSettings settings{rec.path, "prog", 70, false, CaptureAspect::kCrt};
+    GifRecorder recorder(settings, rec.messages);
+    recorder.FrameComplete(m);
+    shown.push_back(m.frame_buffer);
+    m.frame_buffer[2 * 320 + 3] = 200;
+    recorder.FrameComplete(m);
+    shown.push_back(m.frame_buffer);
+  }
+  auto gif = ReadGif(rec.path);
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->width, 1600);
+  EXPECT_EQ(gif->height, 1200);
+  EXPECT_EQ(gif->aspect_byte, 0);  // square pixels now
+  ASSERT_EQ(gif->frames.size(), 2u);
+  EXPECT_EQ(gif->frames[1].rect, (Rect{15, 12, 5, 6}));
+  for (std::size_t f = 0; f < 2; ++f) {
+    std::size_t wrong = 0;
+    for (std::size_t p = 0; p < gif->frames[f].canvas.size(); ++p) {
+      const std::size_t x = p % 1600 / 5, y = p / 1600 / 6;
+      wrong += gif->frames[f].canvas[p] != shown[f][y * 320 + x];
+    }
+    EXPECT_EQ(wrong, 0u) << f;
+  }
+}
+
+}  // namespace
+}  // namespace pc

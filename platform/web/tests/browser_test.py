@@ -261,11 +261,14 @@ class Keys(PageTest):
             self.browser.tap(code)
         time.sleep(0.3)
         self.assertFalse(self.state()["ended"])
+        # Still drawing after the other keys. (How many frames come after the
+        # Esc press is a race: the poll right after it may already see it.)
         frames = self.state()["frames"]
+        self.wait("plasmaPage.state().frames > %d" % (frames + 10), what="frames after the other keys")
+        self.assertFalse(self.state()["ended"])
         self.browser.key("Escape", True)  # and held
         end = self.wait_for_end()
         self.assertEqual(end["exitCode"], 0)
-        self.assertGreater(end["frames"], frames)
         self.browser.key("Escape", False)
         self.wait_for_text([])
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/capture/screenshot.h"
 #include "platform/default_palette.h"
 #include "platform/png_writer.h"
 #include "tests/support/png_reader.h"
@@ -72,6 +73,55 @@ TEST(EncodeIndexedPng, ReadsBackAsTheNativeScreenshotOfTheSameScreen) {
   EXPECT_EQ(web->phys_x, native->phys_x);
   EXPECT_EQ(web->phys_y, native->phys_y);
   EXPECT_EQ(web->phys_unit, native->phys_unit);
+}
+
+// The pictures the captures write (the frame in either shape, the text
+// screen in either cell width) come out of the web encoder as out of libpng.
+TEST(EncodeIndexedPng, EveryCapturedPictureReadsBackAsTheNativeFile) {
+  const Picture p = Sample();
+  TextScreen text;
+  for (int r = 0; r < TextScreen::kRows; ++r) {
+    for (int c = 0; c < TextScreen::kColumns; ++c) text.cells[r][c] = static_cast<char>(' ' + (r * 7 + c) % 95);
+  }
+  struct Case {
+    const char* name;
+    IndexedPicture picture;
+    int width, height;
+    std::uint32_t phys_x, phys_y;
+    std::size_t colours;
+  };
+  const Case cases[] = {
+      {"frame exact", ScreenPicture(p.pixels, p.palette, CaptureAspect::kExact), 320, 200, 6, 5, 256},
+      {"frame crt", ScreenPicture(p.pixels, p.palette, CaptureAspect::kCrt), 1600, 1200, 1, 1, 256},
+      {"text crt", TextPicture(text, false), 720, 400, 27, 20, 2},
+      {"text square", TextPicture(text, true), 640, 400, 1, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto web = testing_support::ReadIndexedPng(Save(EncodeIndexedPng(c.picture), "web-picture.png"));
+    const std::string native_path = testing_support::TempDir() + "/native-picture.png";
+    std::string error;
+    ASSERT_TRUE(WritePng(native_path, c.picture, &error)) << error;
+    const auto native = testing_support::ReadIndexedPng(native_path);
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(native);
+    EXPECT_EQ(web->width, c.width);
+    EXPECT_EQ(web->height, c.height);
+    EXPECT_EQ(web->palette.size(), c.colours);
+    EXPECT_EQ(web->phys_x, c.phys_x);
+    EXPECT_EQ(web->phys_y, c.phys_y);
+    EXPECT_EQ(web->pixels, c.picture.pixels);
+    EXPECT_EQ(web->pixels, native->pixels);
+    EXPECT_EQ(web->palette, native->palette);
+    EXPECT_EQ(web->color_type, native->color_type);
+    EXPECT_EQ(web->bit_depth, native->bit_depth);
+    EXPECT_EQ(web->has_phys, native->has_phys);
+    EXPECT_EQ(web->phys_x, native->phys_x);
+    EXPECT_EQ(web->phys_y, native->phys_y);
+    EXPECT_EQ(web->phys_unit, native->phys_unit);
+  }
+  // No picture, no file's bytes.
+  EXPECT_TRUE(EncodeIndexedPng(IndexedPicture{}).empty());
 }
 
 struct Chunk {
