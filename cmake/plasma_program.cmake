@@ -3,7 +3,8 @@
 # One program of the series, from the files of its directory: the frame
 # computation <name>.cpp (dashes as underscores) as the library <name>_core
 # over the given libraries, main.cpp as the program, installed, and its tests
-# from tests/, which also run the built program (its path in <NAME>_BIN).
+# from tests/, which also run the built programs (from the catalogue in
+# tests/support).
 function(plasma_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINKS")
   string(REPLACE "-" "_" id ${name})
@@ -18,9 +19,9 @@ function(plasma_program name)
 
   if(PLASMA_BUILD_TESTS)
     add_executable(${id}_tests tests/${id}_test.cpp tests/end_to_end_test.cpp)
-    target_link_libraries(${id}_tests PRIVATE ${id}_core test_support GTest::gtest_main)
-    target_compile_definitions(${id}_tests PRIVATE ${ID}_BIN="$<TARGET_FILE:${name}>")
+    target_link_libraries(${id}_tests PRIVATE ${id}_core program_catalogue GTest::gtest_main)
     add_dependencies(${id}_tests ${name})
-    gtest_discover_tests(${id}_tests)
+    # Test names say which program they ran: plasma-fixed.EndToEnd....
+    gtest_discover_tests(${id}_tests TEST_PREFIX "${name}.")
   endif()
 endfunction()

@@ -96,6 +96,9 @@ class RunHost final : public Host {
     }
     CheckSignals();
     backend_.PumpInput(machine_);
+    // A signal the input raised (three Ctrl+C in the terminal) ends the run
+    // before the program sees the keys that came with it.
+    CheckSignals();
     HandleCommands();
     if (machine_.graphics() && options_.frames && frames_completed_ == *options_.frames && !stop_typed_) {
       stop_typed_ = true;
@@ -113,6 +116,7 @@ class RunHost final : public Host {
     for (;;) {
       CheckSignals();
       backend_.PumpInput(machine_);
+      CheckSignals();
       HandleCommands();
       if (backend_.CloseRequested()) SeeEsc(PollKind::kQueue);
       if (auto c = machine_.TakeKey()) return *c;

@@ -124,6 +124,11 @@ TEST(BiosKeyboard, TranslatesKeysAsAPcKeyboardDoes) {
       {"keypad Enter", QueueAfter({Down(keys::kKeypadEnter)}), {'\r', 0x1C}},
       {"keypad 8", QueueAfter({Down(PcKey{0x48})}), {0, 0x48}},
       {"Num keypad 8", QueueAfter({Down(keys::kNumLock), Down(PcKey{0x48})}), {'8', 0x48}},
+      {"Num keypad 5", QueueAfter({Down(keys::kNumLock), Down(PcKey{0x4C})}), {'5', 0x4C}},
+      {"Shift keypad 5", QueueAfter({Down(keys::kLeftShift), Down(PcKey{0x4C})}), {'5', 0x4C}},
+      {"Num Shift keypad 8", QueueAfter({Down(keys::kNumLock), Down(keys::kLeftShift), Down(PcKey{0x48})}),
+       {0, 0x48}},
+      {"keypad minus", QueueAfter({Down(PcKey{0x4A})}), {'-', 0x4A}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(c.got.size(), 1u) << c.what;
@@ -131,10 +136,22 @@ TEST(BiosKeyboard, TranslatesKeysAsAPcKeyboardDoes) {
   }
 }
 
-TEST(BiosKeyboard, ModifiersAndReleasesStoreNothing) {
-  EXPECT_TRUE(QueueAfter({Down(keys::kLeftShift), Up(keys::kLeftShift), Down(keys::kRightCtrl),
-                          Up(keys::kRightCtrl), Down(keys::kCapsLock), Up(keys::kCapsLock), Up(keys::kEsc)})
-                  .empty());
+TEST(BiosKeyboard, ModifiersReleasesAndKeysWithoutAKeystrokeStoreNothing) {
+  struct Case {
+    const char* what;
+    std::vector<QueueEntry> got;
+  };
+  const Case cases[] = {
+      {"modifiers and releases", QueueAfter({Down(keys::kLeftShift), Up(keys::kLeftShift), Down(keys::kRightCtrl),
+                                             Up(keys::kRightCtrl), Down(keys::kCapsLock), Up(keys::kCapsLock),
+                                             Up(keys::kEsc)})},
+      {"keypad 5 without Num Lock", QueueAfter({Down(PcKey{0x4C})})},
+      {"Num Shift keypad 5", QueueAfter({Down(keys::kNumLock), Down(keys::kLeftShift), Down(PcKey{0x4C})})},
+      {"Scroll Lock", QueueAfter({Down(keys::kScrollLock)})},
+      {"Num Lock", QueueAfter({Down(keys::kNumLock), Up(keys::kNumLock)})},
+      {"Ctrl+1", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x02})})},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.got.empty()) << c.what;
 }
 
 TEST(BiosKeyboard, ExtendedPrefixAppliesToOneKeyOnly) {
@@ -150,7 +167,7 @@ TEST(BiosKeyboard, ExtendedPrefixAppliesToOneKeyOnly) {
 TEST(BiosKeyboard, TheQueueHoldsFifteenKeys) {
   Machine m;
   for (int i = 0; i < 20; ++i) m.Key(Down(keys::kSpace));
-  EXPECT_EQ(m.queue().size(), Machine::kQueueCapacity);
+  EXPECT_EQ(m.queue().size(), 15u);
 }
 
 TEST(BiosKeyboard, AKeyWithoutACharacterGivesZeroThenItsScanCode) {

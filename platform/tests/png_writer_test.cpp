@@ -9,13 +9,6 @@
 namespace pc {
 namespace {
 
-TEST(Scale6To8, SpansTheFullRange) {
-  EXPECT_EQ(Scale6To8(0), 0);
-  EXPECT_EQ(Scale6To8(63), 255);
-  EXPECT_EQ(Scale6To8(32), 130);
-  for (int c = 1; c < 64; ++c) EXPECT_GT(Scale6To8(c), Scale6To8(c - 1));
-}
-
 TEST(WritePng, StoresTheBytesAsIndicesWithThePaletteAndTheCrtShape) {
   Surface pixels{};
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 320);

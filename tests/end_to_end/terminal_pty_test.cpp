@@ -26,6 +26,8 @@
 #include "platform/backend_factories.h"
 #include "platform/machine.h"
 #include "platform/terminal/picture.h"
+#include "tests/support/programs.h"
+#include "tests/support/spawn.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -67,16 +69,17 @@ int Unread(int master) {
   return n;
 }
 
-// The program run on the slave as its controlling terminal; `launcher`
-// (a tracer, say) runs it when given.
+// A program (plasma-fixed unless told) run on the slave as its controlling
+// terminal; `launcher` (a tracer, say) runs it when given.
 class Program {
  public:
   explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
-                   std::vector<std::string> args = {"--display=terminal", "--terminal-graphics=half"}) {
+                   std::vector<std::string> args = {"--display=terminal", "--terminal-graphics=half"},
+                   const std::string& binary = PLASMA_FIXED_BIN) {
     master_ = OpenMaster(&slave_);
     if (master_ < 0) return;
     const std::size_t launcher_size = launcher.size();
-    launcher.push_back(PLASMA_FIXED_BIN);
+    launcher.push_back(binary);
     launcher.insert(launcher.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : launcher) argv.push_back(a.data());
@@ -154,19 +157,30 @@ class Program {
     return false;
   }
 
+  // Reads (and keeps) the output until the program has ended; its exit code.
+  std::optional<int> ReadToExit(std::chrono::seconds limit = 30s) {
+    for (const auto end = Clock::now() + limit; Clock::now() < end;) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, 20) > 0) output_ += ReadAvailable(master_);
+      if (Exit(0s)) break;
+    }
+    output_ += ReadAvailable(master_);
+    return code_;
+  }
+
   // The exit code (128 + the signal when killed by one), or nothing when the
   // program is still running after `limit`.
   std::optional<int> Exit(std::chrono::seconds limit = 30s) {
     if (code_) return code_;
-    for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+    for (const auto end = Clock::now() + limit;; std::this_thread::sleep_for(20ms)) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         signalled_ = WIFSIGNALED(status);
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        code_ = testing_support::ExitCode(status);
         return code_;
       }
+      if (Clock::now() >= end) return std::nullopt;
     }
-    return std::nullopt;
   }
 
  private:
@@ -180,6 +194,53 @@ class Program {
 
 const char kIntro[] = "This program will only do one thing";
 const char kFrameEnd[] = "\x1b[?2026l";
+const char kLastClosing[] = " is the place to write.";
+
+// Ctrl+C is a key as on a PC: at the prompt it starts the animation, while
+// drawing it ends it. Three in a row, with no other key between, stop the
+// program as SIGINT does, at the prompt or while drawing.
+TEST(Pty, CtrlCIsAKeyAndThreeInARowStopTheProgram) {
+  struct Case {
+    const char* what;
+    std::string at_prompt, while_drawing;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"one at the prompt, one while drawing", "\x03", "\x03", 0},
+      {"three at the prompt", "\x03\x03\x03", "", 130},
+      {"three while drawing", "\r", "\x03\x03\x03", 130},
+      {"another key between", "\x03", "\x03" "a" "\x03\x03", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type(c.at_prompt);
+    if (!c.while_drawing.empty()) {
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+      program.Type(c.while_drawing);
+    }
+    const auto code = program.Exit();
+    EXPECT_EQ(code, c.exit_code);
+    // The closing lines only after the program's own end.
+    program.ReadUntil(kLastClosing, 0, std::chrono::seconds(c.exit_code == 0 ? 30 : 1));
+    EXPECT_EQ(program.output().find(kLastClosing) != std::string::npos, c.exit_code == 0) << program.output();
+  }
+}
+
+// A terminal that takes no more output holds no frame back: the frames it
+// cannot take are dropped, and the program runs on at its own pace, here to
+// the end of an unpaced run of many frames.
+TEST(Pty, FramesTheTerminalCannotTakeAreDroppedAndTheRunGoesOn) {
+  Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--fps", "0", "--frames", "20000"});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+  program.Type("\r");
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
+  // From here on the terminal reads nothing.
+  EXPECT_EQ(program.Exit(std::chrono::seconds(60)), 0) << "held up by the terminal";
+}
 
 TEST(Pty, ASignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -413,6 +474,15 @@ class Screen {
   }
   ~Screen() { vterm_free(vt_); }
   void Write(const std::string& s) { vterm_input_write(vt_, s.data(), s.size()); }
+  // The characters of a row, without the blanks at its end.
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 0; column < kColumns; ++column) {
+      const std::uint32_t c = Glyph(row, column);
+      text += c > 0 && c < 0x80 ? static_cast<char>(c) : c == 0 ? ' ' : '?';
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
   std::uint32_t Glyph(int row, int column) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
@@ -452,6 +522,30 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
   }
   program.Type("x");
   EXPECT_EQ(program.Exit(), 0);
+}
+
+// Every program leaves mode 13h for text mode before it ends: the terminal
+// is back on its normal screen, cleared (of the program's lines and of what
+// was there before it), with the closing lines (none for plasma-palette) at
+// the top.
+TEST(Pty, EveryProgramEndsInTextModeWithItsClosingLinesAtTheTop) {
+  for (const testing_support::ProgramEntry* p : testing_support::AllPrograms()) {
+    SCOPED_TRACE(p->name);
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--frames", "2"}, p->binary);
+    ASSERT_TRUE(program.started());
+    if (p->reads_queue()) {
+      ASSERT_TRUE(program.ReadUntil(p->intro.back())) << program.output();
+      program.Type("\r");
+    }
+    ASSERT_EQ(program.ReadToExit(), 0);
+    Screen screen;
+    screen.Write("output of an earlier command\r\n");
+    screen.Write(program.output());
+    for (int row = 0; row < kRows; ++row) {
+      const std::string expected = row < static_cast<int>(p->closing.size()) ? p->closing[row] : "";
+      EXPECT_EQ(screen.Row(row), expected) << "row " << row;
+    }
+  }
 }
 
 // The backend itself, on the slave as its standard input and output, in a

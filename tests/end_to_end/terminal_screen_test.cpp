@@ -18,12 +18,14 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/default_palette.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 
 // Last: its macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -55,30 +57,23 @@ std::string FindTool(const char* name) {
   return "";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
+// Starts a process with standard output and error in `log`; close_fd is not
+// passed on.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log,
             int close_fd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  testing_support::Launch launch;
+  launch.argv = args;
+  launch.env = env;
+  launch.out_path = log;
+  launch.err_fd = 1;  // the log just opened
+  if (close_fd >= 0) launch.close_fds.push_back(close_fd);
+  try {
+    return testing_support::Spawn(launch);
+  } catch (const std::runtime_error&) {
+    return -1;
+  }
 }
 
 // The environment with the display replaced; terminal settings of the

@@ -14,17 +14,13 @@
 
 #include "contact_address.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 std::string Quote(const std::string& s) {
   std::string q = "'";
@@ -99,16 +95,16 @@ class Pane {
     return WaitFor([&] { return Capture(escapes).find(text) != std::string::npos; });
   }
   std::optional<int> Code() const {
-    if (!WaitFor([&] { return !Slurp(dir_ + "/code").empty(); })) return std::nullopt;
-    return std::stoi(Slurp(dir_ + "/code"));
+    if (!WaitFor([&] { return !ReadFile(dir_ + "/code").empty(); })) return std::nullopt;
+    return std::stoi(ReadFile(dir_ + "/code"));
   }
   // The program's process id, or 0 when the script never wrote one.
   pid_t Pid() const {
     std::optional<pid_t> pid;
-    WaitFor([&] { return (pid = Number(Slurp(dir_ + "/pid"))).has_value(); });
+    WaitFor([&] { return (pid = Number(ReadFile(dir_ + "/pid"))).has_value(); });
     return pid.value_or(0);
   }
-  std::string Settings(const char* which) const { return Slurp(dir_ + "/" + which); }
+  std::string Settings(const char* which) const { return ReadFile(dir_ + "/" + which); }
   std::string Format(const std::string& f) const { return Tmux("display-message -p " + Quote(f)); }
 
  private:
@@ -127,7 +123,7 @@ pid_t ChildOf(pid_t parent, const std::string& name) {
     const std::optional<pid_t> pid = Number(entry.path().filename().string());
     if (!pid) continue;
     // pid (comm) state ppid ...
-    const std::string stat = Slurp(entry.path().string() + "/stat");
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
     const auto open = stat.find('('), close = stat.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -287,11 +283,11 @@ TEST(Tmux, AKilledPaneEndsTheProgram) {
     // shell is gone too, and whoever inherits it may be slow to reap it, so
     // a zombie counts as ended.
     const auto ended = [pid] {
-      const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+      const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
       const auto close = stat.rfind(')');
       return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
     };
-    EXPECT_TRUE(pane.WaitFor(ended)) << "still running: " << Slurp("/proc/" + std::to_string(pid) + "/stat");
+    EXPECT_TRUE(pane.WaitFor(ended)) << "still running: " << ReadFile("/proc/" + std::to_string(pid) + "/stat");
   }
 }
 
@@ -318,7 +314,7 @@ TEST(Tmux, ResizingRedrawsAtTheNewSize) {
 }
 
 bool Stopped(pid_t pid) {
-  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const auto close = stat.rfind(')');
   return close != std::string::npos && stat.substr(close + 2, 1) == "T";
 }
@@ -336,10 +332,12 @@ TEST(Tmux, AStopAndFgLeaveTheShellsScreenClean) {
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
   // A stop comes at any point of a frame; whatever was left of the frame
-  // must not show on the shell's screen afterwards.
+  // must not show on the shell's screen afterwards. Ctrl+Z typed stops it as
+  // SIGTSTP does.
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
-    kill(pid, SIGTSTP);
+    if (round % 2 == 0) pane.Keys("C-z");
+    else kill(pid, SIGTSTP);
     ASSERT_TRUE(pane.WaitFor([&] { return pane.Format("#{alternate_on}") == "0\n"; }));
     ASSERT_TRUE(pane.WaitFor([&] { return Stopped(pid); })) << pane.Capture();
     pane.Keys("fg Enter");
@@ -395,7 +393,7 @@ TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
                     " --terminal-graphics=half" + c.redirect + log) +
               " Enter");
     ASSERT_TRUE(pane.Shows(kFixedLines[4])) << pane.Capture();
-    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 5; })) << Slurp(log);
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(ReadFile(log)).size() == 5; })) << ReadFile(log);
     std::string screen = pane.Capture();
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(CountLines(screen, kFixedLines[i]), 1u) << kFixedLines[i] << "\n" << screen;
@@ -404,10 +402,10 @@ TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
     ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
     EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "1 0\n");
     pane.Keys("x");
-    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(log)).size() == 9; })) << Slurp(log);
+    ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(ReadFile(log)).size() == 9; })) << ReadFile(log);
     // The shell prompts again below the closing lines.
     ASSERT_TRUE(pane.WaitFor([&] { return pane.Capture().find("\n$") != std::string::npos; })) << pane.Capture();
-    const auto lines = testing_support::Lines(Slurp(log));
+    const auto lines = testing_support::Lines(ReadFile(log));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(lines[i], kFixedLines[i]);
     screen = pane.Capture();
     for (int i = 5; i < 8; ++i) {
@@ -428,9 +426,9 @@ TEST(Tmux, ABackgroundJobDoesNotTakeTheTerminal) {
   pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + " --frames 35 >" + dir +
                   "/log 2>" + dir + "/err &") +
             " Enter");
-  ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(Slurp(dir + "/log")).size() == 9; }))
-      << Slurp(dir + "/log") << pane.Capture();
-  EXPECT_EQ(Slurp(dir + "/err"), "");
+  ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(ReadFile(dir + "/log")).size() == 9; }))
+      << ReadFile(dir + "/log") << pane.Capture();
+  EXPECT_EQ(ReadFile(dir + "/err"), "");
   EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos) << pane.Capture();
   EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos) << pane.Capture();  // no sextants either
   EXPECT_EQ(pane.Format("#{alternate_on}"), "0\n");

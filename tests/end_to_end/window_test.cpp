@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,12 +24,13 @@
 #include <utility>
 #include <vector>
 
-#include "contact_address.h"
 #include "platform/default_palette.h"
 #include "platform/window/picture.h"
 #include "plasma-fixed/plasma_fixed.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/programs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 #include "video/video.h"
 
 // Last: its macros (None, Bool, Status) would clash with the headers above.
@@ -68,28 +68,23 @@ std::string FindTool(const char* name) {
   return "";
 }
 
-// Starts a process with its output in files; close_fd is not passed on.
+// Starts a process with its output in files, in the directory of its output
+// (the program's hot-key screenshots and recordings go beside it); close_fd
+// is not passed on.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& out,
             const std::string& err, int close_fd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
-  // The program's own files (hot-key screenshots and recordings) go beside
-  // its output.
-  const std::string dir = out.substr(0, out.rfind('/'));
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  testing_support::Launch launch;
+  launch.argv = args;
+  launch.env = env;
+  launch.out_path = out;
+  launch.err_path = err;
+  launch.dir = out.substr(0, out.rfind('/'));
+  if (close_fd >= 0) launch.close_fds.push_back(close_fd);
+  try {
+    return testing_support::Spawn(launch);
+  } catch (const std::runtime_error&) {
+    return -1;
+  }
 }
 
 // The environment, with the display replaced (or removed, when empty).
@@ -104,6 +99,7 @@ std::vector<std::string> Environment(const std::string& display) {
   return env;
 }
 
+using testing_support::ReadFile;
 // Under AddressSanitizer, what the program's leak check needs with a window:
 // the blocks that the D-Bus library keeps are suppressed by name, and the
 // GL driver that the X library loads is kept loaded to the end (put in
@@ -145,13 +141,6 @@ void AddLeakCheckSettings(std::vector<std::string>& env) {
 #else
 void AddLeakCheckSettings(std::vector<std::string>&) {}
 #endif
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Windows come and go while the test looks at them: a request about one that
 // has just gone fails, and the caller sees an empty answer.
@@ -276,7 +265,7 @@ class Program {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
     signalled_ = WIFSIGNALED(status);
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    code_ = testing_support::ExitCode(status);
     return false;
   }
   std::optional<int> code() const { return code_; }
@@ -554,15 +543,9 @@ class WindowEndToEnd : public testing::Test {
     return shown;
   }
 
-  static std::vector<std::string> Intro() {
-    return {plasma_fixed::kIntroLines.begin(), plasma_fixed::kIntroLines.end()};
-  }
-  static std::vector<std::string> AllLines() {
-    auto lines = Intro();
-    lines.insert(lines.end(), plasma_fixed::kClosingLines.begin(), plasma_fixed::kClosingLines.end());
-    lines.push_back("comments " + std::string(ContactAddress) + " is the place to write.");
-    return lines;
-  }
+  // The program's lines, as the catalogue writes them out.
+  static const std::vector<std::string>& Intro() { return testing_support::PlasmaFixed().intro; }
+  static std::vector<std::string> AllLines() { return testing_support::PlasmaFixed().Text(); }
 
   // The start of the title of the program's window.
   std::string title_ = "plasma-fixed";

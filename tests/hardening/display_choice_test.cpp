@@ -3,7 +3,6 @@
 // ends; an explicit --display=none runs unpaced unless --fps is given.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +10,14 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/spawn.h"
 
 extern char** environ;
 
@@ -26,12 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::ReadFile;
 
 struct Outcome {
   std::string out, err;
@@ -46,31 +41,23 @@ struct Outcome {
 Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, bool interrupt = false) {
   const std::string dir = testing_support::TempDir();
   const std::string out = dir + "/out", err = dir + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::vector<std::string> env_text;
+  testing_support::Launch launch;
+  launch.argv = args;
+  launch.env.emplace();
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env_text.push_back(*e);
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) launch.env->push_back(*e);
   }
-  std::vector<char*> env;
-  for (auto& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  launch.out_path = out;
+  launch.err_path = err;
+  launch.new_session = true;
   Outcome o;
-  pid_t pid = -1;
   const auto start = Clock::now();
-  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return o;
+  pid_t pid = -1;
+  try {
+    pid = testing_support::Spawn(launch);
+  } catch (const std::runtime_error&) {
+    return o;
+  }
   bool interrupted = false;
   int status = 0;
   for (;;) {
@@ -80,21 +67,21 @@ Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, bool interr
       waitpid(pid, &status, 0);
       break;
     }
-    if (interrupt && !interrupted && Slurp(err).find('\n') != std::string::npos) {
+    if (interrupt && !interrupted && ReadFile(err).find('\n') != std::string::npos) {
       kill(pid, SIGINT);
       interrupted = true;
     }
     std::this_thread::sleep_for(5ms);
   }
   o.took = Clock::now() - start;
-  o.out = Slurp(out);
-  o.err = Slurp(err);
-  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.out = ReadFile(out);
+  o.err = ReadFile(err);
+  o.exit_code = testing_support::ExitCode(status);
   return o;
 }
 
 TEST(DisplayChoice, AutoWithNothingToShowOnSaysHowTheRunEnds) {
-  const Outcome o = RunWithNothingToShowOn({PLASMA_TRICKS_BIN}, /*interrupt=*/true);
+  const Outcome o = RunWithNothingToShowOn({testing_support::PlasmaTricks().binary}, /*interrupt=*/true);
   EXPECT_EQ(o.err,
             "plasma-tricks: no window or terminal to show it: running headless until Ctrl+C (or give --frames N)\n");
   EXPECT_EQ(o.exit_code, 130);
@@ -108,11 +95,11 @@ TEST(DisplayChoice, OnlyAutoFallingBackToHeadlessIsPaced) {
     std::vector<std::string> args;
     bool paced;
   } cases[] = {
-      {{PLASMA_TRICKS_BIN, "--frames", "70"}, true},
-      {{PLASMA_TRICKS_BIN, "--display=auto", "--frames", "70", "--fps", "0"}, false},
-      {{PLASMA_TRICKS_BIN, "--display=none", "--frames", "70"}, false},
-      {{PLASMA_TRICKS_BIN, "--display=none", "--frames", "70", "--fps", "70"}, true},
-      {{PLASMA_PALETTE_BIN, "--frames", "70"}, true},
+      {{testing_support::PlasmaTricks().binary, "--frames", "70"}, true},
+      {{testing_support::PlasmaTricks().binary, "--display=auto", "--frames", "70", "--fps", "0"}, false},
+      {{testing_support::PlasmaTricks().binary, "--display=none", "--frames", "70"}, false},
+      {{testing_support::PlasmaTricks().binary, "--display=none", "--frames", "70", "--fps", "70"}, true},
+      {{testing_support::PlasmaPalette().binary, "--frames", "70"}, true},
   };
   for (const Case& c : cases) {
     const std::string what = c.args.size() > 1 ? c.args[1] + " " + c.args.back() : "";

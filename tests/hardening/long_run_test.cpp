@@ -13,6 +13,7 @@
 #include "plasma-palette/plasma_palette.h"
 #include "plasma-tricks/plasma_tricks.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "video/video.h"
 
@@ -27,8 +28,13 @@ struct Outcome {
   Pixels last_frame;
 };
 
-Outcome RunFrames(const char* program, int frames) {
-  const auto shot = testing_support::RunHeadless(program, {"--frames", std::to_string(frames)}, std::chrono::minutes(10));
+using testing_support::ProgramEntry;
+
+// A run stopped by --frames: it ends on its own, with the program's whole text.
+Outcome RunFrames(const ProgramEntry& program, int frames) {
+  const auto shot =
+      testing_support::RunHeadless(program.binary, {"--frames", std::to_string(frames)}, std::chrono::minutes(10));
+  EXPECT_EQ(testing_support::Lines(shot.run.out), program.Text()) << program.name << " --frames " << frames;
   return {shot.run, shot.pixels()};
 }
 
@@ -42,7 +48,7 @@ Pixels Frame(Draw draw) {
 // The frame counter of the square programs is signed 16-bit.
 std::int16_t Signed16(int frame) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(frame)); }
 
-void ExpectFlatMemory(const char* program, const testing_support::RunResult& long_run) {
+void ExpectFlatMemory(const ProgramEntry& program, const testing_support::RunResult& long_run) {
   // The short run is long enough for the sanitizers' own pools (the fake
   // stacks of use-after-return) to be filled as far as the long run fills
   // them; after 1000 frames they were not always, and the difference came
@@ -52,7 +58,7 @@ void ExpectFlatMemory(const char* program, const testing_support::RunResult& lon
   // The same program after ten times as many frames: a few pages of slack
   // for the allocator, nothing that grows with the frames (16 bytes a frame
   // over the 63000 more frames would pass it).
-  EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + 1024) << program;
+  EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + 1024) << program.name;
 }
 
 class LongRun : public testing::Test {
@@ -61,39 +67,39 @@ class LongRun : public testing::Test {
 };
 
 TEST_F(LongRun, PlasmaArray) {
-  const auto o = RunFrames(PLASMA_ARRAY_BIN, kLongRun);
+  const auto o = RunFrames(testing_support::PlasmaArray(), kLongRun);
   ASSERT_FALSE(o.run.timed_out);
   ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
   EXPECT_EQ(o.run.err, "");
   const auto table = plasma_array::BuildSineTable();
   EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) { plasma_array::DrawFrame(table, Signed16(kLongRun), s); }));
-  ExpectFlatMemory(PLASMA_ARRAY_BIN, o.run);
+  ExpectFlatMemory(testing_support::PlasmaArray(), o.run);
 }
 
 TEST_F(LongRun, PlasmaFixed) {
-  const auto o = RunFrames(PLASMA_FIXED_BIN, kLongRun);
+  const auto o = RunFrames(testing_support::PlasmaFixed(), kLongRun);
   ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
   EXPECT_EQ(o.run.err, "");
   const auto table = plasma_fixed::BuildSineTable();
   EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) { plasma_fixed::DrawFrame(table, Signed16(kLongRun), s); }));
-  ExpectFlatMemory(PLASMA_FIXED_BIN, o.run);
+  ExpectFlatMemory(testing_support::PlasmaFixed(), o.run);
 }
 
 TEST_F(LongRun, PlasmaTricks) {
   const auto table = plasma_tricks::BuildSineTable();
   const Pixels first = Frame([&](pc::Surface& s) { plasma_tricks::DrawFrame(table, 1, s); });
   // Frame 65537 is drawn with the counter at 1 again.
-  const auto wrapped = RunFrames(PLASMA_TRICKS_BIN, 65537);
+  const auto wrapped = RunFrames(testing_support::PlasmaTricks(), 65537);
   ASSERT_EQ(wrapped.run.exit_code, 0) << wrapped.run.err;
   EXPECT_EQ(wrapped.last_frame, first);
 
-  const auto o = RunFrames(PLASMA_TRICKS_BIN, kLongRun);
+  const auto o = RunFrames(testing_support::PlasmaTricks(), kLongRun);
   ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
   EXPECT_EQ(o.run.err, "");
   EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) {
               plasma_tricks::DrawFrame(table, static_cast<std::uint16_t>(kLongRun), s);
             }));
-  ExpectFlatMemory(PLASMA_TRICKS_BIN, o.run);
+  ExpectFlatMemory(testing_support::PlasmaTricks(), o.run);
 }
 
 TEST_F(LongRun, PlasmaPalette) {
@@ -115,16 +121,16 @@ TEST_F(LongRun, PlasmaPalette) {
   }
   const Pixels expected(surface->begin(), surface->end());
 
-  const auto o = RunFrames(PLASMA_PALETTE_BIN, kLongRun);
+  const auto o = RunFrames(testing_support::PlasmaPalette(), kLongRun);
   ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
   EXPECT_EQ(o.run.out, "");
   EXPECT_EQ(o.run.err, "");
   EXPECT_EQ(o.last_frame, expected);
   // Frame 32769, drawn with the counter of frame 1 again.
-  const auto again = RunFrames(PLASMA_PALETTE_BIN, 32769);
+  const auto again = RunFrames(testing_support::PlasmaPalette(), 32769);
   ASSERT_EQ(again.run.exit_code, 0);
   EXPECT_EQ(again.last_frame, frame_32769);
-  ExpectFlatMemory(PLASMA_PALETTE_BIN, o.run);
+  ExpectFlatMemory(testing_support::PlasmaPalette(), o.run);
 }
 
 }  // namespace

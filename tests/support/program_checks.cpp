@@ -16,6 +16,13 @@ void ExpectRun(const HeadlessShot& shot, const std::vector<std::string>& text, c
   EXPECT_EQ(shot.pixels(), pixels) << what;
 }
 
+void ExpectFramesUntilTheStopKey(const ProgramEntry& program, const std::vector<int>& frame_counts) {
+  for (int frames : frame_counts) {
+    ExpectRun(RunHeadless(program.binary, {"--frames", std::to_string(frames)}), program.Text(),
+              ScreenAfter(program, frames), program.name + " --frames " + std::to_string(frames));
+  }
+}
+
 void ExpectNoFrame(const HeadlessShot& shot, const std::vector<std::string>& text, const std::string& name,
                    const std::string& what) {
   const RunResult& r = shot.run;
@@ -30,25 +37,34 @@ void ExpectNoFrame(const HeadlessShot& shot, const std::vector<std::string>& tex
   EXPECT_FALSE(shot.png) << what;
 }
 
-void ExpectOptionHandling(const std::string& program, const std::string& name) {
-  const auto bad = Run(program, {"--frames", "x"});
+void ExpectOptionHandling(const ProgramEntry& program) {
+  const std::string& name = program.name;
+  const auto bad = Run(program.binary, {"--frames", "x"});
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, name + ": invalid value 'x' for --frames (expected a whole number of frames) (try --help)\n");
-  const auto help = Run(program, {"--help"});
+  const auto stray = Run(program.binary, {"extra"});
+  EXPECT_EQ(stray.exit_code, 2);
+  EXPECT_EQ(stray.out, "");
+  EXPECT_EQ(stray.err, name + ": unexpected argument 'extra': the program takes none (try --help)\n");
+  const auto help = Run(program.binary, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: " + name, 0), 0u);
-  EXPECT_NE(help.out.find("\n  Any key at the prompt starts the animation; any key stops it.\n"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_NE(help.out.find(program.help_keys), std::string::npos) << help.out;
+  if (!program.reads_queue()) {
+    EXPECT_EQ(help.out.find("Any key"), std::string::npos);
+  }
   // A hint that already points at the help is given once.
-  const auto key = Run(program, {"--keys", "Foo"});
+  const auto key = Run(program.binary, {"--keys", "Foo"});
   EXPECT_EQ(key.exit_code, 2);
   EXPECT_EQ(key.err, name + ": unknown key 'Foo' in --keys (see --help for the key names)\n");
-  const auto version = Run(program, {"--version"});
+  const auto version = Run(program.binary, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out.rfind(name + " (plasma) ", 0), 0u) << version.out;
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.err, "");
-  const auto shot = Run(program, {"--display=none", "--frames=1", "--screenshot=/nonexistent/x.png"});
+  const auto shot = Run(program.binary, {"--display=none", "--frames=1", "--screenshot=/nonexistent/x.png"});
   EXPECT_EQ(shot.exit_code, 2);
   EXPECT_EQ(shot.out, "");
   EXPECT_EQ(shot.err, name + ": cannot write screenshot '/nonexistent/x.png': No such file or directory\n");

@@ -1,9 +1,10 @@
 #include "tests/support/run_program.h"
 
+#include "tests/support/spawn.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,31 +14,26 @@
 #include <cstdlib>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace testing_support {
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              std::chrono::milliseconds timeout) {
+RunResult Run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+              int stdout_fd) {
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  Launch launch;
+  launch.argv.push_back(program);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.out_fd = stdout_fd >= 0 ? stdout_fd : out_pipe[1];
+  launch.err_fd = err_pipe[1];
+  pid_t pid = -1;
+  try {
+    pid = Spawn(launch);
+  } catch (...) {
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    throw;
+  }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (rc != 0) throw std::runtime_error("cannot start " + program);
 
   RunResult result;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -72,11 +68,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   result.max_rss_kb = usage.ru_maxrss;
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) {
-    result.exit_code = 128 + WTERMSIG(status);
-    result.signal = WTERMSIG(status);
-  }
+  result.exit_code = ExitCode(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

@@ -19,9 +19,10 @@ struct RunResult {
 };
 
 // Runs `program` with `args`, standard input from /dev/null, and waits at
-// most `timeout` (then kills it and sets timed_out).
+// most `timeout` (then kills it and sets timed_out). Standard output goes to
+// `stdout_fd` when one is given (and `out` stays empty).
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              std::chrono::milliseconds timeout = std::chrono::seconds(60));
+              std::chrono::milliseconds timeout = std::chrono::seconds(60), int stdout_fd = -1);
 
 // Splits text into lines (without their line ends).
 std::vector<std::string> Lines(const std::string& text);

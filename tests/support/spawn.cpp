@@ -16,31 +16,66 @@ extern char** environ;
 namespace testing_support {
 namespace {
 
-std::string Slurp(const std::string& path) {
+void Redirect(posix_spawn_file_actions_t* actions, int target, int fd, const std::string& path) {
+  if (fd >= 0) posix_spawn_file_actions_adddup2(actions, fd, target);
+  else if (!path.empty()) posix_spawn_file_actions_addopen(actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (const auto& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+  p.push_back(nullptr);
+  return p;
+}
+
+}  // namespace
+
+pid_t Spawn(const Launch& launch) {
+  if (launch.argv.empty()) throw std::runtime_error("nothing to start");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, launch.in.c_str(), O_RDONLY, 0);
+  Redirect(&actions, 1, launch.out_fd, launch.out_path);
+  Redirect(&actions, 2, launch.err_fd, launch.err_path);
+  for (int fd : launch.close_fds) posix_spawn_file_actions_addclose(&actions, fd);
+  if (!launch.dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.dir.c_str());
+  std::vector<char*> argv = Pointers(launch.argv);
+  std::vector<char*> envp;
+  if (launch.env) envp = Pointers(*launch.env);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (launch.new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), launch.env ? envp.data() : environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + launch.argv[0]);
+  return pid;
+}
+
+int ExitCode(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-}  // namespace
-
 Process::Process(const std::string& program, const std::vector<std::string>& args) {
   const std::string dir = TempDir();
   out_path_ = dir + "/out";
   err_path_ = dir + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  Launch launch;
+  launch.argv.push_back(program);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.out_path = out_path_;
+  launch.err_path = err_path_;
+  pid_ = Spawn(launch);
 }
 
 Process::~Process() {
@@ -54,7 +89,7 @@ void Process::Signal(int sig) const {
   if (pid_ > 0) kill(pid_, sig);
 }
 
-std::string Process::OutputSoFar() const { return Slurp(out_path_); }
+std::string Process::OutputSoFar() const { return ReadFile(out_path_); }
 
 bool Process::WaitForLines(std::size_t lines, std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -81,13 +116,10 @@ RunResult Process::Wait(std::chrono::milliseconds timeout) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   pid_ = -1;
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) {
-    result.exit_code = 128 + WTERMSIG(status);
-    result.signal = WTERMSIG(status);
-  }
-  result.out = Slurp(out_path_);
-  result.err = Slurp(err_path_);
+  result.exit_code = ExitCode(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadFile(out_path_);
+  result.err = ReadFile(err_path_);
   return result;
 }
 

@@ -93,9 +93,21 @@ TEST(WindowGeometry, PrescaleReachesTheTargetWithWholeNumbers) {
   }
 }
 
-TEST(WindowGeometry, TextCellsFillTheSameShape) {
-  EXPECT_EQ(TextCellWidth(Aspect::kCrt), 9);
-  EXPECT_EQ(TextCellWidth(Aspect::kSquare), 8);
+TEST(WindowGeometry, TextModeShowsItsDotsAsTheMonitorDoes) {
+  // The 80 x 25 cells of 16 rows, shown in the picture's shape: on a CRT the
+  // nine-dot cells of VGA text make each dot 1.35 times as tall as wide; with
+  // square pixels the text screen has the picture's shape, and square dots.
+  struct Case {
+    Aspect aspect;
+    int dot_height_per_width_percent;
+  } cases[] = {{Aspect::kCrt, 135}, {Aspect::kSquare, 100}};
+  for (const auto& c : cases) {
+    const Size shape = ScreenShape(c.aspect);
+    const int width = 80 * TextCellWidth(c.aspect), height = 25 * 16;
+    // Dot height / width = (shape.h / height) / (shape.w / width).
+    EXPECT_EQ(shape.h * width * 100, shape.w * height * c.dot_height_per_width_percent)
+        << (c.aspect == Aspect::kCrt ? "crt" : "square");
+  }
 }
 
 }  // namespace
