@@ -112,9 +112,9 @@ def parse_help(text):
             continue
         match = OPTION_LINE.match(line)
         if match:
-            spec, description = match.group(1), match.group(2) or ""
+            signature, description = match.group(1), match.group(2) or ""
             names, arg, joined = [], "", False
-            for part in spec.split(", "):
+            for part in signature.split(", "):
                 name = OPTION_NAME.match(part.strip())
                 if not name:
                     raise ValueError(f"cannot read the option entry {line!r}: two spaces must part "
