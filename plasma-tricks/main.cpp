@@ -36,6 +36,6 @@ void MainSequence() {
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
                       {"plasma-tricks",
-                       "The full-screen plasma: precomputed column and row sums, one addition and one shift a pixel."},
+                       "The full-screen plasma: column and row sums, one addition and one shift a pixel."},
                       {InitVideo}, MainSequence);
 }

@@ -52,6 +52,8 @@ void ExpectOptionHandling(const ProgramEntry& program) {
   EXPECT_EQ(help.out.rfind("Usage: " + name, 0), 0u);
   EXPECT_EQ(help.err, "");
   EXPECT_NE(help.out.find(program.help_keys), std::string::npos) << help.out;
+  // Every line of it fits a terminal of 80 columns, the summary included.
+  for (const std::string& line : Lines(help.out)) EXPECT_LE(line.size(), 80u) << line;
   if (!program.reads_queue()) {
     EXPECT_EQ(help.out.find("Any key"), std::string::npos);
   }
