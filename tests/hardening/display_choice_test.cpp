@@ -36,9 +36,10 @@ struct Outcome {
 
 // Runs the program in a session of its own (no controlling terminal), with
 // no window system in its environment, standard input from /dev/null and
-// its output into files. With `interrupt`, sends SIGINT once standard error
-// has a line.
-Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, bool interrupt = false) {
+// its output into files. With `interrupt_after` lines, sends SIGINT once
+// standard error has a line and standard output that many lines (a signal
+// that comes sooner ends the run at its first line).
+Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, std::size_t interrupt_after = 0) {
   const std::string dir = testing_support::TempDir();
   const std::string out = dir + "/out", err = dir + "/err";
   testing_support::Launch launch;
@@ -67,7 +68,8 @@ Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, bool interr
       waitpid(pid, &status, 0);
       break;
     }
-    if (interrupt && !interrupted && ReadFile(err).find('\n') != std::string::npos) {
+    if (interrupt_after > 0 && !interrupted && ReadFile(err).find('\n') != std::string::npos &&
+        testing_support::Lines(ReadFile(out)).size() >= interrupt_after) {
       kill(pid, SIGINT);
       interrupted = true;
     }
@@ -81,7 +83,7 @@ Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, bool interr
 }
 
 TEST(DisplayChoice, AutoWithNothingToShowOnSaysHowTheRunEnds) {
-  const Outcome o = RunWithNothingToShowOn({testing_support::PlasmaTricks().binary}, /*interrupt=*/true);
+  const Outcome o = RunWithNothingToShowOn({testing_support::PlasmaTricks().binary}, /*interrupt_after=*/6);
   EXPECT_EQ(o.err,
             "plasma-tricks: no window or terminal to show it: running headless until Ctrl+C (or give --frames N)\n");
   EXPECT_EQ(o.exit_code, 130);
