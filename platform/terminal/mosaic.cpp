@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/terminal/sgr.h"
+
 namespace pc::terminal {
 
 int PartsAcross(MosaicPattern pattern) { return pattern == MosaicPattern::kHalf ? 1 : 2; }
@@ -226,21 +228,8 @@ namespace {
 
 constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 
-char* Number(char* p, unsigned v) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = digits[--n];
-  return p;
-}
-
-char* Text(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
-}
+using sgr::Number;
+using sgr::Text;
 
 char* Utf8(char* p, char32_t c) {
   if (c < 0x80) {
@@ -319,46 +308,12 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
       if (need_fg || b != bg) {
         p = Text(p, "\x1b[");
         if (need_fg) {
-          switch (mode_) {
-            case ColourMode::kTrueColour:
-              p = Text(p, "38;2;");
-              p = Number(p, f >> 16);
-              *p++ = ';';
-              p = Number(p, (f >> 8) & 0xFF);
-              *p++ = ';';
-              p = Number(p, f & 0xFF);
-              break;
-            case ColourMode::k256:
-              p = Text(p, "38;5;");
-              p = Number(p, f);
-              break;
-            case ColourMode::k16:
-              p = Text(p, f >= 8 ? "1;3" : "22;3");
-              *p++ = static_cast<char>('0' + (f & 7));
-              break;
-          }
+          p = sgr::Foreground(p, mode_, f);
           fg = f;
           if (b != bg) *p++ = ';';
         }
         if (b != bg) {
-          switch (mode_) {
-            case ColourMode::kTrueColour:
-              p = Text(p, "48;2;");
-              p = Number(p, b >> 16);
-              *p++ = ';';
-              p = Number(p, (b >> 8) & 0xFF);
-              *p++ = ';';
-              p = Number(p, b & 0xFF);
-              break;
-            case ColourMode::k256:
-              p = Text(p, "48;5;");
-              p = Number(p, b);
-              break;
-            case ColourMode::k16:
-              *p++ = '4';
-              *p++ = static_cast<char>('0' + (b & 7));
-              break;
-          }
+          p = sgr::Background(p, mode_, b);
           bg = b;
         }
         *p++ = 'm';

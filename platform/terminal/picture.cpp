@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/terminal/sgr.h"
+
 namespace pc::terminal {
 
 std::vector<Rgb> PaletteColours(const Palette& palette) {
@@ -218,22 +220,8 @@ constexpr std::uint64_t kLowerHalf = std::uint64_t{1} << 48;
 
 std::uint32_t Pack(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
-// Appends decimal digits.
-char* Number(char* p, unsigned v) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = digits[--n];
-  return p;
-}
-
-char* Text(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
-}
+using sgr::Number;
+using sgr::Text;
 
 // The worst case of one cell: a cursor move, both colours in full, a glyph.
 constexpr std::size_t kMaxCellBytes = 16 + 40 + 3;
@@ -304,46 +292,12 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
         p = Text(p, "\x1b[");
         bool first = true;
         if (f != fg) {
-          switch (mode_) {
-            case ColourMode::kTrueColour:
-              p = Text(p, "38;2;");
-              p = Number(p, f >> 16);
-              *p++ = ';';
-              p = Number(p, (f >> 8) & 0xFF);
-              *p++ = ';';
-              p = Number(p, f & 0xFF);
-              break;
-            case ColourMode::k256:
-              p = Text(p, "38;5;");
-              p = Number(p, f);
-              break;
-            case ColourMode::k16:
-              p = Text(p, f >= 8 ? "1;3" : "22;3");
-              *p++ = static_cast<char>('0' + (f & 7));
-              break;
-          }
+          p = sgr::Foreground(p, mode_, f);
           first = false;
         }
         if (b != bg) {
           if (!first) *p++ = ';';
-          switch (mode_) {
-            case ColourMode::kTrueColour:
-              p = Text(p, "48;2;");
-              p = Number(p, b >> 16);
-              *p++ = ';';
-              p = Number(p, (b >> 8) & 0xFF);
-              *p++ = ';';
-              p = Number(p, b & 0xFF);
-              break;
-            case ColourMode::k256:
-              p = Text(p, "48;5;");
-              p = Number(p, b);
-              break;
-            case ColourMode::k16:
-              *p++ = '4';
-              *p++ = static_cast<char>('0' + (b & 7));
-              break;
-          }
+          p = sgr::Background(p, mode_, b);
         }
         *p++ = 'm';
         fg = f;
