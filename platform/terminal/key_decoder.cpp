@@ -429,6 +429,10 @@ KeyDecoder::Step KeyDecoder::ParseControl(std::string_view rest, std::size_t sta
   }
   std::size_t i = start;
   for (; i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F; ++i) {
+    if (i - start >= kLongestParameters) {  // no key sends that: skipped to its end, not held
+      skip_ = Skip::kControl;
+      return {i};
+    }
     // Some terminals (rxvt) end a key's sequence with what is otherwise an
     // intermediate byte: their description says so.
     if (rest[i] < 0x30 && terminfo_->sequences.count(as_escape(i + 1)) > 0) {
@@ -436,14 +440,7 @@ KeyDecoder::Step KeyDecoder::ParseControl(std::string_view rest, std::size_t sta
       return {i + 1};
     }
   }
-  if (i == rest.size()) {
-    if (flushing) return cut_short();
-    if (i - start > kLongestParameters) {  // no key sends that: skipped to its end, not held
-      skip_ = Skip::kControl;
-      return {i};
-    }
-    return {0, true};
-  }
+  if (i == rest.size()) return flushing ? cut_short() : Step{0, true};
   const char final_byte = rest[i];
   if (final_byte < 0x40 || final_byte > 0x7E) return {i};  // a broken sequence: what follows is read afresh
   const std::string_view params = rest.substr(start, i - start);
@@ -480,6 +477,11 @@ KeyDecoder::Step KeyDecoder::ParseString(std::string_view rest, std::size_t star
   std::uint8_t due = 0;  // continuation bytes of a UTF-8 character still to come
   std::size_t i = start;
   for (; i < rest.size(); ++i) {
+    if (i >= kLongestHeld) {  // longer than anything held: skipped to its end from here, never typed
+      skip_ = Skip::kString;
+      skip_state_ = due;
+      return {i};
+    }
     const auto c = static_cast<unsigned char>(rest[i]);
     if (c == kBell) return {i + 1};
     if (c == kEsc) {
@@ -497,13 +499,7 @@ KeyDecoder::Step KeyDecoder::ParseString(std::string_view rest, std::size_t star
     if (c == kC1Lead && i + 1 < rest.size() && static_cast<unsigned char>(rest[i + 1]) == kRawSt) return {i + 2};
     if (c >= 0xC2 && c <= 0xF4) due = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
   }
-  if (flushing) return typed();
-  if (rest.size() > kLongestHeld) {  // skipped to its end from here, not held
-    skip_ = Skip::kString;
-    skip_state_ = due;
-    return {i};
-  }
-  return {0, true};
+  return flushing ? typed() : Step{0, true};
 }
 
 std::size_t KeyDecoder::SkipSome(std::string_view rest) {
