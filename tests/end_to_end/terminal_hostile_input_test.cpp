@@ -159,6 +159,11 @@ std::string Hostile(std::uint32_t seed) {
   return kCrashStrings + pc::fuzzing::Sequences(c, 1500);
 }
 
+std::string WithoutPasteEnd(std::string bytes) {
+  for (std::size_t at; (at = bytes.find("\x1b[201~")) != std::string::npos;) bytes.erase(at, 6);
+  return bytes;
+}
+
 // The last `leave` after the last `enter`, or neither there.
 bool LeftAfterEntered(const std::string& out, const std::string& enter, const std::string& leave) {
   const std::size_t entered = out.rfind(enter);
@@ -174,7 +179,10 @@ TEST(HostileInput, EveryProgramRunsOnAndRestoresTheTerminal) {
     for (const When when : {When::kAtPrompt, When::kWhileDrawing}) {
       if (when == When::kAtPrompt && !p->reads_queue()) continue;  // plasma-palette has no prompt
       for (int round = 0; round < 3; ++round, ++seed) {
-        const std::string bytes = Hostile(seed);
+        // The last round puts it all in a paste that never ends: nothing in
+        // it is a key, and after the pause the keys are read again.
+        const bool in_paste = round == 2;
+        const std::string bytes = in_paste ? "\x1b[200~" + WithoutPasteEnd(Hostile(seed)) : Hostile(seed);
         SCOPED_TRACE(p->name + (when == When::kAtPrompt ? " at its prompt" : " while drawing") + ", seed " +
                      std::to_string(seed) + ": " + testing::PrintToString(bytes));
         PtyRun run(p->binary);
@@ -188,7 +196,7 @@ TEST(HostileInput, EveryProgramRunsOnAndRestoresTheTerminal) {
         }
         run.Write(bytes);
         // More of the same while it takes them in.
-        run.Pump(300ms, "", 0, Hostile(seed + 10000) + Hostile(seed + 20000));
+        if (!in_paste) run.Pump(300ms, "", 0, Hostile(seed + 10000) + Hostile(seed + 20000));
         if (!run.Ended()) {
           // After a pause (which ends a paste the bytes left open), three
           // Ctrl+C end it.
@@ -198,7 +206,11 @@ TEST(HostileInput, EveryProgramRunsOnAndRestoresTheTerminal) {
         run.Pump(15s, "\x01never");  // to the end, or a hang
         ASSERT_TRUE(run.Ended()) << "hangs";
         EXPECT_FALSE(run.signalled()) << "killed by signal " << *run.code() - 128;
-        EXPECT_TRUE(*run.code() == 0 || *run.code() == 130) << "exit code " << *run.code();
+        if (in_paste) {
+          EXPECT_EQ(*run.code(), 130) << "not ended by the Ctrl+C after the paste";
+        } else {
+          EXPECT_TRUE(*run.code() == 0 || *run.code() == 130) << "exit code " << *run.code();
+        }
         // The terminal as it was: its settings, the cursor shown, the
         // alternate screen left.
         const auto after = run.Settings();

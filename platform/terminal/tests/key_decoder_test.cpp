@@ -243,6 +243,7 @@ TEST(KeyDecoder, OverlongSequencesAreSkippedToTheirEnd) {
       {"a DCS ended by ST", "\x1bPq", "#0;2;0;0;0\xe2\x9c\x93", "\x1b\\", true},
       {"an APC ended by the pause", "\x1b_G", "AAAA", "", false},
       {"a control sequence", "\x1b[", "1;", "~", true},
+      {"a control sequence ended by the pause", "\x1b[", "1;", "", false},
       {"a paste ended by the pause", "\x1b[200~", "a\x1b\r", "", false},
   };
   for (const auto& c : cases) {
