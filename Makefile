@@ -4,8 +4,8 @@ PROGRAM ?= plasma-tricks
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
-# The terminal key decoder's fuzz target once more without sanitizers, where a
-# library's plain crash shows.
+# The terminal key decoder's fuzz targets once more without sanitizers, where a
+# plain crash shows.
 FUZZ_PLAIN_DIR ?= build-fuzz-plain
 WEB_DIR ?= build-web
 # Seconds of fuzzing in `make test` (each target), and in `make fuzz` (0: until interrupted).
@@ -75,7 +75,7 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt $(FUZZ_PLAIN_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
-	cmake --build $(FUZZ_PLAIN_DIR) -j $(JOBS) --target fuzz_terminal_keys
+	cmake --build $(FUZZ_PLAIN_DIR) -j $(JOBS) --target fuzz_terminal_keys fuzz_terminal_sequences
 	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
 
 # The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built as Debian builds its

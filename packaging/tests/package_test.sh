@@ -34,7 +34,7 @@ expect_eq "files of $deb" "$(sort <<<"$expected")" "$(cd "$root" && find . -type
 
 # The run-time dependencies, as dpkg-shlibdeps found them in the programs.
 depends=$(dpkg-deb -f "$deb" Depends | sed 's/ ([^)]*)//g; s/,//g')
-expect_has_words "Depends of $deb" "libc6 libstdc++6 libpng16-16 libgif7 libsdl2-2.0-0 libtermkey1" "$depends"
+expect_has_words "Depends of $deb" "libc6 libstdc++6 libpng16-16 libgif7 libsdl2-2.0-0 libtinfo6" "$depends"
 expect_eq "Package of $deb" "plasma" "$(dpkg-deb -f "$deb" Package)"
 
 # -- the installed programs, run from the scratch root ---------------------------

@@ -115,6 +115,44 @@ const std::vector<Case>& Cases() {
       // Parameters no key sends (too long, or numbers too big) are skipped.
       {"\x1b[28888888888888888888~b", {Legacy(kB)}},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~b", {Legacy(kB)}},
+      // Control strings are dropped whole, up to BEL or ST (as Esc \, as the C1
+      // control in UTF-8, or as the raw byte outside a character).
+      {"\x1b]11;rgb:0000/0000/0000\x07" "a", {Legacy(kA)}},
+      {"\x1b]0;title\x1b\\\x1bP1$r0m\x1b\\\x1b^private\x1b\\\x1bXstart\x1b\\b", {Legacy(kB)}},
+      {"\x1bP1+r6b6375313d\x1b\\\xc2\x9d" "0;t\xc2\x9c" "a\x1b]0;\xc3\xa9\x9c" "b", {Legacy(kA), Legacy(kB)}},
+      {"\x1b]0;\xe2\x9c\x93\x07" "a", {Legacy(kA)}},  // 9Ch inside a character is no ST
+      // Cut short, by an Esc that starts something else, by a control byte or
+      // by the pause, a string was typed: Alt with its first character, then
+      // the rest as keys.
+      {"\x1b]a\x03", {Legacy(PcKey{0x1B}, kAlt), Legacy(kA), Legacy(kC, kCtrl)}},
+      {"\x1bXa\x1b[A", {Legacy(PcKey{0x2D}, kAlt | kShift), Legacy(kA), Legacy(keys::kUp)}},
+      // The strings that crashed the last parser: an OSC and a DCS introducer
+      // before a three-byte character and two characters, alone and together.
+      {"\x1b]\xeb\x9c\x9b+C", {Legacy(PcKey{0x1B}, kAlt), Legacy(PcKey{0x0D}, kShift), Legacy(kC, kShift)}},
+      {"\x1bP\xe1\x9c\x9b!A", {Legacy(PcKey{0x19}, kAlt | kShift), Legacy(kOne, kShift), Legacy(kA, kShift)}},
+      {"\x1b]\xeb\x9c\x9b+C\x1bP\xe1\x9c\x9b!A",
+       {Legacy(PcKey{0x1B}, kAlt), Legacy(PcKey{0x0D}, kShift), Legacy(kC, kShift), Legacy(PcKey{0x19}, kAlt | kShift),
+        Legacy(kOne, kShift), Legacy(kA, kShift)}},
+      {"\x1b]\xeb\x9c\x9b+C\x07\x1bP\xe1\x9c\x9b!A\x1b\\b", {Legacy(kB)}},
+      // The C1 controls as UTF-8 encodes them open sequences as Esc does.
+      {"\xc2\x9b" "A\xc2\x9b" "1;5D\xc2\x8fP\xc2\x8f" "a\xc2\x85", {Legacy(keys::kUp), Legacy(keys::kLeft, kCtrl), Legacy(keys::F(1)), Legacy(kA)}},
+      // A paste: its contents are dropped, keys and sequences in it too.
+      {"\x1b[200~a\x1b\r\x03\x1b[A\x1b[201~b", {Legacy(kB)}},
+      // Mouse reports (X10 with its three bytes, SGR) and focus events.
+      {"\x1b[M !!a\x1b[M\x1b[A\x1b[<0;12;5Mb\x1b[<0;12;5m\x1b[I\x1b[O", {Legacy(kA), Legacy(kB)}},
+      // xterm's modifyOtherKeys for control characters, and a modified key of
+      // every group: cursor, editing, function, Shift+Tab.
+      {"\x1b[27;5;9~\x1b[27;5;13~\x1b[27;3;27~\x1b[27;2;65~\x1b[27;6;97~\x1b[27;5;127~",
+       {Legacy(keys::kTab, kCtrl), Legacy(keys::kEnter, kCtrl), Legacy(keys::kEsc, kAlt), Legacy(kA, kShift),
+        Legacy(kA, kCtrl | kShift), Legacy(keys::kBackspace, kCtrl)}},
+      {"\x1b[1;3A\x1b[2;3~\x1b[5;7~\x1b[1;3P\x1b[15;3~\x1b[24;6~\x1b[1;5Z\x1b[25~\x1b[34~",
+       {Legacy(keys::kUp, kAlt), Legacy(keys::kIns, kAlt), Legacy(keys::kPgUp, kAlt | kCtrl), Legacy(keys::F(1), kAlt),
+        Legacy(keys::F(5), kAlt), Legacy(keys::kF12, kCtrl | kShift), Legacy(keys::kTab, kCtrl | kShift),
+        Legacy(keys::F(1), kShift), Legacy(keys::F(8), kShift)}},
+      // The control bytes: Ctrl with a letter or with the character 40h above.
+      {std::string("\x00\x08\x0a\x1c\x1e\x1f", 6),
+       {Legacy(keys::kSpace, kCtrl), Legacy(PcKey{0x23}, kCtrl), Legacy(PcKey{0x24}, kCtrl), Legacy(PcKey{0x2B}, kCtrl),
+        Legacy(PcKey{0x07}, kCtrl | kShift), Legacy(PcKey{0x0C}, kCtrl | kShift)}},
   };
   return cases;
 }
@@ -161,6 +199,66 @@ TEST(KeyDecoder, EveryTwoByteControlSequenceDecodesToAKeyOrNothing) {
           ASSERT_EQ(keys, std::vector<TerminalKey>{x}) << testing::PrintToString(bytes);
         }
       }
+    }
+  }
+}
+
+// What a terminal's description says its keys send, beside the common forms.
+TEST(KeyDecoder, EachTerminalsOwnSequences) {
+  struct TermCase {
+    const char* term;
+    std::string bytes;
+    std::vector<TerminalKey> keys;
+  };
+  const TermCase cases[] = {
+      {"xterm", "\x08\x7f", {Legacy(PcKey{0x23}, kCtrl), Legacy(keys::kBackspace)}},
+      {"vt220", "\x08\x7f", {Legacy(keys::kBackspace), Legacy(keys::kBackspace)}},  // its Backspace sends 08h
+      {"rxvt", "\x1b[7$\x1b[7~\x1b[8$x", {Legacy(keys::kHome, kShift), Legacy(keys::kHome), Legacy(keys::kEnd, kShift),
+                                         Legacy(PcKey{0x2D})}},
+      {"xterm", "\x1b[7$~b", {Legacy(kB)}},  // no key of its sends that: a sequence with an intermediate byte
+      {"linux", "\x1b[[A\x1b[[E\x1b[25~", {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(keys::F(1), kShift)}},
+      {"no-such-terminal", "\x1b[A\x1bOP\x08", {Legacy(keys::kUp), Legacy(keys::F(1)), Legacy(PcKey{0x23}, kCtrl)}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d(c.term);
+    d.Feed(c.bytes);
+    d.Flush();
+    std::vector<TerminalKey> keys;
+    while (auto k = d.Next()) keys.push_back(*k);
+    EXPECT_EQ(keys, c.keys) << c.term << " " << testing::PrintToString(c.bytes);
+  }
+}
+
+// A sequence longer than anything held is skipped to its end without being
+// kept: it never comes back as typed keys, however it is split, and the keys
+// after it are read.
+TEST(KeyDecoder, OverlongSequencesAreSkippedToTheirEnd) {
+  struct LongCase {
+    const char* what;
+    std::string opening, filler, end;
+    bool ended;  // the end given ends it; else the pause does
+  };
+  const LongCase cases[] = {
+      {"an OSC ended by BEL", "\x1b]0;", "x", "\x07", true},
+      {"a DCS ended by ST", "\x1bPq", "#0;2;0;0;0\xe2\x9c\x93", "\x1b\\", true},
+      {"an APC ended by the pause", "\x1b_G", "AAAA", "", false},
+      {"a control sequence", "\x1b[", "1;", "~", true},
+      {"a control sequence ended by the pause", "\x1b[", "1;", "", false},
+      {"a paste ended by the pause", "\x1b[200~", "a\x1b\r", "", false},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+      std::string bytes = c.opening;
+      while (bytes.size() < 3 * KeyDecoder::kLongestHeld) bytes += c.filler;
+      bytes += c.end;
+      KeyDecoder d("xterm");
+      for (std::size_t i = 0; i < bytes.size(); i += chunk) d.Feed(std::string_view(bytes).substr(i, chunk));
+      EXPECT_EQ(d.Waiting(), !c.ended) << c.what;
+      if (!c.ended) d.Flush();
+      d.Feed("b");
+      std::vector<TerminalKey> keys;
+      while (auto k = d.Next()) keys.push_back(*k);
+      EXPECT_EQ(keys, std::vector<TerminalKey>{Legacy(kB)}) << c.what << " in pieces of " << chunk;
     }
   }
 }
