@@ -16,13 +16,18 @@ mkdir "$fake" "$work/tmp"
 
 cat >"$fake/dpkg-query" <<'TOOL'
 #!/bin/bash
-# dpkg-query -W -f='${Package} ${Status}\n' PACKAGE...: the installed ones
-# are those of $FAKE_INSTALLED; for the others, dpkg's message and status 1.
+# dpkg-query -W -f='${Package} ${Status}\n' PACKAGE...: the packages of
+# $FAKE_INSTALLED, a line each, installed ("name") or in the state given
+# ("name=deinstall ok config-files"); for the others, dpkg's message and
+# status 1.
 echo "dpkg-query $*" >>"$FAKE_CALLS"
 status=0
 for p in "${@:3}"; do
-    if grep -qxF "$p" "$FAKE_INSTALLED"; then
-        echo "$p install ok installed"
+    known=$(grep -E "^$p(=|\$)" "$FAKE_INSTALLED")
+    if [[ -n $known ]]; then
+        state=${known#*=}
+        [[ $known == *=* ]] || state="install ok installed"
+        echo "$p $state"
     else
         echo "dpkg-query: no packages found matching $p" >&2
         status=1
@@ -54,7 +59,7 @@ export FAKE_CALLS=$work/calls FAKE_INSTALLED=$work/installed TMPDIR=$work/tmp
 # apt-get was asked to install (sorted, one line).
 run_with_fakes() {
     : >"$FAKE_CALLS"
-    tr ' ' '\n' <<<"${INSTALLED:-}" >"$FAKE_INSTALLED"
+    tr ' _' '\n ' <<<"${INSTALLED:-}" >"$FAKE_INSTALLED"
     out=$(PATH=$fake:$PATH "$@" 2>"$work/err")
     status=$? err=$(cat "$work/err")
     asked=$(sed -n 's/^apt-get install -y --no-install-recommends \(.*\) > .*/\1/p' "$FAKE_CALLS" |
@@ -107,6 +112,11 @@ expect_eq "exit status with everything installed" "0" "$status"
 expect_eq "output with everything installed" "" "$out$err"
 expect_eq "calls with everything installed" "1 0" \
     "$(grep -c '^dpkg-query' "$FAKE_CALLS") $(grep -c '^apt-get' "$FAKE_CALLS")"
+# Removed with its configuration files left, or unpacked and not set up:
+# not installed.
+INSTALLED="clang=deinstall_ok_config-files libclang-rt-14-dev=install_ok_unpacked"
+run_with_fakes "$src/scripts/install-deps.sh" fuzz
+expect_eq "packages asked for beside half-installed ones" "clang libclang-rt-14-dev " "$asked"
 # Some installed: only the others are asked for.
 INSTALLED="cmake libsdl2-dev zlib1g-dev build-essential pkg-config libpng-dev libgif-dev libwebp-dev libx11-dev"
 run_with_fakes "$src/scripts/install-deps.sh" run

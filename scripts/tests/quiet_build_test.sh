@@ -111,7 +111,7 @@ CMAKE
     build --output "$hello" "$tree" hello 2
     ((calls >= 1)) || fail "a changed cache ($what) was not seen"
 done <<TREES
-Unix Makefiles|build
+Unix Makefiles|out/make
 Ninja|@/out/ninja
 TREES
 
