@@ -118,10 +118,10 @@ INSTALLED="clang=deinstall_ok_config-files libclang-rt-14-dev=install_ok_unpacke
 run_with_fakes "$src/scripts/install-deps.sh" fuzz
 expect_eq "packages asked for beside half-installed ones" "clang libclang-rt-14-dev " "$asked"
 # Some installed: only the others are asked for.
-INSTALLED="cmake libsdl2-dev zlib1g-dev build-essential pkg-config libpng-dev libgif-dev libwebp-dev libx11-dev"
-run_with_fakes "$src/scripts/install-deps.sh" run
+INSTALLED="python3 dpkg-dev fakeroot help2man"
+run_with_fakes "$src/scripts/install-deps.sh" package
 expect_eq "packages asked for beside those installed" \
-    "libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libtermkey-dev " "$asked"
+    "bash-completion desktop-file-utils imagemagick lintian man-db " "$asked"
 INSTALLED=""
 
 # -- failures --------------------------------------------------------------------
