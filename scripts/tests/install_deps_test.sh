@@ -88,9 +88,17 @@ bench|cmake libbenchmark-dev libgtest-dev python3|emscripten chromium clang
 fuzz|cmake clang libclang-rt-14-dev|emscripten chromium lintian kitty xterm
 EOF2
 
-# `make run` itself asks for the run group only.
+# `make run` itself asks for the run group only: run as it is, on a machine
+# where nothing is installed and apt-get fails, so that it stops there.
 expect_eq "install-deps in make run" "./scripts/install-deps.sh run" \
     "$(make -n -C "$src" --no-print-directory run BUILD_DIR="$work/build" | grep install-deps)"
+FAKE_INSTALL_FAILURES=2 run_with_fakes make -s -C "$src" --no-print-directory run BUILD_DIR="$work/build"
+expect_eq "exit status of make run when apt-get fails" "2" "$status"
+expect_has_words "packages make run asks for" "build-essential cmake libsdl2-dev libpng-dev" "$asked"
+for p in $EXTRAS libgtest-dev libbenchmark-dev clang help2man; do
+    [[ " $asked " != *" $p "* ]] || fail "make run asks for $p: [$asked]"
+done
+[[ ! -e $work/build ]] || fail "make run went on to build after apt-get failed"
 
 # The script alone: the run group, and every group when given none.
 run_with_fakes "$src/scripts/install-deps.sh" run
