@@ -22,8 +22,30 @@ export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
 all: build
 
+# The Debian packages each goal needs, as groups of scripts/packages.txt; one
+# `deps` installs those of every goal given (make deps alone: all of them,
+# make deps DEPS_FOR=web: those of make web). `make run` installs only what
+# building and running the programs needs.
+DEPS_FOR ?= $(or $(MAKECMDGOALS),all)
+deps_of_run := run
+deps_of_configure := run test bench package
+deps_of_build := $(deps_of_configure)
+deps_of_all := $(deps_of_configure)
+deps_of_bench := $(deps_of_configure)
+deps_of_test-release := $(deps_of_configure) web
+deps_of_test-sanitize := run test
+deps_of_test-fuzz := run test fuzz
+deps_of_fuzz := run fuzz
+deps_of_package := run package
+deps_of_test-package := run package
+deps_of_web := run web
+deps_of_test-web := $(deps_of_configure) web
+deps_of_test := run test bench package fuzz web
+deps_of_deps := run test bench package fuzz web
+DEPS_GROUPS = $(sort $(foreach goal,$(DEPS_FOR),$(deps_of_$(goal))))
+
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh $(DEPS_GROUPS)
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON $(CMAKE_FLAGS)
@@ -42,21 +64,26 @@ $(FUZZ_PLAIN_DIR)/CMakeCache.txt: | deps
 
 configure: deps $(BUILD_DIR)/CMakeCache.txt
 
-# Configuring again is cheap and picks up program directories that appeared.
+# The whole tree, tests and benchmarks included (also after `make run`, which
+# configures a new tree without them).
 build: configure
-	cmake $(BUILD_DIR) >/dev/null
+	cmake -DPLASMA_BUILD_TESTS=ON -DPLASMA_BUILD_BENCH=ON $(CMAKE_FLAGS) $(BUILD_DIR) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The programs: every directory with a main sequence of its own.
 PROGRAMS := $(patsubst %/main.cpp,%,$(sort $(wildcard plasma-*/main.cpp)))
 
 # Builds only the program it runs, and says only what it builds and what
-# fails: no chatter when there is nothing to do.
+# fails: no chatter when there is nothing to do, and with nothing to rebuild
+# neither CMake nor the build tool is started. A new tree is configured
+# without the tests and benchmarks, whose libraries `make run` does not
+# install.
 run:
 	@case " $(PROGRAMS) " in *" $(PROGRAM) "*) ;; *) \
 	  echo "make run: there is no program '$(PROGRAM)'; PROGRAM is one of: $(PROGRAMS)" >&2; exit 2;; esac
-	@./scripts/install-deps.sh
-	@./scripts/quiet-build.sh $(BUILD_DIR) $(PROGRAM) $(JOBS) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON $(CMAKE_FLAGS)
+	@./scripts/install-deps.sh $(DEPS_GROUPS)
+	@./scripts/quiet-build.sh --output $(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(BUILD_DIR) $(PROGRAM) $(JOBS) \
+	  -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	@$(BUILD_DIR)/$(PROGRAM)/$(PROGRAM) $(ARGS)
 
 # The whole suite, in the release build and again under AddressSanitizer and

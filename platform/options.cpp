@@ -201,9 +201,18 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n"
       "            files named after the program and the time, in the current\n"
       "            directory.\n"
-      "            Closing the window stops the program as Esc would.\n"
-      "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n"
-      "            animation); Ctrl+C three times in a row stops the program.\n"
+      "            Closing the window stops the program as Esc would.\n";
+  if (stop == StopKey::kEsc) {
+    text +=
+        "  Terminal: Ctrl+C is a key for the program, as on a PC (it does nothing\n"
+        "            here, like any key but Esc); Ctrl+C three times in a row stops\n"
+        "            the program.\n";
+  } else {
+    text +=
+        "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n"
+        "            animation); Ctrl+C three times in a row stops the program.\n";
+  }
+  text +=
       "            Ctrl+Z suspends it (fg resumes).\n"
       "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";

@@ -169,6 +169,35 @@ check_manpage() {  # page (.1.gz), program (to run), what the NAME line says aft
     done <<<"$help_entries"
     page_entries=$(grep -c '^       -' < <(sed -n '/^OPTIONS$/,/^[A-Z]/p' "$out"))
     expect_eq "option entries in OPTIONS of $page" "$(wc -l <<<"$help_entries")" "$page_entries"
+
+    # Each section once, and no subsection: the parts of --help after its
+    # options (keys, exit status) are the page's own sections, not copies.
+    expect_eq "sections of $page that come twice" "" "$(grep -E '^[A-Z][A-Z ]+$' "$out" | sort | uniq -d)"
+    expect_eq "subsections of $page" "" "$(grep -E '^   [^ ]' "$out")"
+    local heading
+    while IFS= read -r heading; do
+        grep -qi "^ *$heading:" "$out" && fail "$page: a paragraph begins as its section $heading: [$(grep -i "^ *$heading:" "$out")]"
+    done < <(grep -E '^[A-Z][A-Z ]+$' "$out")
+
+    # No paragraph (a line here) stops inside a sentence: at a comma or a
+    # semicolon, after a word that needs the next one, or with a parenthesis
+    # open.
+    local line text opens closes
+    while IFS= read -r line; do
+        text=${line#"${line%%[! ]*}"}
+        opens=${text//[^(]/} closes=${text//[^)]/}
+        if [[ $text =~ [,\;]$ || $text =~ (^|\ )(the|a|an|of|to|and|or|in|on|at|for|with|by|is|it)$ ]] ||
+            ((${#opens} != ${#closes})); then
+            fail "$page: a paragraph stops inside a sentence: [$text]"
+        fi
+    done < <(grep '^ ' "$out")
+
+    # SEE ALSO names the other programs, not this one.
+    local p see_also=""
+    for p in plasma-array plasma-fixed plasma-tricks plasma-palette; do
+        [[ $p == "$name" ]] || see_also+="${see_also:+, }$p(1)"
+    done
+    expect_eq "SEE ALSO of $page" "       $see_also" "$(sed -n '/^SEE ALSO$/{n;p;}' "$out")"
     rm -f "$out" "$err"
 }
 

@@ -80,5 +80,70 @@ class ReadHelp(unittest.TestCase):
             self.assertIn(message, str(raised.exception))
 
 
+class ManualPage(unittest.TestCase):
+    """What generate.py gives help2man: the help up to its options, and the
+    include files' SEE ALSO without the page's own program."""
+
+    SHORT_HELP = ("Usage: plasma-x [OPTION]...\n"
+                  "The test plasma: a summary.\n"
+                  "\n"
+                  "Options:\n"
+                  "  --fps N             frames a second\n"
+                  "                      (default 70)\n"
+                  "  -h, --help          show this help and exit\n")
+    KEYS = ("\n"
+            "Keys:\n"
+            "  Any key stops it.\n"
+            "  Window:   F11 toggles full screen. Ctrl+F5 saves a screenshot,\n"
+            "            Ctrl+F6 starts a recording.\n"
+            "\n")
+    EXIT = "Exit status: the program's own (0).\n"
+
+    def test_the_parts_after_the_options_are_left_to_the_include_files(self):
+        # help text, sections of the include files
+        for text, sections in [
+            (self.SHORT_HELP + self.KEYS + self.EXIT, {"KEYS", "EXIT STATUS", "FILES"}),
+            (self.SHORT_HELP + self.EXIT, {"EXIT STATUS"}),
+            (self.SHORT_HELP + "\n" + self.EXIT + "\n\n", {"EXIT STATUS"}),
+            (self.SHORT_HELP, set()),
+        ]:
+            self.assertEqual(generate.help_for_manpage(text, sections), self.SHORT_HELP, text)
+
+    def test_a_part_with_no_section_of_its_own_is_refused(self):
+        for text, sections, message in [
+            (self.SHORT_HELP + self.KEYS + self.EXIT, {"EXIT STATUS"}, "'Keys' after the options has no section [KEYS]"),
+            (self.SHORT_HELP + self.KEYS + self.EXIT, {"KEYS"}, "'Exit status' after the options has no section"),
+            (self.SHORT_HELP + "\nReport bugs to nobody.\n", {"KEYS"}, "cannot place the help line 'Report bugs"),
+            ("Usage: plasma-x\nA summary.\n", {"KEYS"}, "no line \"Options:\""),
+        ]:
+            with self.assertRaises(ValueError) as raised:
+                generate.help_for_manpage(text, sections)
+            self.assertIn(message, str(raised.exception))
+
+    def test_include_sections(self):
+        self.assertEqual(generate.include_sections(["comment\n[KEYS]\ntext\n[>Exit status]\n", "[=FILES]\n"]),
+                         {"KEYS", "EXIT STATUS", "FILES"})
+
+    def test_see_also_leaves_out_the_page_itself(self):
+        include = ("[FILES]\n"
+                   "Nothing.\n"
+                   "\n"
+                   "[SEE ALSO]\n"
+                   ".BR plasma\\-array (1),\n"
+                   ".BR plasma\\-fixed (1),\n"
+                   ".BR plasma\\-palette (1)\n")
+        for program, see_also in [
+            ("plasma-array", ".BR plasma\\-fixed (1),\n.BR plasma\\-palette (1)\n"),
+            ("plasma-fixed", ".BR plasma\\-array (1),\n.BR plasma\\-palette (1)\n"),
+            ("plasma-palette", ".BR plasma\\-array (1),\n.BR plasma\\-fixed (1)\n"),
+            ("plasma-other", ".BR plasma\\-array (1),\n.BR plasma\\-fixed (1),\n.BR plasma\\-palette (1)\n"),
+        ]:
+            self.assertEqual(generate.see_also_without(include, program),
+                             "[FILES]\nNothing.\n\n[SEE ALSO]\n" + see_also, program)
+        # Entries of that form elsewhere are not SEE ALSO's.
+        other = "[DESCRIPTION]\n.BR plasma\\-array (1),\nis the first.\n"
+        self.assertEqual(generate.see_also_without(other, "plasma-array"), other)
+
+
 if __name__ == "__main__":
     unittest.main()

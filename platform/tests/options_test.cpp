@@ -167,6 +167,15 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
       << esc;
   EXPECT_EQ(esc.find("Any key"), std::string::npos);
   EXPECT_NE(esc.find("Ctrl+F6 starts or stops a recording"), std::string::npos);
+  // Ctrl+C in a terminal is a key like the others for it: it does not end
+  // its animation, three in a row still stop the program.
+  EXPECT_NE(esc.find("  Terminal: Ctrl+C is a key for the program, as on a PC (it does nothing\n"
+                     "            here, like any key but Esc); Ctrl+C three times in a row stops\n"
+                     "            the program.\n"
+                     "            Ctrl+Z suspends it (fg resumes).\n"),
+            std::string::npos)
+      << esc;
+  EXPECT_EQ(esc.find("ends the"), std::string::npos) << esc;
 }
 
 TEST(Options, VersionNamesTheProgramAndTheProject) {
