@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "platform/terminal/mosaic.h"
 
 namespace pc::terminal {
@@ -122,7 +122,7 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
 TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   // The default palette's first 16 are the basic colours: dark and bright
   // pairs, drawn bright on dark and dark on bright.
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
     Drawn d = PatternFrame(pattern, 32, 25, 3);
     for (auto* v : {&d.frame, &d.fg, &d.bg}) {
@@ -183,7 +183,7 @@ std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, con
 std::uint32_t Key(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 TEST(MosaicFitter, ColoursAreTheFramesOwnFromUnderTheCell) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(3);
   for (auto mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
     for (auto [columns, rows] : {std::pair{80, 24}, {200, 60}, {400, 120}, {7, 3}}) {
@@ -255,7 +255,7 @@ double PartError(const std::vector<Rgb>& exact, const std::vector<MosaicCell>& c
 
 TEST(MosaicFitter, NoOtherPairOfTheCellsColoursFitsBetter) {
   // Against every pair of the colours under each cell, tried in full.
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(11, 3);  // few colours to a cell, to try every pair
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
   MosaicFitter fitter(MosaicPattern::kQuadrant, ColourMode::kTrueColour, p);
@@ -339,7 +339,7 @@ std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, 
 }
 
 TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(5);
   const Placement p = FitPicture(80, 24, Aspect::kCrt);
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
@@ -377,7 +377,7 @@ TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
 }
 
 TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
   const std::size_t n = static_cast<std::size_t>(p.width * p.height / 2);
   MosaicFitter fitter(MosaicPattern::kSextant, ColourMode::kTrueColour, p);
