@@ -119,6 +119,54 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
   }
 }
 
+std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, const std::vector<Rgb>& palette,
+                                     ColourMode mode, const Placement& p, int cx, int cy);
+
+TEST(MosaicFitter, AColourCoveringMostOfACellOfManyColoursIsOneOfItsTwo) {
+  // Every cell: one colour over 60 % of its pixels, the rest in twelve
+  // others scattered among them, so that the cell holds more colours than
+  // the fitter tries. The cells' own colours lie near the middle grey and the
+  // twelve far out around it on every side, so that every part's mean stays
+  // nearest to the cell's own colour.
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 64; ++i) {
+    palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(108 + (i * 7) % 40),
+                                            static_cast<std::uint8_t>(108 + (i * 13) % 40),
+                                            static_cast<std::uint8_t>(108 + (i * 29) % 40)};
+  }
+  const Rgb around[12] = {{228, 128, 128}, {28, 128, 128}, {128, 228, 128}, {128, 28, 128},
+                          {128, 128, 228}, {128, 128, 28}, {200, 200, 56},  {56, 56, 200},
+                          {200, 56, 200},  {56, 200, 56},  {56, 200, 200},  {200, 56, 56}};
+  for (int k = 0; k < 12; ++k) palette[static_cast<std::size_t>(200 + k)] = around[k];
+  for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+    SCOPED_TRACE(static_cast<int>(pattern));
+    const int columns = 32, rows = 10;  // cells of 10 x 20 pixels
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> own_index(static_cast<std::size_t>(columns * rows));
+    for (auto& c : own_index) c = static_cast<std::uint8_t>(rng() % 64);
+    std::vector<std::uint8_t> frame(kScreenBytes);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const unsigned roll = rng() % 100;
+        frame[static_cast<std::size_t>(y * kScreenWidth + x)] =
+            roll < 60 ? own_index[static_cast<std::size_t>((y / 20) * columns + x / 10)]
+                      : static_cast<std::uint8_t>(200 + roll % 12);
+      }
+    }
+    const Placement place{columns, rows, 0, 0, columns, 2 * rows};
+    MosaicFitter fitter(pattern, ColourMode::kTrueColour, place);
+    std::vector<MosaicCell> cells(static_cast<std::size_t>(columns * rows));
+    fitter.Fit(frame, palette, cells);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const auto under = ColoursUnder(frame, palette, ColourMode::kTrueColour, place, static_cast<int>(i) % columns,
+                                      static_cast<int>(i) / columns);
+      ASSERT_GT(under.size(), static_cast<std::size_t>(MosaicFitter::kCandidates)) << "cell " << i;
+      const Rgb own = palette[own_index[i]];
+      ASSERT_TRUE(cells[i].bg == own || (cells[i].bits != 0 && cells[i].fg == own)) << "cell " << i;
+    }
+  }
+}
+
 TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   // The default palette's first 16 are the basic colours: dark and bright
   // pairs, drawn bright on dark and dark on bright.
