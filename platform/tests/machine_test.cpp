@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 
 namespace pc {
 namespace {
@@ -15,7 +15,10 @@ TEST(Modes, GraphicsModeClearsTheScreenAndLoadsTheDefaultPalette) {
   m.SetMode(kModeGraphics);
   EXPECT_TRUE(m.graphics());
   for (std::uint8_t b : m.frame_buffer) ASSERT_EQ(b, 0);
-  EXPECT_EQ(m.palette(), DefaultPalette());
+  for (int n = 0; n < 256; ++n) {
+    const auto want = testing_palette::kVgaDefaultPalette[static_cast<std::size_t>(n)];
+    EXPECT_EQ(m.palette()[n], (Rgb6{want.r, want.g, want.b})) << "entry " << n;
+  }
 }
 
 TEST(Modes, TextModeClearsTheTextScreen) {
@@ -59,7 +62,7 @@ TEST(Dac, ThreeWritesSetAnEntryAndTheIndexMovesOn) {
   m.PortOut(kPortDacWriteIndex, 1);
   m.PortOut(kPortDacData, 9);
   m.PortOut(kPortDacData, 9);
-  EXPECT_EQ(m.palette()[1], DefaultPalette()[1]);
+  EXPECT_EQ(m.palette()[1], (Rgb6{0, 0, 42}));
 }
 
 TEST(Dac, ReadsBackThroughTheReadIndex) {
