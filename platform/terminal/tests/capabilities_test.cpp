@@ -123,6 +123,29 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
   }
 }
 
+TEST(ReplyReader, ASequenceLongerThanAnyReplyIsHandedOnAsTyped) {
+  // Neither waits for more: both are given back at once, before Finish.
+  for (const std::string& start : {std::string("\x1b[?"), std::string("\x1b_G")}) {
+    const std::string long_one = start + std::string(300, '1');
+    ReplyReader reader;
+    std::string other;
+    reader.Feed(long_one, &other);
+    EXPECT_EQ(other, long_one) << start.substr(1);
+    reader.Feed("x\x1b[?62;4c", &other);
+    EXPECT_EQ(other, long_one + "x") << start.substr(1);
+    EXPECT_TRUE(reader.replies().answered);
+    EXPECT_TRUE(reader.replies().sixel);
+  }
+  // A reply of usual length split across reads is waited for.
+  ReplyReader reader;
+  std::string other;
+  reader.Feed("\x1b[6;20;1", &other);
+  EXPECT_EQ(other, "");
+  reader.Feed("0t", &other);
+  EXPECT_EQ(other, "");
+  EXPECT_EQ(reader.replies().cell_width, 10);
+}
+
 TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   const TerminalReplies none{true, false, false, 0, 0, 0};
   const TerminalReplies sixel{true, true, false, 16, 10, 20};

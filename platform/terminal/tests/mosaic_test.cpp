@@ -200,6 +200,87 @@ TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   }
 }
 
+// The colours a terminal shows: the entries of its 256-colour palette
+// (xterm's cube and greys) and the 16 basic colours, written out here.
+Rgb Xterm256(int index) {
+  static constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  const int i = index - 16;
+  return {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]};
+}
+
+TEST(ShownColour, IsTheColourOfTheEntryTheTerminalIsGiven) {
+  constexpr Rgb kBasic[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+  std::vector<Rgb> colours = testing_palette::EightBitColours<Rgb>();
+  for (int v = 0; v < 256; ++v) colours.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+  std::mt19937 rng(4);
+  for (int n = 0; n < 2000; ++n) colours.push_back({std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng())});
+  for (const Rgb& c : colours) {
+    EXPECT_EQ(ShownColour(ColourMode::kTrueColour, c), c);
+    EXPECT_EQ(ShownColour(ColourMode::k256, c), Xterm256(Nearest256(c)))
+        << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic[Nearest16(c)]) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+  }
+}
+
+// Where a cell is narrower or shorter than a pixel, each of its parts shows
+// the pixel that covers most of it: every pixel under a cell, also in part,
+// is one of its colours.
+TEST(MosaicFitter, CellsSmallerThanAPixelShowThePixelsUnderTheirParts) {
+  const auto palette = SpreadPalette();
+  const Placement p = FitPicture(600, 250, Aspect::kCrt);
+  ASSERT_GT(p.width, kScreenWidth);
+  ASSERT_GT(p.height / 2, kScreenHeight);
+  for (bool across : {true, false}) {
+    SCOPED_TRACE(across ? "stripes across" : "stripes down");
+    // Stripes one pixel wide, each of its own colour.
+    std::vector<std::uint8_t> frame(kScreenBytes);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        frame[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(across ? x : y);
+      }
+    }
+    for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+      SCOPED_TRACE(static_cast<int>(pattern));
+      MosaicFitter fitter(pattern, ColourMode::kTrueColour, p);
+      const int rows = p.height / 2;
+      std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * rows));
+      fitter.Fit(frame, palette, cells);
+      const int parts_across = PartsAcross(pattern), parts_down = PartsDown(pattern);
+      // The parts along the stripes' direction of change, in pixels.
+      const int parts = across ? p.width * parts_across : rows * parts_down;
+      const int pixels = across ? kScreenWidth : kScreenHeight;
+      int checked = 0;
+      for (int part = 0; part < parts; ++part) {
+        const double from = double(part) * pixels / parts, to = double(part + 1) * pixels / parts;
+        const int pixel = static_cast<int>(from);
+        // Only the parts of which one pixel covers at least 60 %.
+        int main_pixel = -1;
+        if (std::min(to, pixel + 1.0) - from >= 0.6 * (to - from)) main_pixel = pixel;
+        if (to - (pixel + 1.0) >= 0.6 * (to - from)) main_pixel = pixel + 1;
+        if (main_pixel < 0 || main_pixel >= pixels) continue;
+        const int cell_index = part / (across ? parts_across : parts_down), within = part % (across ? parts_across : parts_down);
+        // One line of cells through the middle is enough.
+        const int cx = across ? cell_index : p.width / 2, cy = across ? rows / 2 : cell_index;
+        const MosaicCell& cell = cells[static_cast<std::size_t>(cy * p.width + cx)];
+        for (int other = 0; other < (across ? parts_down : parts_across); ++other) {
+          const int bit = across ? other * parts_across + within : within * parts_across + other;
+          const Rgb shown = ((cell.bits >> bit) & 1) ? cell.fg : cell.bg;
+          ASSERT_EQ(shown, palette[static_cast<std::uint8_t>(main_pixel)]) << "part " << part << " of cell " << cx << "," << cy;
+        }
+        ++checked;
+      }
+      EXPECT_GT(checked, parts / 2);
+    }
+  }
+}
+
 // A plasma-like frame of narrow bands in the default palette.
 std::vector<std::uint8_t> Bands(int t, double steps = 20) {
   std::vector<std::uint8_t> f(kScreenBytes);
