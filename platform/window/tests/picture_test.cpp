@@ -140,6 +140,34 @@ TEST(WindowPicture, TextCellsShowTheirGlyphs) {
   }
 }
 
+TEST(WindowPicture, OnlyTheLineDrawingCharactersReachIntoTheNinthDot) {
+  // C0h to DFh carry their eighth dot on; every other character, also one
+  // whose eighth dot is lit, leaves the ninth blank.
+  TextScreen screen;
+  screen.Clear();
+  for (int code = 0; code < 256; ++code) screen.cells[code / 64][code % 64] = static_cast<char>(code);
+  std::vector<Argb> px(720 * 400);
+  DrawText(screen, 9, Cursor{}, px);
+  int joined = 0, kept_apart = 0;
+  for (int code = 0; code < 256; ++code) {
+    const bool joins = code >= 0xC0 && code <= 0xDF;
+    const Glyph& g = kConsoleFont[code];
+    const auto dots = Cell(px, 9, code / 64, code % 64);
+    for (int l = 0; l < 16; ++l) {
+      EXPECT_EQ(dots[l][8], joins ? (g[l] & 1) : 0) << "character " << code << " line " << l;
+      if (g[l] & 1) ++(joins ? joined : kept_apart);
+    }
+  }
+  // Both kinds are there to be told apart, at both ends of the range.
+  EXPECT_GT(joined, 0);
+  EXPECT_GT(kept_apart, 0);
+  int edge = 0;
+  for (int code : {0xC0, 0xDF}) {
+    for (int l = 0; l < 16; ++l) edge += kConsoleFont[code][l] & 1;
+  }
+  EXPECT_GT(edge, 0);
+}
+
 TEST(WindowPicture, CursorIsABarNearTheBottomOfItsCell) {
   TextScreen screen;
   screen.Clear();
