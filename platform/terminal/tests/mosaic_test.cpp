@@ -167,6 +167,26 @@ TEST(MosaicFitter, AColourCoveringMostOfACellOfManyColoursIsOneOfItsTwo) {
   }
 }
 
+// The 16 basic colours in the order of their SGR numbers.
+constexpr Rgb kBasic16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+int SquaredDistance(Rgb a, Rgb b) {
+  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+// Whether d is one of the dark eight nearest to c.
+bool NearestDark(Rgb c, Rgb d) {
+  int best = SquaredDistance(c, kBasic16[0]), index = -1;
+  for (int i = 0; i < 8; ++i) {
+    best = std::min(best, SquaredDistance(c, kBasic16[i]));
+    if (kBasic16[i] == d) index = i;
+  }
+  return index >= 0 && SquaredDistance(c, d) == best;
+}
+
 TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   // The default palette's first 16 are the basic colours: dark and bright
   // pairs, drawn bright on dark and dark on bright.
@@ -181,14 +201,24 @@ TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
     std::vector<MosaicCell> cells(32 * 25);
     fitter.Fit(d.frame, palette, cells);
     const int parts = PartsAcross(pattern) * PartsDown(pattern);
-    int bright_on_dark = 0;
+    int bright_on_dark = 0, both_bright = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Rgb fg = ShownColour(ColourMode::k16, palette[d.fg[i]]);
       const Rgb bg = ShownColour(ColourMode::k16, palette[d.bg[i]]);
       if (fg == bg) continue;
       const bool fg_bright = Nearest16(fg) >= 8, bg_bright = Nearest16(bg) >= 8;
       ASSERT_LT(Nearest16(cells[i].bg), 8) << i;
-      if (fg_bright && bg_bright) continue;  // one of them cannot be shown
+      if (fg_bright && bg_bright) {
+        // One of them cannot be shown: its parts take the dark colour
+        // nearest to it, the other's parts keep theirs.
+        for (int s = 0; s < parts; ++s) {
+          const Rgb want = ((d.bits[i] >> s) & 1) ? fg : bg;
+          const Rgb got = ((cells[i].bits >> s) & 1) ? cells[i].fg : cells[i].bg;
+          ASSERT_TRUE(got == want || NearestDark(want, got)) << "cell " << i << " part " << s;
+        }
+        ++both_bright;
+        continue;
+      }
       bright_on_dark += fg_bright != bg_bright;
       for (int s = 0; s < parts; ++s) {
         const Rgb want = ((d.bits[i] >> s) & 1) ? fg : bg;
@@ -197,6 +227,7 @@ TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
       }
     }
     EXPECT_GT(bright_on_dark, 100);
+    EXPECT_GT(both_bright, 20);
   }
 }
 
@@ -213,10 +244,6 @@ Rgb Xterm256(int index) {
 }
 
 TEST(ShownColour, IsTheColourOfTheEntryTheTerminalIsGiven) {
-  constexpr Rgb kBasic[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
   std::vector<Rgb> colours = testing_palette::EightBitColours<Rgb>();
   for (int v = 0; v < 256; ++v) colours.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
   std::mt19937 rng(4);
@@ -225,7 +252,7 @@ TEST(ShownColour, IsTheColourOfTheEntryTheTerminalIsGiven) {
     EXPECT_EQ(ShownColour(ColourMode::kTrueColour, c), c);
     EXPECT_EQ(ShownColour(ColourMode::k256, c), Xterm256(Nearest256(c)))
         << int{c.r} << "," << int{c.g} << "," << int{c.b};
-    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic[Nearest16(c)]) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic16[Nearest16(c)]) << int{c.r} << "," << int{c.g} << "," << int{c.b};
   }
 }
 

@@ -170,6 +170,36 @@ TEST(Colours, TheNearestOfThe256IsNoFartherThanAnyOther) {
   EXPECT_EQ(worse, 0);
 }
 
+// The 16 basic colours in the order of their SGR numbers.
+constexpr Rgb kBasic16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+// The least distance from c to the first `count` basic colours.
+int LeastDistance16(Rgb c, int count) {
+  int best = SquaredDistance(c, kBasic16[0]);
+  for (int i = 1; i < count; ++i) best = std::min(best, SquaredDistance(c, kBasic16[i]));
+  return best;
+}
+
+TEST(Colours, TheNearestOfThe16ForTheMiddleOfEveryStep) {
+  // The 16 colours are looked up in steps of 8 a component: the middle of
+  // each step goes to the basic colour nearest to it.
+  int checked = 0;
+  for (int r = 4; r < 256; r += 8) {
+    for (int g = 4; g < 256; g += 8) {
+      for (int b = 4; b < 256; b += 8) {
+        const Rgb c{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
+        const int index = Nearest16(c);
+        ASSERT_EQ(SquaredDistance(c, kBasic16[index]), LeastDistance16(c, 16)) << r << "," << g << "," << b;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 32 * 32 * 32);
+}
+
 // A virtual terminal to play the bytes into.
 class Screen {
  public:
@@ -273,7 +303,7 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
     enc.Encode(pic, &out);
     Screen screen(kPlace.rows, kPlace.columns);
     screen.Write(out);
-    int flipped = 0;
+    int flipped = 0, both_bright = 0;
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 12; ++x) {
         const auto cell = screen.Cell(kPlace.top + y, kPlace.left + x);
@@ -290,12 +320,20 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
           EXPECT_EQ(fg, bottom);
           EXPECT_EQ(bg, top);
         } else {
+          // Both bright: the lower half in the dark colour nearest to it
+          // (to the middle of its step of 8).
           EXPECT_EQ(cell.chars[0], kUpperHalf);
           EXPECT_EQ(fg, top);
+          const Rgb p = Pixel(pic, x, 2 * y + 1);
+          const Rgb middle{static_cast<std::uint8_t>((p.r & ~7) + 4), static_cast<std::uint8_t>((p.g & ~7) + 4),
+                           static_cast<std::uint8_t>((p.b & ~7) + 4)};
+          EXPECT_EQ(SquaredDistance(middle, kBasic16[bg]), LeastDistance16(middle, 8)) << x << "," << y;
+          ++both_bright;
         }
       }
     }
     EXPECT_GT(flipped, 0);
+    EXPECT_GT(both_bright, 0);
   }
 }
 
