@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/vga_palette.h"
+
 namespace pc {
 namespace {
 
@@ -41,6 +43,19 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{224, {11, 11, 16}}, Entry{232, {16, 11, 11}}, Entry{247, {11, 12, 16}},
         // The blacks at the end.
         Entry{248, {0, 0, 0}}, Entry{255, {0, 0, 0}}));
+
+// Every entry against the documented table: one wrong level of one group
+// changes six entries, which a sample can miss.
+TEST(DefaultPalette, EveryEntryIsTheDocumentedOne) {
+  const Palette& palette = DefaultPalette();
+  for (int n = 0; n < 256; ++n) {
+    const testing_palette::Colour6 want = testing_palette::kVgaDefaultPalette[static_cast<std::size_t>(n)];
+    const Rgb6 got = palette[n];
+    EXPECT_EQ(got, (Rgb6{want.r, want.g, want.b}))
+        << "entry " << n << " is (" << int{got.r} << ", " << int{got.g} << ", " << int{got.b} << "), not ("
+        << int{want.r} << ", " << int{want.g} << ", " << int{want.b} << ")";
+  }
+}
 
 TEST(DefaultPalette, NoComponentAboveSixBits) {
   for (const Rgb6& e : DefaultPalette()) {

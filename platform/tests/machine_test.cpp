@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 
 namespace pc {
 namespace {
@@ -15,7 +15,10 @@ TEST(Modes, GraphicsModeClearsTheScreenAndLoadsTheDefaultPalette) {
   m.SetMode(kModeGraphics);
   EXPECT_TRUE(m.graphics());
   for (std::uint8_t b : m.frame_buffer) ASSERT_EQ(b, 0);
-  EXPECT_EQ(m.palette(), DefaultPalette());
+  for (int n = 0; n < 256; ++n) {
+    const auto want = testing_palette::kVgaDefaultPalette[static_cast<std::size_t>(n)];
+    EXPECT_EQ(m.palette()[n], (Rgb6{want.r, want.g, want.b})) << "entry " << n;
+  }
 }
 
 TEST(Modes, TextModeClearsTheTextScreen) {
@@ -59,7 +62,7 @@ TEST(Dac, ThreeWritesSetAnEntryAndTheIndexMovesOn) {
   m.PortOut(kPortDacWriteIndex, 1);
   m.PortOut(kPortDacData, 9);
   m.PortOut(kPortDacData, 9);
-  EXPECT_EQ(m.palette()[1], DefaultPalette()[1]);
+  EXPECT_EQ(m.palette()[1], (Rgb6{0, 0, 42}));
 }
 
 TEST(Dac, ReadsBackThroughTheReadIndex) {
@@ -109,6 +112,15 @@ TEST(BiosKeyboard, TranslatesKeysAsAPcKeyboardDoes) {
       {"Caps Shift a", QueueAfter({Down(keys::kCapsLock), Down(keys::kLeftShift), Down(a)}), {'a', 0x1E}},
       {"Caps 1", QueueAfter({Down(keys::kCapsLock), Down(one)}), {'1', 0x02}},
       {"Ctrl+a", QueueAfter({Down(keys::kLeftCtrl), Down(a)}), {0x01, 0x1E}},
+      // The controls Ctrl makes of the other keys, as the BIOS stores them.
+      {"Ctrl+z", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x2C})}), {0x1A, 0x2C}},
+      {"Ctrl+[", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x1A})}), {0x1B, 0x1A}},
+      {"Ctrl+backslash", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x2B})}), {0x1C, 0x2B}},
+      {"Ctrl+]", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x1B})}), {0x1D, 0x1B}},
+      {"Ctrl+-", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x0C})}), {0x1F, 0x0C}},
+      {"Ctrl+Enter", QueueAfter({Down(keys::kLeftCtrl), Down(keys::kEnter)}), {'\n', 0x1C}},
+      {"Ctrl+Backspace", QueueAfter({Down(keys::kLeftCtrl), Down(PcKey{0x0E})}), {0x7F, 0x0E}},
+      {"Ctrl+Space", QueueAfter({Down(keys::kLeftCtrl), Down(keys::kSpace)}), {' ', 0x39}},
       {"Alt+a", QueueAfter({Down(keys::kLeftAlt), Down(a)}), {0x00, 0x1E}},
       {"Enter", QueueAfter({Down(keys::kEnter)}), {'\r', 0x1C}},
       {"Esc", QueueAfter({Down(keys::kEsc)}), {0x1B, 0x01}},

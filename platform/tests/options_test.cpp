@@ -49,6 +49,15 @@ TEST(Options, TheShapeOfCapturesAndTheFormatOfTheHotKey) {
     EXPECT_EQ(o->capture_aspect, c.aspect) << c.args[0];
     EXPECT_EQ(o->record_format, c.format) << c.args[0];
   }
+  // The pixel shape of the window and the terminal, by either name.
+  const std::pair<std::vector<std::string_view>, Aspect> shapes[] = {
+      {{"--aspect=crt"}, Aspect::kCrt}, {{"--aspect", "4:3"}, Aspect::kCrt}, {{"--aspect=4:3"}, Aspect::kCrt},
+      {{"--aspect=square"}, Aspect::kSquare}, {{"--aspect=square", "--aspect=4:3"}, Aspect::kCrt}};
+  for (const auto& [args, aspect] : shapes) {
+    auto o = Parse(args);
+    ASSERT_TRUE(o) << args.back();
+    EXPECT_EQ(o->aspect, aspect) << args.back();
+  }
 }
 
 TEST(Options, TakeValuesJoinedOrSeparate) {

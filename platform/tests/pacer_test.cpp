@@ -57,12 +57,26 @@ TEST(Pacer, FramesOnTimeKeepTheRateWithoutDrift) {
 }
 
 TEST(Pacer, AFrameStillToComputeShortensTheWait) {
-  HandClock clock;
-  Pacer pacer(50, clock.Reader());  // 20 ms a frame
-  pacer.Start();
-  clock.now += 15ms;  // the frame took 15 ms to draw
-  pacer.AwaitFrame(clock.Waiter());
-  EXPECT_EQ(clock.waits, std::vector<std::chrono::milliseconds>{5ms});
+  struct Case {
+    Clock::duration drawing;  // how long the frame took to draw
+    std::vector<std::chrono::milliseconds> waits;
+  };
+  const Case cases[] = {
+      {15ms, {5ms}},
+      {std::chrono::microseconds(19500), {1ms}},  // half a millisecond early is still early
+      {std::chrono::nanoseconds(19999999), {1ms}},
+      {20ms, {}},  // due: shown at once
+      {25ms, {}},
+  };
+  for (const Case& c : cases) {
+    HandClock clock;
+    Pacer pacer(50, clock.Reader());  // 20 ms a frame
+    pacer.Start();
+    clock.now += c.drawing;
+    pacer.AwaitFrame(clock.Waiter());
+    EXPECT_EQ(clock.waits, c.waits) << std::chrono::duration<double, std::milli>(c.drawing).count() << " ms";
+    EXPECT_GE(clock.now - Clock::time_point{}, 20ms);
+  }
 }
 
 TEST(Pacer, ALateFrameBuildsNoDebt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 
@@ -27,6 +28,13 @@ TEST(WritePng, StoresTheBytesAsIndicesWithThePaletteAndTheCrtShape) {
   ASSERT_EQ(png->palette.size(), 256u);
   EXPECT_EQ(png->palette[200], (std::array<std::uint8_t, 3>{255, 130, 4}));
   EXPECT_EQ(png->palette[15], (std::array<std::uint8_t, 3>{255, 255, 255}));
+  for (int n = 0; n < 256; ++n) {
+    if (n == 200) continue;
+    const auto c = testing_palette::kVgaDefaultPalette[static_cast<std::size_t>(n)];
+    const std::array<std::uint8_t, 3> want{testing_palette::To8Bits(c.r), testing_palette::To8Bits(c.g),
+                                           testing_palette::To8Bits(c.b)};
+    EXPECT_EQ(png->palette[static_cast<std::size_t>(n)], want) << "entry " << n;
+  }
   ASSERT_TRUE(png->has_phys);
   EXPECT_EQ(png->phys_x * 5, png->phys_y * 6);  // pixels 1.2 times as tall as wide
 }

@@ -5,18 +5,77 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string_view>
 #include <thread>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/frame_writer.h"
 
 namespace pc::terminal {
 namespace {
 
+// The escape sequences of a text, in order: control strings (ESC _ up to
+// ESC \\) and control sequences (ESC [ up to the final byte). Anything else
+// is a fault.
+std::vector<std::string> Sequences(std::string_view s) {
+  std::vector<std::string> out;
+  while (!s.empty()) {
+    if (s.starts_with("\x1b_")) {
+      const std::size_t end = s.find("\x1b\\");
+      if (end == std::string_view::npos) break;
+      out.emplace_back(s.substr(0, end + 2));
+      s.remove_prefix(end + 2);
+    } else if (s.starts_with("\x1b[")) {
+      std::size_t i = 2;
+      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+      if (i == s.size()) break;
+      out.emplace_back(s.substr(0, i + 1));
+      s.remove_prefix(i + 1);
+    } else {
+      break;
+    }
+  }
+  if (!s.empty()) ADD_FAILURE() << "not a sequence: " << testing::PrintToString(std::string(s));
+  return out;
+}
+
 TEST(CapabilityQuery, AsksForEachThingWithTheDeviceAttributesLast) {
-  EXPECT_EQ(CapabilityQuery(), "\x1b_Gi=1311,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?1;1;0S\x1b[16t\x1b[c");
+  const std::vector<std::string> asked = Sequences(CapabilityQuery());
+  ASSERT_EQ(asked.size(), 4u) << testing::PrintToString(asked);
+  // Last, and once: the primary device attributes, which every terminal
+  // answers, so that its answer closes the others.
+  EXPECT_EQ(asked.back(), "\x1b[c");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "\x1b[c"), 1);
+  // Before it, each of the others once, in any order.
+  const std::vector<std::string> before(asked.begin(), asked.end() - 1);
+  // The number of sixel colour registers: item 1, action 1 (read).
+  EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[?1;1;0S"), 1);
+  // The size of a cell in pixels.
+  EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[16t"), 1);
+  // A kitty graphics query: action q with a picture of its own id, whose
+  // answer the reader takes.
+  const auto kitty = std::find_if(before.begin(), before.end(), [](const std::string& q) { return q.starts_with("\x1b_G"); });
+  ASSERT_NE(kitty, before.end());
+  const std::string control = kitty->substr(3, kitty->find(';') - 3);
+  std::map<std::string, std::string> keys;
+  for (std::size_t at = 0; at < control.size();) {
+    const std::size_t comma = std::min(control.find(',', at), control.size());
+    const std::string kv = control.substr(at, comma - at);
+    keys[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+    at = comma + 1;
+  }
+  EXPECT_EQ(keys["a"], "q");
+  ASSERT_FALSE(keys["i"].empty());
+  EXPECT_NE(keys["i"], "1310");  // not the id of the frames' picture
+  ReplyReader reader;
+  std::string other;
+  reader.Feed("\x1b_Gi=" + keys["i"] + ";OK\x1b\\\x1b[?62c", &other);
+  EXPECT_TRUE(reader.replies().kitty);
+  EXPECT_EQ(other, "");
 }
 
 TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
@@ -34,8 +93,15 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
       {{"\x1b[?1;2c"}, {true, false, false, 0, 0, 0}, ""},
       // An error reply about graphics, then an arrow key and an Esc.
       {{"\x1b_Gi=1311;EINVAL:bad\x1b\\\x1b[A\x1b[?64;4c\x1b"}, {true, true, false, 0, 0, 0}, "\x1b[A\x1b"},
-      // Split anywhere; a registers reply with an error status says nothing.
-      {{"\x1b[", "?1;3;0S\x1b", "[?6", "2;4c"}, {true, true, false, 0, 0, 0}, ""},
+      // Split anywhere; a registers reply with an error status says nothing,
+      // whatever number it carries.
+      {{"\x1b[", "?1;3;16S\x1b", "[?6", "2;4c"}, {true, true, false, 0, 0, 0}, ""},
+      {{"\x1b[?1;3;16S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
+      {{"\x1b[?1;2;256S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
+      // A reply about another item than the colour registers.
+      {{"\x1b[?2;0;1000;1000S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
+      // Success: the number is the count.
+      {{"\x1b[?1;0;16S\x1b[?62;4c"}, {true, true, false, 16, 0, 0}, ""},
       // A VT132: class 4, no sixel.
       {{"\x1b[?4;6c"}, {true, false, false, 0, 0, 0}, ""},
       // No answer at all.
@@ -55,6 +121,29 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
     EXPECT_EQ(r.cell_height, c.replies.cell_height) << c.chunks[0];
     EXPECT_EQ(other, c.other) << c.chunks[0];
   }
+}
+
+TEST(ReplyReader, ASequenceLongerThanAnyReplyIsHandedOnAsTyped) {
+  // Neither waits for more: both are given back at once, before Finish.
+  for (const std::string& start : {std::string("\x1b[?"), std::string("\x1b_G")}) {
+    const std::string long_one = start + std::string(300, '1');
+    ReplyReader reader;
+    std::string other;
+    reader.Feed(long_one, &other);
+    EXPECT_EQ(other, long_one) << start.substr(1);
+    reader.Feed("x\x1b[?62;4c", &other);
+    EXPECT_EQ(other, long_one + "x") << start.substr(1);
+    EXPECT_TRUE(reader.replies().answered);
+    EXPECT_TRUE(reader.replies().sixel);
+  }
+  // A reply of usual length split across reads is waited for.
+  ReplyReader reader;
+  std::string other;
+  reader.Feed("\x1b[6;20;1", &other);
+  EXPECT_EQ(other, "");
+  reader.Feed("0t", &other);
+  EXPECT_EQ(other, "");
+  EXPECT_EQ(reader.replies().cell_width, 10);
 }
 
 TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
@@ -171,7 +260,7 @@ std::vector<std::uint8_t> Stripes() {
 }
 
 TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Stripes();
   const TerminalSize size{80, 24, 800, 480};  // cells of 10 x 20
   GraphicsChoice choice;

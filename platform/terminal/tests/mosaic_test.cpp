@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "platform/terminal/mosaic.h"
 
 namespace pc::terminal {
@@ -119,10 +119,78 @@ TEST(MosaicFitter, FindsTheTwoColoursAndThePatternOfEveryCell) {
   }
 }
 
+std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, const std::vector<Rgb>& palette,
+                                     ColourMode mode, const Placement& p, int cx, int cy);
+
+TEST(MosaicFitter, AColourCoveringMostOfACellOfManyColoursIsOneOfItsTwo) {
+  // Every cell: one colour over 60 % of its pixels, the rest in twelve
+  // others scattered among them, so that the cell holds more colours than
+  // the fitter tries. The cells' own colours lie near the middle grey and the
+  // twelve far out around it on every side, so that every part's mean stays
+  // nearest to the cell's own colour.
+  std::vector<Rgb> palette(256);
+  for (int i = 0; i < 64; ++i) {
+    palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(108 + (i * 7) % 40),
+                                            static_cast<std::uint8_t>(108 + (i * 13) % 40),
+                                            static_cast<std::uint8_t>(108 + (i * 29) % 40)};
+  }
+  const Rgb around[12] = {{228, 128, 128}, {28, 128, 128}, {128, 228, 128}, {128, 28, 128},
+                          {128, 128, 228}, {128, 128, 28}, {200, 200, 56},  {56, 56, 200},
+                          {200, 56, 200},  {56, 200, 56},  {56, 200, 200},  {200, 56, 56}};
+  for (int k = 0; k < 12; ++k) palette[static_cast<std::size_t>(200 + k)] = around[k];
+  for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+    SCOPED_TRACE(static_cast<int>(pattern));
+    const int columns = 32, rows = 10;  // cells of 10 x 20 pixels
+    std::mt19937 rng(11);
+    std::vector<std::uint8_t> own_index(static_cast<std::size_t>(columns * rows));
+    for (auto& c : own_index) c = static_cast<std::uint8_t>(rng() % 64);
+    std::vector<std::uint8_t> frame(kScreenBytes);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const unsigned roll = rng() % 100;
+        frame[static_cast<std::size_t>(y * kScreenWidth + x)] =
+            roll < 60 ? own_index[static_cast<std::size_t>((y / 20) * columns + x / 10)]
+                      : static_cast<std::uint8_t>(200 + roll % 12);
+      }
+    }
+    const Placement place{columns, rows, 0, 0, columns, 2 * rows};
+    MosaicFitter fitter(pattern, ColourMode::kTrueColour, place);
+    std::vector<MosaicCell> cells(static_cast<std::size_t>(columns * rows));
+    fitter.Fit(frame, palette, cells);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const auto under = ColoursUnder(frame, palette, ColourMode::kTrueColour, place, static_cast<int>(i) % columns,
+                                      static_cast<int>(i) / columns);
+      ASSERT_GT(under.size(), static_cast<std::size_t>(MosaicFitter::kCandidates)) << "cell " << i;
+      const Rgb own = palette[own_index[i]];
+      ASSERT_TRUE(cells[i].bg == own || (cells[i].bits != 0 && cells[i].fg == own)) << "cell " << i;
+    }
+  }
+}
+
+// The 16 basic colours in the order of their SGR numbers.
+constexpr Rgb kBasic16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+int SquaredDistance(Rgb a, Rgb b) {
+  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+// Whether d is one of the dark eight nearest to c.
+bool NearestDark(Rgb c, Rgb d) {
+  int best = SquaredDistance(c, kBasic16[0]), index = -1;
+  for (int i = 0; i < 8; ++i) {
+    best = std::min(best, SquaredDistance(c, kBasic16[i]));
+    if (kBasic16[i] == d) index = i;
+  }
+  return index >= 0 && SquaredDistance(c, d) == best;
+}
+
 TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
   // The default palette's first 16 are the basic colours: dark and bright
   // pairs, drawn bright on dark and dark on bright.
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
     Drawn d = PatternFrame(pattern, 32, 25, 3);
     for (auto* v : {&d.frame, &d.fg, &d.bg}) {
@@ -133,14 +201,24 @@ TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
     std::vector<MosaicCell> cells(32 * 25);
     fitter.Fit(d.frame, palette, cells);
     const int parts = PartsAcross(pattern) * PartsDown(pattern);
-    int bright_on_dark = 0;
+    int bright_on_dark = 0, both_bright = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Rgb fg = ShownColour(ColourMode::k16, palette[d.fg[i]]);
       const Rgb bg = ShownColour(ColourMode::k16, palette[d.bg[i]]);
       if (fg == bg) continue;
       const bool fg_bright = Nearest16(fg) >= 8, bg_bright = Nearest16(bg) >= 8;
       ASSERT_LT(Nearest16(cells[i].bg), 8) << i;
-      if (fg_bright && bg_bright) continue;  // one of them cannot be shown
+      if (fg_bright && bg_bright) {
+        // One of them cannot be shown: its parts take the dark colour
+        // nearest to it, the other's parts keep theirs.
+        for (int s = 0; s < parts; ++s) {
+          const Rgb want = ((d.bits[i] >> s) & 1) ? fg : bg;
+          const Rgb got = ((cells[i].bits >> s) & 1) ? cells[i].fg : cells[i].bg;
+          ASSERT_TRUE(got == want || NearestDark(want, got)) << "cell " << i << " part " << s;
+        }
+        ++both_bright;
+        continue;
+      }
       bright_on_dark += fg_bright != bg_bright;
       for (int s = 0; s < parts; ++s) {
         const Rgb want = ((d.bits[i] >> s) & 1) ? fg : bg;
@@ -149,6 +227,84 @@ TEST(MosaicFitter, SixteenColoursKeepThePictureWithADarkBackground) {
       }
     }
     EXPECT_GT(bright_on_dark, 100);
+    EXPECT_GT(both_bright, 20);
+  }
+}
+
+// The colours a terminal shows: the entries of its 256-colour palette
+// (xterm's cube and greys) and the 16 basic colours, written out here.
+Rgb Xterm256(int index) {
+  static constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  const int i = index - 16;
+  return {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]};
+}
+
+TEST(ShownColour, IsTheColourOfTheEntryTheTerminalIsGiven) {
+  std::vector<Rgb> colours = testing_palette::EightBitColours<Rgb>();
+  for (int v = 0; v < 256; ++v) colours.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+  std::mt19937 rng(4);
+  for (int n = 0; n < 2000; ++n) colours.push_back({std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng())});
+  for (const Rgb& c : colours) {
+    EXPECT_EQ(ShownColour(ColourMode::kTrueColour, c), c);
+    EXPECT_EQ(ShownColour(ColourMode::k256, c), Xterm256(Nearest256(c)))
+        << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic16[Nearest16(c)]) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+  }
+}
+
+// Where a cell is narrower or shorter than a pixel, each of its parts shows
+// the pixel that covers most of it: every pixel under a cell, also in part,
+// is one of its colours.
+TEST(MosaicFitter, CellsSmallerThanAPixelShowThePixelsUnderTheirParts) {
+  const auto palette = SpreadPalette();
+  const Placement p = FitPicture(600, 250, Aspect::kCrt);
+  ASSERT_GT(p.width, kScreenWidth);
+  ASSERT_GT(p.height / 2, kScreenHeight);
+  for (bool across : {true, false}) {
+    SCOPED_TRACE(across ? "stripes across" : "stripes down");
+    // Stripes one pixel wide, each of its own colour.
+    std::vector<std::uint8_t> frame(kScreenBytes);
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        frame[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(across ? x : y);
+      }
+    }
+    for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
+      SCOPED_TRACE(static_cast<int>(pattern));
+      MosaicFitter fitter(pattern, ColourMode::kTrueColour, p);
+      const int rows = p.height / 2;
+      std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * rows));
+      fitter.Fit(frame, palette, cells);
+      const int parts_across = PartsAcross(pattern), parts_down = PartsDown(pattern);
+      // The parts along the stripes' direction of change, in pixels.
+      const int parts = across ? p.width * parts_across : rows * parts_down;
+      const int pixels = across ? kScreenWidth : kScreenHeight;
+      int checked = 0;
+      for (int part = 0; part < parts; ++part) {
+        const double from = double(part) * pixels / parts, to = double(part + 1) * pixels / parts;
+        const int pixel = static_cast<int>(from);
+        // Only the parts of which one pixel covers at least 60 %.
+        int main_pixel = -1;
+        if (std::min(to, pixel + 1.0) - from >= 0.6 * (to - from)) main_pixel = pixel;
+        if (to - (pixel + 1.0) >= 0.6 * (to - from)) main_pixel = pixel + 1;
+        if (main_pixel < 0 || main_pixel >= pixels) continue;
+        const int cell_index = part / (across ? parts_across : parts_down), within = part % (across ? parts_across : parts_down);
+        // One line of cells through the middle is enough.
+        const int cx = across ? cell_index : p.width / 2, cy = across ? rows / 2 : cell_index;
+        const MosaicCell& cell = cells[static_cast<std::size_t>(cy * p.width + cx)];
+        for (int other = 0; other < (across ? parts_down : parts_across); ++other) {
+          const int bit = across ? other * parts_across + within : within * parts_across + other;
+          const Rgb shown = ((cell.bits >> bit) & 1) ? cell.fg : cell.bg;
+          ASSERT_EQ(shown, palette[static_cast<std::uint8_t>(main_pixel)]) << "part " << part << " of cell " << cx << "," << cy;
+        }
+        ++checked;
+      }
+      EXPECT_GT(checked, parts / 2);
+    }
   }
 }
 
@@ -183,7 +339,7 @@ std::set<std::uint32_t> ColoursUnder(const std::vector<std::uint8_t>& frame, con
 std::uint32_t Key(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
 TEST(MosaicFitter, ColoursAreTheFramesOwnFromUnderTheCell) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(3);
   for (auto mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
     for (auto [columns, rows] : {std::pair{80, 24}, {200, 60}, {400, 120}, {7, 3}}) {
@@ -255,7 +411,7 @@ double PartError(const std::vector<Rgb>& exact, const std::vector<MosaicCell>& c
 
 TEST(MosaicFitter, NoOtherPairOfTheCellsColoursFitsBetter) {
   // Against every pair of the colours under each cell, tried in full.
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(11, 3);  // few colours to a cell, to try every pair
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
   MosaicFitter fitter(MosaicPattern::kQuadrant, ColourMode::kTrueColour, p);
@@ -339,7 +495,7 @@ std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, 
 }
 
 TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Bands(5);
   const Placement p = FitPicture(80, 24, Aspect::kCrt);
   for (auto pattern : {MosaicPattern::kSextant, MosaicPattern::kQuadrant, MosaicPattern::kHalf}) {
@@ -377,7 +533,7 @@ TEST(MosaicEncoder, TheScreenShowsTheFittedCellsInEveryMode) {
 }
 
 TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const Placement p = FitPicture(40, 12, Aspect::kCrt);
   const std::size_t n = static_cast<std::size_t>(p.width * p.height / 2);
   MosaicFitter fitter(MosaicPattern::kSextant, ColourMode::kTrueColour, p);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/terminal/picture.h"
@@ -126,6 +127,79 @@ TEST(Colours, NearestOfThe256AndThe16) {
   EXPECT_EQ(ColourModeFor(nullptr, nullptr), ColourMode::k256);
 }
 
+// The 256-colour palette of xterm and its kind, entries 16 to 255: a 6 x 6 x 6
+// cube of the levels 0, 95, 135, 175, 215 and 255, then 24 greys from 8 to
+// 238 in steps of 10.
+Rgb Xterm256(int index) {
+  static constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {v, v, v};
+  }
+  const int i = index - 16;
+  return {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]};
+}
+
+int SquaredDistance(Rgb a, Rgb b) {
+  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+TEST(Colours, TheNearestOfThe256IsNoFartherThanAnyOther) {
+  // Every colour of a grid through the whole cube, and every grey, against
+  // all 240 entries tried in turn.
+  std::vector<Rgb> colours;
+  for (int r = 0; r < 256; r += 3) {
+    for (int g = 0; g < 256; g += 5) {
+      for (int b = 0; b < 256; b += 7) colours.push_back({std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    }
+  }
+  for (int v = 0; v < 256; ++v) colours.push_back({std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)});
+  for (int v = 0; v < 256; ++v) colours.push_back({std::uint8_t(v), 0, 0});
+  int worse = 0;
+  for (const Rgb& c : colours) {
+    int best = SquaredDistance(c, Xterm256(16));
+    for (int i = 17; i < 256; ++i) best = std::min(best, SquaredDistance(c, Xterm256(i)));
+    const int index = Nearest256(c);
+    ASSERT_GE(index, 16);
+    const int got = SquaredDistance(c, Xterm256(index));
+    if (got > best && ++worse <= 5) {
+      ADD_FAILURE() << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ") goes to " << index << " at "
+                    << got << ", not at the least distance " << best;
+    }
+  }
+  EXPECT_EQ(worse, 0);
+}
+
+// The 16 basic colours in the order of their SGR numbers.
+constexpr Rgb kBasic16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+// The least distance from c to the first `count` basic colours.
+int LeastDistance16(Rgb c, int count) {
+  int best = SquaredDistance(c, kBasic16[0]);
+  for (int i = 1; i < count; ++i) best = std::min(best, SquaredDistance(c, kBasic16[i]));
+  return best;
+}
+
+TEST(Colours, TheNearestOfThe16ForTheMiddleOfEveryStep) {
+  // The 16 colours are looked up in steps of 8 a component: the middle of
+  // each step goes to the basic colour nearest to it.
+  int checked = 0;
+  for (int r = 4; r < 256; r += 8) {
+    for (int g = 4; g < 256; g += 8) {
+      for (int b = 4; b < 256; b += 8) {
+        const Rgb c{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
+        const int index = Nearest16(c);
+        ASSERT_EQ(SquaredDistance(c, kBasic16[index]), LeastDistance16(c, 16)) << r << "," << g << "," << b;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 32 * 32 * 32);
+}
+
 // A virtual terminal to play the bytes into.
 class Screen {
  public:
@@ -209,8 +283,14 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
       for (int x = 0; x < 12; ++x) {
         const auto cell = screen.Cell(kPlace.top + y, kPlace.left + x);
         ASSERT_EQ(cell.chars[0], kUpperHalf);
-        EXPECT_EQ(Index(cell.fg), Nearest256(Pixel(pic, x, 2 * y)));
-        EXPECT_EQ(Index(cell.bg), Nearest256(Pixel(pic, x, 2 * y + 1)));
+        // Each half in the entry nearest to its pixel, of all 240 tried here.
+        for (auto [colour, pixel] : {std::pair{cell.fg, Pixel(pic, x, 2 * y)}, {cell.bg, Pixel(pic, x, 2 * y + 1)}}) {
+          const int shown = Index(colour);
+          ASSERT_GE(shown, 16);
+          for (int i = 16; i < 256; ++i) {
+            ASSERT_LE(SquaredDistance(pixel, Xterm256(shown)), SquaredDistance(pixel, Xterm256(i))) << x << "," << y;
+          }
+        }
       }
     }
   }
@@ -223,7 +303,7 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
     enc.Encode(pic, &out);
     Screen screen(kPlace.rows, kPlace.columns);
     screen.Write(out);
-    int flipped = 0;
+    int flipped = 0, both_bright = 0;
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 12; ++x) {
         const auto cell = screen.Cell(kPlace.top + y, kPlace.left + x);
@@ -240,12 +320,20 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
           EXPECT_EQ(fg, bottom);
           EXPECT_EQ(bg, top);
         } else {
+          // Both bright: the lower half in the dark colour nearest to it
+          // (to the middle of its step of 8).
           EXPECT_EQ(cell.chars[0], kUpperHalf);
           EXPECT_EQ(fg, top);
+          const Rgb p = Pixel(pic, x, 2 * y + 1);
+          const Rgb middle{static_cast<std::uint8_t>((p.r & ~7) + 4), static_cast<std::uint8_t>((p.g & ~7) + 4),
+                           static_cast<std::uint8_t>((p.b & ~7) + 4)};
+          EXPECT_EQ(SquaredDistance(middle, kBasic16[bg]), LeastDistance16(middle, 8)) << x << "," << y;
+          ++both_bright;
         }
       }
     }
     EXPECT_GT(flipped, 0);
+    EXPECT_GT(both_bright, 0);
   }
 }
 

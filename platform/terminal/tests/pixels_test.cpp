@@ -12,7 +12,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "platform/terminal/kitty.h"
 #include "platform/terminal/pixel_box.h"
 #include "platform/terminal/sixel.h"
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> Plasma(int t) {
 int Distance(Rgb a, Rgb b) { return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b); }
 
 TEST(MapRegisters, KeepsEveryColourThatFitsElseTheCommonest) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   std::vector<std::uint8_t> frame(kScreenBytes, 40);
   for (std::size_t i = 0; i < 1000; ++i) frame[i] = 1;     // blue, common
   for (std::size_t i = 1000; i < 1010; ++i) frame[i] = 9;  // light blue, rare
@@ -141,7 +141,7 @@ Decoded DecodeSixel(const std::string& s) {
 }
 
 TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   // A plasma, and noise of all 256 colours: every colour in every band.
   std::vector<std::uint8_t> noise(kScreenBytes);
   std::mt19937 rng(5);
@@ -161,17 +161,19 @@ TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
       for (int x = 0; x < w; ++x) {
         const Rgb want = palette[frame[static_cast<std::size_t>((y * kScreenHeight / h) * kScreenWidth + x * kScreenWidth / w)]];
         const Rgb got = d.pixels[static_cast<std::size_t>(y * w + x)];
-        // Sixel colours are whole percents: within 1.3 of the 8-bit value.
-        ASSERT_LE(std::abs(got.r - want.r), 2) << x << "," << y;
-        ASSERT_LE(std::abs(got.g - want.g), 2) << x << "," << y;
-        ASSERT_LE(std::abs(got.b - want.b), 2) << x << "," << y;
+        // Sixel colours are whole percents, each the nearest to the 8-bit
+        // value: read back, within 1 of it (a percent cut short would be 2
+        // off for some of the palette's levels).
+        ASSERT_LE(std::abs(got.r - want.r), 1) << x << "," << y << " red " << int{want.r};
+        ASSERT_LE(std::abs(got.g - want.g), 1) << x << "," << y << " green " << int{want.g};
+        ASSERT_LE(std::abs(got.b - want.b), 1) << x << "," << y << " blue " << int{want.b};
       }
     }
   }
 }
 
 TEST(SixelEncoder, FewerRegistersTakeTheFramesCommonestColours) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Plasma(9);
   SixelEncoder encoder;
   std::string out;
@@ -264,7 +266,7 @@ TEST(Base64, KnownTexts) {
 }
 
 TEST(KittyEncoder, SendsTheFrameItselfPlacedOverTheBox) {
-  const auto palette = PaletteColours(DefaultPalette());
+  const auto palette = testing_palette::EightBitColours<Rgb>();
   const auto frame = Plasma(2);
   KittyEncoder encoder;
   for (int round = 0; round < 2; ++round) {  // the second frame is sent the same way

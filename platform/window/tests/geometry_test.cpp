@@ -40,6 +40,7 @@ TEST(WindowGeometry, WindowComesDownToTheUsableArea) {
       {Aspect::kCrt, 4, {1279, 960}, {960, 720}, 3},       // one pixel short
       {Aspect::kSquare, 16, {1000, 2000}, {960, 600}, 3},  // the width decides
       {Aspect::kSquare, 16, {3840, 2160}, {3200, 2000}, 10},
+      {Aspect::kCrt, 3, {400, 400}, {320, 240}, 1},        // down to scale 1, the last that fits
       {Aspect::kCrt, 2, {300, 200}, {267, 200}, 0},        // not even scale 1: same shape, smaller
       {Aspect::kSquare, 1, {320, 199}, {318, 199}, 0},
       {Aspect::kCrt, 7, {0, 0}, {2240, 1680}, 7},          // no area known: as asked
@@ -61,6 +62,7 @@ TEST(WindowGeometry, LetterboxCentresTheLargestFit) {
       {{800, 1000}, {4, 3}, {0, 200, 800, 600}},     // bars above and below
       {{1000, 601}, {8, 5}, {19, 0, 962, 601}},      // rounded to nearest, centred
       {{961, 720}, {4, 3}, {0, 0, 960, 720}},        // an odd pixel left over
+      {{1000, 751}, {4, 3}, {0, 0, 1000, 750}},      // and one below
       {{1, 1}, {4, 3}, {0, 0, 1, 1}},                // never empty in a non-empty area
       {{0, 500}, {4, 3}, {0, 0, 0, 0}},
       {{500, 0}, {8, 5}, {0, 0, 0, 0}},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/default_palette.h"
+#include "platform/tests/vga_palette.h"
 #include "platform/window/console_font.h"
 
 namespace pc::window {
@@ -38,8 +39,13 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
   screen[12345] = 7;
   screen[63680] = 99;  // the first pixel of the last row
   screen[63999] = 255;
+  for (int k = 0; k < 256; ++k) screen[static_cast<std::size_t>(640 + k)] = static_cast<std::uint8_t>(k);  // every colour
   const ArgbPalette colours = ToArgb(DefaultPalette());
-  EXPECT_EQ(colours[15], 0xFFFFFFFFu);  // colour 15 of the default palette is white
+  // What each pixel must show, from the documented palette.
+  const auto want = [&screen](std::size_t i) { return testing_palette::Argb(screen[i]); };
+  EXPECT_EQ(want(0), 0xFFFFFFFFu);      // colour 15 is white
+  EXPECT_EQ(want(319), 0xFF0000AAu);    // colour 1 dark blue
+  EXPECT_EQ(want(12345), 0xFFAAAAAAu);  // colour 7 light grey
 
   // Rows one after the other, padded (as a locked texture may be), and
   // padded by a length that puts the rows off the alignment of a pixel.
@@ -53,7 +59,7 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
       for (std::size_t x = 0; x < 320; ++x) {
         Argb pixel;
         std::memcpy(&pixel, out.data() + y * pitch + x * sizeof(Argb), sizeof pixel);
-        ASSERT_EQ(pixel, colours[screen[y * 320 + x]]) << x << "," << y;
+        ASSERT_EQ(pixel, want(y * 320 + x)) << x << "," << y;
       }
       for (std::size_t b = kRow; b < pitch; ++b) ASSERT_EQ(out[y * pitch + b], kUntouched) << b << "," << y;
     }
@@ -62,7 +68,7 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
   // The contiguous form gives the same pixels.
   std::vector<Argb> flat(64000, 0);
   DrawGraphics(screen, colours, flat);
-  for (std::size_t i : {0u, 1u, 319u, 320u, 12345u, 63680u, 63999u}) EXPECT_EQ(flat[i], colours[screen[i]]) << i;
+  for (std::size_t i = 0; i < flat.size(); ++i) ASSERT_EQ(flat[i], want(i)) << i;
 }
 
 TEST(WindowPicture, GraphicsNeverWriteOutsideTheirRows) {
@@ -84,7 +90,7 @@ TEST(WindowPicture, GraphicsNeverWriteOutsideTheirRows) {
   DrawGraphics(screen, colours, exact, kRow + 8);
   Argb last;
   std::memcpy(&last, exact.data() + exact.size() - sizeof last, sizeof last);
-  EXPECT_EQ(last, colours[15]);
+  EXPECT_EQ(last, 0xFFFFFFFFu);
 }
 
 // The dots of one cell, as 0/1 rows.
@@ -132,6 +138,34 @@ TEST(WindowPicture, TextCellsShowTheirGlyphs) {
       EXPECT_GT(lit, 0);
     }
   }
+}
+
+TEST(WindowPicture, OnlyTheLineDrawingCharactersReachIntoTheNinthDot) {
+  // C0h to DFh carry their eighth dot on; every other character, also one
+  // whose eighth dot is lit, leaves the ninth blank.
+  TextScreen screen;
+  screen.Clear();
+  for (int code = 0; code < 256; ++code) screen.cells[code / 64][code % 64] = static_cast<char>(code);
+  std::vector<Argb> px(720 * 400);
+  DrawText(screen, 9, Cursor{}, px);
+  int joined = 0, kept_apart = 0;
+  for (int code = 0; code < 256; ++code) {
+    const bool joins = code >= 0xC0 && code <= 0xDF;
+    const Glyph& g = kConsoleFont[code];
+    const auto dots = Cell(px, 9, code / 64, code % 64);
+    for (int l = 0; l < 16; ++l) {
+      EXPECT_EQ(dots[l][8], joins ? (g[l] & 1) : 0) << "character " << code << " line " << l;
+      if (g[l] & 1) ++(joins ? joined : kept_apart);
+    }
+  }
+  // Both kinds are there to be told apart, at both ends of the range.
+  EXPECT_GT(joined, 0);
+  EXPECT_GT(kept_apart, 0);
+  int edge = 0;
+  for (int code : {0xC0, 0xDF}) {
+    for (int l = 0; l < 16; ++l) edge += kConsoleFont[code][l] & 1;
+  }
+  EXPECT_GT(edge, 0);
 }
 
 TEST(WindowPicture, CursorIsABarNearTheBottomOfItsCell) {
