@@ -8,7 +8,7 @@
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/gif_reader.h"
-#include "tests/support/run_program.h"
+#include "tests/support/recording.h"
 
 namespace pc {
 namespace {
@@ -68,18 +68,7 @@ TEST(ChangedRect, BoundsEveryChangedByte) {
   }
 }
 
-struct Recording {
-  std::string path = testing_support::TempDir() + "/r.gif";
-  std::FILE* messages = std::tmpfile();
-  ~Recording() { std::fclose(messages); }
-  std::string Messages() const {
-    std::fflush(messages);
-    std::rewind(messages);
-    std::string text;
-    for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
-    return text;
-  }
-};
+using testing_support::Recording;
 
 void SetColour(Machine& m, std::uint8_t index, Rgb6 c) {
   m.PortOut(kPortDacWriteIndex, index);
@@ -176,44 +165,6 @@ TEST(GifRecorder, ALongStillSpreadsItsTimeOverFramesOfTheLongestDelay) {
   EXPECT_EQ(gif->frames[1].picture, m.frame_buffer);
 }
 
-TEST(GifRecorder, WithoutAFrameNoFileIsLeft) {
-  Recording rec;
-  { GifRecorder recorder({rec.path, "prog", 70, false}, rec.messages); }
-  EXPECT_FALSE(std::filesystem::exists(rec.path));
-  EXPECT_EQ(rec.Messages(), "prog: no frame was recorded: '" + rec.path + "' not written\n");
-
-  // A file that was there before is the user's: it is not removed.
-  Recording again;
-  std::FILE* f = std::fopen(again.path.c_str(), "w");
-  ASSERT_TRUE(f);
-  std::fclose(f);
-  { GifRecorder recorder({again.path, "prog", 70, false}, again.messages); }
-  EXPECT_TRUE(std::filesystem::exists(again.path));
-}
-
-TEST(GifRecorder, AWriteErrorIsReportedOnceAndStopsTheRecording) {
-  struct Case {
-    std::string path;
-    std::string message;
-  };
-  const std::string missing = testing_support::TempDir() + "/no/such/dir.gif";
-  for (const Case& c : {Case{"/dev/full", "prog: recording stopped: cannot write '/dev/full': No space left on device\n"},
-                        Case{missing, "prog: recording stopped: cannot write '" + missing +
-                                          "': No such file or directory\n"}}) {
-    Recording rec;
-    Machine m;
-    m.SetMode(kModeGraphics);
-    GifRecorder recorder({c.path, "prog", 70, false}, rec.messages);
-    for (int i = 0; i < 5; ++i) {
-      m.frame_buffer[static_cast<std::size_t>(i)] = 1;
-      recorder.FrameComplete(m);
-    }
-    EXPECT_FALSE(recorder.recording()) << c.path;
-    recorder.Finish();
-    EXPECT_EQ(rec.Messages(), c.message);
-  }
-}
-
 TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
   for (bool progress : {false, true}) {
     Recording rec;
@@ -247,32 +198,6 @@ TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
 
 namespace pc {
 namespace {
-
-TEST(GifRecorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
-  Recording rec;
-  std::uint64_t free = std::uint64_t{65} << 20;
-  RecorderSettings settings{rec.path, "prog", 70, false};
-  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
-  GifRecorder recorder(settings, rec.messages);
-  Machine m;
-  m.SetMode(kModeGraphics);
-  for (int i = 0; i < 40; ++i) {
-    if (i == 3) free = std::uint64_t{10} << 20;
-    m.frame_buffer[static_cast<std::size_t>(i)] = 3;
-    recorder.FrameComplete(m);
-  }
-  EXPECT_FALSE(recorder.recording());
-  EXPECT_EQ(recorder.frames(), 16u);  // the room is looked at every 16 frames
-  EXPECT_EQ(rec.Messages(),
-            "prog: recording stopped: only 10 MB left on its file system; '" + rec.path + "' holds 16 frames\n");
-  auto gif = ReadGif(rec.path);
-  ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->frames.size(), 16u);
-  // The last frame stored is frame 16: bytes 0 to 15 set.
-  Surface sixteen{};
-  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = 3;
-  EXPECT_EQ(gif->frames.back().picture, sixteen);
-}
 
 TEST(GifRecorder, AboveAHundredFramesASecondNoFrameShowsForNoTime) {
   Recording rec;

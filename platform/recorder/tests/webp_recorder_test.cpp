@@ -9,30 +9,14 @@
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/webp_reader.h"
-#include "tests/support/run_program.h"
+#include "tests/support/recording.h"
 
 namespace pc {
 namespace {
 
 using testing_support::ReadWebp;
 
-struct Recording {
-  std::string path = testing_support::TempDir() + "/r.webp";
-  std::FILE* messages = std::tmpfile();
-  ~Recording() { std::fclose(messages); }
-  std::string Messages() const {
-    std::fflush(messages);
-    std::rewind(messages);
-    std::string text;
-    for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
-    return text;
-  }
-  RecorderSettings Settings(int fps = 70, CaptureAspect aspect = CaptureAspect::kExact) const {
-    RecorderSettings s{path, "prog", fps, false, aspect};
-    s.free_space = {};
-    return s;
-  }
-};
+using testing_support::Recording;
 
 // The picture as the file should show it: each byte through the palette,
 // every screen pixel scale.x by scale.y pixels of the canvas.
@@ -47,13 +31,8 @@ std::vector<std::uint32_t> Shown(const Surface& frame, const Palette& palette, P
   return out;
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(WebpRecorder, StoresEveryFrameExactlyInTheRectangleThatChanged) {
-  Recording rec;
+  Recording rec("webp");
   Palette palette = DefaultPalette();
   Surface frame{};
   struct Stored {
@@ -125,7 +104,7 @@ TEST(WebpRecorder, FrameNStartsWithinAMillisecondOfItsTime) {
     double rate;
   };
   for (const Case& c : {Case{70, 70.086}, Case{0, 70.086}, Case{60, 60.0}, Case{2000, 2000.0}}) {
-    Recording rec;
+    Recording rec("webp");
     const int frames = 1500;
     {
       WebpRecorder recorder(rec.Settings(c.fps), rec.messages);
@@ -162,7 +141,7 @@ TEST(WebpRecorder, FrameNStartsWithinAMillisecondOfItsTime) {
 }
 
 TEST(WebpRecorder, TheCrtShapeScalesEveryPixelFiveAcrossAndSixDown) {
-  Recording rec;
+  Recording rec("webp");
   Surface frame{};
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 7 / 3);
   Surface second = frame;
@@ -183,105 +162,6 @@ TEST(WebpRecorder, TheCrtShapeScalesEveryPixelFiveAcrossAndSixDown) {
   EXPECT_EQ((std::vector<int>{webp->frames[1].left, webp->frames[1].top, webp->frames[1].width,
                               webp->frames[1].height}),
             (std::vector<int>{10, 0, 10, 12}));
-}
-
-TEST(WebpRecorder, WithoutAFrameWhatTheNameHeldStays) {
-  Recording rec;
-  { WebpRecorder recorder(rec.Settings(), rec.messages); }
-  EXPECT_FALSE(std::filesystem::exists(rec.path));
-  EXPECT_EQ(rec.Messages(), "prog: no frame was recorded: '" + rec.path + "' not written\n");
-
-  Recording again;
-  std::ofstream(again.path) << "keep";
-  { WebpRecorder recorder(again.Settings(), again.messages); }
-  EXPECT_EQ(Contents(again.path), "keep");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(again.path).parent_path()),
-                          std::filesystem::directory_iterator{}),
-            1);
-}
-
-TEST(WebpRecorder, AWriteErrorIsReportedOnceAndTheRunGoesOn) {
-  Recording rec;
-  RecorderSettings settings = rec.Settings();
-  settings.path = "/dev/full";
-  WebpRecorder recorder(settings, rec.messages);
-  Surface frame{};
-  for (int i = 0; i < 400; ++i) {
-    frame[static_cast<std::size_t>(i * 97)] = static_cast<std::uint8_t>(i);
-    recorder.FrameComplete(frame, DefaultPalette());
-  }
-  EXPECT_FALSE(recorder.recording());
-  recorder.Finish();
-  EXPECT_EQ(rec.Messages(), "prog: recording stopped: cannot write '/dev/full': No space left on device\n");
-}
-
-// A file that grows past what it may hold (the limit of the process on the
-// size of a file, as a full disk would) fails its write: the file that had
-// the name keeps its bytes and no new file is left beside it.
-TEST(WebpRecorder, AFailedWriteKeepsTheFileThatWasThere) {
-  Recording rec;
-  std::ofstream(rec.path) << "keep";
-  const std::string messages = testing_support::TempDir() + "/messages";
-  const int status = testing_support::InChildWithFileLimit(100000, [&] {
-    std::FILE* out = std::fopen(messages.c_str(), "w");
-    {
-      WebpRecorder recorder(rec.Settings(), out);
-      Surface frame{};
-      for (int i = 0; i < 200 && recorder.recording(); ++i) {
-        for (std::size_t p = 0; p < frame.size(); ++p) frame[p] = static_cast<std::uint8_t>(p * 13 + i * 7 + p / 320 * i);
-        recorder.FrameComplete(frame, DefaultPalette());
-      }
-    }
-    std::fclose(out);
-    return 0;
-  });
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(Contents(messages), "prog: recording stopped: cannot write '" + rec.path + "': File too large\n");
-  EXPECT_EQ(Contents(rec.path), "keep");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(rec.path).parent_path())) {
-    names.push_back(e.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"r.webp"});
-}
-
-TEST(WebpRecorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
-  Recording rec;
-  std::uint64_t free = std::uint64_t{100} << 20;
-  auto settings = rec.Settings();
-  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
-  WebpRecorder recorder(settings, rec.messages);
-  Surface frame{};
-  for (int i = 0; i < 40; ++i) {
-    if (i == 20) free = std::uint64_t{63} << 20;
-    frame[static_cast<std::size_t>(i)] = 3;
-    recorder.FrameComplete(frame, DefaultPalette());
-  }
-  EXPECT_FALSE(recorder.recording());
-  EXPECT_EQ(recorder.frames(), 32u);  // the room is looked at every 16 frames
-  EXPECT_EQ(rec.Messages(),
-            "prog: recording stopped: only 63 MB left on its file system; '" + rec.path + "' holds 32 frames\n");
-  auto webp = ReadWebp(rec.path);
-  ASSERT_TRUE(webp);
-  EXPECT_EQ(webp->frames.size(), 32u);
-}
-
-// Stopped for room, the file could not be completed either: one line, the
-// one that says so.
-TEST(WebpRecorder, AStopWhoseFileCannotBeCompletedSaysOnlyThat) {
-  Recording rec;
-  RecorderSettings settings = rec.Settings();
-  settings.path = "/dev/full";
-  settings.free_space = [](const std::string&) { return std::optional<std::uint64_t>(1 << 20); };
-  WebpRecorder recorder(settings, rec.messages);
-  Surface frame{};
-  for (int i = 0; i < 20; ++i) {
-    // The frames are small enough to stay in the buffer until the end.
-    frame[static_cast<std::size_t>(i)] = 1;
-    recorder.FrameComplete(frame, DefaultPalette());
-  }
-  EXPECT_FALSE(recorder.recording());
-  EXPECT_EQ(rec.Messages(), "prog: recording stopped: cannot write '/dev/full': No space left on device\n");
 }
 
 }  // namespace
