@@ -15,6 +15,7 @@ second, whose delays of one hundredth browsers stretch).
 """
 
 import base64
+import ctypes
 import json
 import os
 import select
@@ -29,7 +30,10 @@ PAGE = '<!doctype html><body style="margin:0;background:#fff"><img src="{src}"><
 
 # How long the browser may take to answer one call, and to show the pictures
 # of the whole measurement.
-CALL_SECONDS = 30
+PR_SET_PDEATHSIG = 1
+
+# Together well within the test's own timeout.
+CALL_SECONDS = 15
 PICTURES_SECONDS = 30
 
 
@@ -52,6 +56,8 @@ class Browser:
             os.dup2(high_w, 4)
             os.set_inheritable(3, True)
             os.set_inheritable(4, True)
+            # The browser ends with this script, however it ends.
+            ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
         # Its own temporary files go into the profile, and it runs in a
         # process group of its own, so that all of it can be ended.
         scratch = os.path.join(profile, "tmp")
