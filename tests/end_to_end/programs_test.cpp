@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "tests/support/programs.h"
 
 namespace testing_support {
+
+// Test names and messages say which program, not where it is.
+void PrintTo(const ProgramEntry* program, std::ostream* out) { *out << program->name; }
+
 namespace {
 
 class EndToEnd : public testing::TestWithParam<const ProgramEntry*> {
