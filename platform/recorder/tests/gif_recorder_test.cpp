@@ -8,13 +8,13 @@
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/gif_reader.h"
+#include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
 namespace pc {
 namespace {
 
 using testing_support::ReadGif;
-using testing_support::Scaled;
 
 std::vector<unsigned> Delays(int fps, int count) {
   FrameDelays delays(fps);
@@ -121,26 +121,34 @@ TEST(GifRecorder, StoresChangedRectanglesPalettesAndDelays) {
   EXPECT_EQ(gif->loop_count, 0);
   ASSERT_EQ(gif->frames.size(), 5u);
 
-  Palette changed = DefaultPalette();
-  changed[7] = {63, 0, 31};
+  // The power-on colours, written out apart from the platform's table, and
+  // the same with index 7 as (63, 0, 31) sets it: FF007Dh.
+  testing_support::ColourTable power_on{};
+  const auto rgb = testing_support::DefaultColours();
+  for (std::size_t n = 0; n < 256; ++n) {
+    power_on[n] = {static_cast<std::uint8_t>(rgb[n] >> 16), static_cast<std::uint8_t>(rgb[n] >> 8),
+                   static_cast<std::uint8_t>(rgb[n])};
+  }
+  testing_support::ColourTable changed = power_on;
+  changed[7] = {0xFF, 0x00, 0x7D};
   struct Expected {
     Rect rect;
     bool local;
-    const Palette& palette;
+    const testing_support::ColourTable& colours;
     int delay;
   };
   const Expected expected[] = {
-      {{0, 0, 320, 200}, false, DefaultPalette(), 3},
-      {{40, 30, 6, 3}, false, DefaultPalette(), 1},
+      {{0, 0, 320, 200}, false, power_on, 3},
+      {{40, 30, 6, 3}, false, power_on, 1},
       {{0, 0, 320, 200}, true, changed, 2},
       {{319, 199, 1, 1}, true, changed, 1},
-      {{0, 0, 320, 200}, false, DefaultPalette(), 2 + 1 + 1},
+      {{0, 0, 320, 200}, false, power_on, 2 + 1 + 1},
   };
   for (std::size_t i = 0; i < gif->frames.size(); ++i) {
     const auto& f = gif->frames[i];
     EXPECT_EQ(f.rect, expected[i].rect) << i;
     EXPECT_EQ(f.local_table, expected[i].local) << i;
-    EXPECT_EQ(f.colours, Scaled(expected[i].palette)) << i;
+    EXPECT_EQ(f.colours, expected[i].colours) << i;
     EXPECT_EQ(f.delay, expected[i].delay) << i;
     EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << i;
     EXPECT_EQ(f.picture, shown[i]) << i;

@@ -8,6 +8,7 @@
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/mp4_reader.h"
+#include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
 namespace pc {
@@ -40,11 +41,12 @@ Surface Blocks(int shift) {
 int LargestError(const std::vector<std::uint32_t>& decoded, const Surface& screen, int sy) {
   int worst = 0;
   const int width = 1600;
+  const auto colours = testing_support::DefaultColours();
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
     if (x % 200 < 8 || x % 200 > 191 || y % (25 * sy) < 8 || y % (25 * sy) > 25 * sy - 9) continue;
-    const Rgb6 c = DefaultPalette()[screen[static_cast<std::size_t>(y / sy * kScreenWidth + x / 5)]];
-    const int want[3] = {Scale6To8(c.r), Scale6To8(c.g), Scale6To8(c.b)};
+    const std::uint32_t c = colours[screen[static_cast<std::size_t>(y / sy * kScreenWidth + x / 5)]];
+    const int want[3] = {static_cast<int>(c >> 16), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF)};
     const int got[3] = {static_cast<int>(decoded[i] >> 16 & 0xFF), static_cast<int>(decoded[i] >> 8 & 0xFF),
                         static_cast<int>(decoded[i] & 0xFF)};
     for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(want[k] - got[k]));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/webp_reader.h"
+#include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
 namespace pc {
@@ -18,15 +20,24 @@ using testing_support::ReadWebp;
 
 using testing_support::Recording;
 
-// The picture as the file should show it: each byte through the palette,
-// every screen pixel scale.x by scale.y pixels of the canvas.
-std::vector<std::uint32_t> Shown(const Surface& frame, const Palette& palette, PixelScale scale = {}) {
+// The colours of the screen, 0xRRGGBB for each of the 256 indices.
+using Colours = std::array<std::uint32_t, 256>;
+
+// The power-on colours, with index 7 as (63, 0, 31) sets it: FF007Dh.
+Colours WithSeven() {
+  Colours c = testing_support::DefaultColours();
+  c[7] = 0xFF007D;
+  return c;
+}
+
+// The picture as the file should show it: each byte in its colour, every
+// screen pixel scale.x by scale.y pixels of the canvas.
+std::vector<std::uint32_t> Shown(const Surface& frame, const Colours& colours, PixelScale scale = {}) {
   const int width = kScreenWidth * scale.x;
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width * kScreenHeight * scale.y));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const int x = static_cast<int>(i) % width / scale.x, y = static_cast<int>(i) / width / scale.y;
-    const Rgb6 c = palette[frame[static_cast<std::size_t>(y * kScreenWidth + x)]];
-    out[i] = 0xFF000000u | std::uint32_t{Scale6To8(c.r)} << 16 | std::uint32_t{Scale6To8(c.g)} << 8 | Scale6To8(c.b);
+    out[i] = 0xFF000000u | colours[frame[static_cast<std::size_t>(y * kScreenWidth + x)]];
   }
   return out;
 }
@@ -37,25 +48,25 @@ TEST(WebpRecorder, StoresEveryFrameExactlyInTheRectangleThatChanged) {
   Surface frame{};
   struct Stored {
     Surface frame;
-    Palette palette;
+    Colours colours;  // what the palette given shows, written out apart from it
   };
   std::vector<Stored> shown;
   {
     WebpRecorder recorder(rec.Settings(), rec.messages);
     for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 31 / 7);
     recorder.FrameComplete(frame, palette);  // 1: the whole screen, 14 ms
-    shown.push_back({frame, palette});
+    shown.push_back({frame, testing_support::DefaultColours()});
     recorder.FrameComplete(frame, palette);  // 2: no change, 15 ms more for frame 1
     frame[31 * 320 + 41] = 1;
     frame[33 * 320 + 45] = 2;
     recorder.FrameComplete(frame, palette);  // 3: from (40, 30), even, to (45, 33)
-    shown.push_back({frame, palette});
+    shown.push_back({frame, testing_support::DefaultColours()});
     palette[7] = {63, 0, 31};
     recorder.FrameComplete(frame, palette);  // 4: new colours, the whole screen
-    shown.push_back({frame, palette});
+    shown.push_back({frame, WithSeven()});
     frame[63999] = 0;
     recorder.FrameComplete(frame, palette);  // 5: one pixel, at even (318, 198)
-    shown.push_back({frame, palette});
+    shown.push_back({frame, WithSeven()});
     EXPECT_EQ(recorder.frames(), 5u);
     recorder.Finish();
     EXPECT_FALSE(recorder.recording());
@@ -88,7 +99,7 @@ TEST(WebpRecorder, StoresEveryFrameExactlyInTheRectangleThatChanged) {
     EXPECT_EQ(f.timestamp, e.timestamp) << i;
     EXPECT_FALSE(f.blend) << i;
     EXPECT_FALSE(f.dispose) << i;
-    EXPECT_EQ(f.canvas, Shown(shown[i].frame, shown[i].palette)) << i;
+    EXPECT_EQ(f.canvas, Shown(shown[i].frame, shown[i].colours)) << i;
   }
   // Index 1 of the default palette is the BIOS's blue (0, 0, 42): 0000AAh.
   EXPECT_EQ(webp->frames[1].canvas[31 * 320 + 41], 0xFF0000AAu);
@@ -156,8 +167,8 @@ TEST(WebpRecorder, TheCrtShapeScalesEveryPixelFiveAcrossAndSixDown) {
   EXPECT_EQ(webp->width, 1600);
   EXPECT_EQ(webp->height, 1200);
   ASSERT_EQ(webp->frames.size(), 2u);
-  EXPECT_EQ(webp->frames[0].canvas, Shown(frame, DefaultPalette(), {5, 6}));
-  EXPECT_EQ(webp->frames[1].canvas, Shown(second, DefaultPalette(), {5, 6}));
+  EXPECT_EQ(webp->frames[0].canvas, Shown(frame, testing_support::DefaultColours(), {5, 6}));
+  EXPECT_EQ(webp->frames[1].canvas, Shown(second, testing_support::DefaultColours(), {5, 6}));
   // Pixel (3, 1) starts a rectangle at (2, 0) on the screen: (10, 0) here.
   EXPECT_EQ((std::vector<int>{webp->frames[1].left, webp->frames[1].top, webp->frames[1].width,
                               webp->frames[1].height}),
