@@ -37,11 +37,11 @@ def build(build_dir, jobs, target=None):
     warnings = [line for line in lines if "warning:" in line]
     if code != 0:
         print("\n".join(lines))
-        print(f"build {build_dir}: FAILED (the whole log is in {log_path})")
+        print(f"{build_dir}: the build FAILED (the whole log is in {log_path})")
         return code
     for line in warnings:
         print(line)
-    print(f"build {build_dir}{' ' + target if target else ''}: done, {len(warnings)} warnings")
+    print(f"{build_dir}: built {target or 'everything'}, {len(warnings)} warnings")
     return 0
 
 

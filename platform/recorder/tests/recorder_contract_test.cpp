@@ -279,7 +279,9 @@ TEST_P(RecorderContract, AStopWhoseFileCannotBeCompletedSaysOnlyThat) {
   {
     auto recorder = Make(settings, rec.messages);
     ASSERT_TRUE(recorder);
-    Machine m = BlocksScreen();
+    // Frames small enough to stay in the buffers until the file is completed.
+    Machine m;
+    m.SetMode(kModeGraphics);
     for (int i = 0; i < 20; ++i) {
       m.frame_buffer[static_cast<std::size_t>(i)] = 1;
       recorder->FrameComplete(m);
@@ -293,7 +295,7 @@ TEST_P(RecorderContract, AStopWhoseFileCannotBeCompletedSaysOnlyThat) {
 // may grow to `limit` bytes at most (no limit: 0), and returns what the
 // recorder said.
 std::string RecordInChild(const Format& format, const Recording& rec, int frames, std::uint64_t limit) {
-  const std::string messages = rec.folder + "/../" + std::filesystem::path(rec.folder).filename().string() + ".txt";
+  const std::string messages = testing_support::TempDir() + "/messages";  // apart from the recording's folder
   const int status = testing_support::InChildWithFileLimit(limit ? limit : ~std::uint64_t{0}, [&] {
     std::FILE* out = std::fopen(messages.c_str(), "w");
     if (!out) return 3;
@@ -311,9 +313,7 @@ std::string RecordInChild(const Format& format, const Recording& rec, int frames
     return 0;
   });
   EXPECT_EQ(status, 0);
-  std::string said = ReadFile(messages);
-  std::filesystem::remove(messages);
-  return said;
+  return ReadFile(messages);
 }
 
 // A file that grows past what it may hold (the limit of the process on the
