@@ -148,7 +148,11 @@ TEST(GifRecorder, StoresChangedRectanglesPalettesAndDelays) {
     const auto& f = gif->frames[i];
     EXPECT_EQ(f.rect, expected[i].rect) << i;
     EXPECT_EQ(f.local_table, expected[i].local) << i;
-    EXPECT_EQ(f.colours, expected[i].colours) << i;
+    for (std::size_t n = 0; n < 256; ++n) {
+      const auto got = f.colours[n], want = expected[i].colours[n];
+      EXPECT_TRUE(got == want) << "frame " << i << ", colour " << n << ": " << int{got.r} << " " << int{got.g} << " "
+                               << int{got.b} << " for " << int{want.r} << " " << int{want.g} << " " << int{want.b};
+    }
     EXPECT_EQ(f.delay, expected[i].delay) << i;
     EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << i;
     EXPECT_EQ(f.picture, shown[i]) << i;
