@@ -91,19 +91,28 @@ run:
 # package, and the web page in headless Chromium.
 test: test-release test-sanitize test-fuzz test-package test-web
 
-test-release: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# Each suite runs with a TMPDIR of its own, which must be empty afterwards,
+# with none of the run's processes left; only failures are shown in full.
+SUITE = python3 tests/support/run_suite.py
+
+test-release: configure
+	@echo "== release build and tests"
+	@cmake $(BUILD_DIR) >/dev/null
+	@$(SUITE) build $(BUILD_DIR) $(JOBS)
+	@$(SUITE) ctest $(BUILD_DIR) $(JOBS)
 
 test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
-	cmake $(SANITIZE_DIR) >/dev/null
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+	@echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+	@cmake $(SANITIZE_DIR) >/dev/null
+	@$(SUITE) build $(SANITIZE_DIR) $(JOBS)
+	@$(SUITE) ctest $(SANITIZE_DIR) $(JOBS)
 
 test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt $(FUZZ_PLAIN_DIR)/CMakeCache.txt
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
-	cmake --build $(FUZZ_PLAIN_DIR) -j $(JOBS) --target fuzz_terminal_keys fuzz_terminal_sequences
-	FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
+	@echo "== fuzz targets, $(FUZZ_SMOKE_TIME) s each"
+	@$(SUITE) build $(FUZZ_DIR) $(JOBS)
+	@FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SMOKE_TIME)
+	@$(SUITE) build $(FUZZ_PLAIN_DIR) $(JOBS) fuzz_terminal_keys fuzz_terminal_sequences
+	@FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
 
 # The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built as Debian builds its
 # packages: installed under /usr, with the compiler and linker flags of
@@ -120,13 +129,15 @@ $(PACKAGE_DIR)/CMakeCache.txt: | deps
 	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 package: deps $(PACKAGE_DIR)/CMakeCache.txt
-	cmake $(PACKAGE_DIR) >/dev/null
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	cd $(PACKAGE_DIR) && cpack -G DEB
+	@echo "== the Debian package"
+	@cmake $(PACKAGE_DIR) >/dev/null
+	@$(SUITE) build $(PACKAGE_DIR) $(JOBS)
+	@cd $(PACKAGE_DIR) && cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@echo "package: $$(ls $(PACKAGE_DIR)/plasma_*.deb)"
 
 # The package installed into a scratch root and checked there.
 test-package: package
-	bash packaging/tests/package_test.sh $(PACKAGE_DIR)
+	@bash packaging/tests/package_test.sh $(PACKAGE_DIR)
 
 clean: clean-package
 clean-package:

@@ -2,9 +2,9 @@
 #
 # One program of the series, from the files of its directory: the frame
 # computation <name>.cpp (dashes as underscores) as the library <name>_core
-# over the given libraries, main.cpp as the program, installed, and its tests
-# from tests/, which also run the built programs (from the catalogue in
-# tests/support).
+# over the given libraries, main.cpp as the program, installed, and the tests
+# of its frame computation from tests/ (the built programs themselves are run
+# by tests/end_to_end, from the catalogue in tests/support).
 function(plasma_program name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "LINKS")
   string(REPLACE "-" "_" id ${name})
@@ -18,10 +18,10 @@ function(plasma_program name)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 
   if(PLASMA_BUILD_TESTS)
-    add_executable(${id}_tests tests/${id}_test.cpp tests/end_to_end_test.cpp)
+    add_executable(${id}_tests tests/${id}_test.cpp)
     target_link_libraries(${id}_tests PRIVATE ${id}_core program_catalogue GTest::gtest_main)
     add_dependencies(${id}_tests ${name})
-    # Test names say which program they ran: plasma-fixed.EndToEnd....
+    # Test names say which program they test: plasma-fixed.PlasmaFixed....
     gtest_discover_tests(${id}_tests TEST_PREFIX "${name}.")
   endif()
 endfunction()

@@ -15,14 +15,30 @@ second, whose delays of one hundredth browsers stretch).
 """
 
 import base64
+import ctypes
 import json
 import os
+import select
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 PAGE = '<!doctype html><body style="margin:0;background:#fff"><img src="{src}"></body>'
+
+# How long the browser may take to answer one call, and to show the pictures
+# of the whole measurement.
+PR_SET_PDEATHSIG = 1
+
+# Together well within the test's own timeout.
+CALL_SECONDS = 15
+PICTURES_SECONDS = 30
+
+
+class Timeout(Exception):
+    """A wait that ran out; the text says what was waited for."""
 
 
 class Browser:
@@ -40,11 +56,17 @@ class Browser:
             os.dup2(high_w, 4)
             os.set_inheritable(3, True)
             os.set_inheritable(4, True)
+            # The browser ends with this script, however it ends.
+            ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+        # Its own temporary files go into the profile, and it runs in a
+        # process group of its own, so that all of it can be ended.
+        scratch = os.path.join(profile, "tmp")
+        os.mkdir(scratch)
         self.process = subprocess.Popen(
             [chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--remote-debugging-pipe", "--window-size=640,480", f"--user-data-dir={profile}", "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=setup, close_fds=False)
+            env=dict(os.environ, TMPDIR=scratch), preexec_fn=setup, close_fds=False, start_new_session=True)
         os.close(to_child_r)
         os.close(from_child_w)
         self.buffer = b""
@@ -59,8 +81,12 @@ class Browser:
         os.write(self.to_child, json.dumps(message).encode() + b"\0")
         return self.next_id
 
-    def read(self):
+    def read(self, deadline, what):
+        """The next message, if it comes before `deadline` (time.monotonic())."""
         while b"\0" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.from_child], [], [], left)[0]:
+                raise Timeout(f"waited in vain for {what}")
             chunk = os.read(self.from_child, 1 << 20)
             if not chunk:
                 raise RuntimeError("the browser closed its pipe")
@@ -70,17 +96,30 @@ class Browser:
 
     def call(self, method, params=None, session=None):
         wanted = self.send(method, params, session)
-        while True:
-            m = self.read()
-            if m.get("id") == wanted:
-                if "error" in m:
-                    raise RuntimeError(f"{method}: {m['error']}")
-                return m.get("result", {})
+        deadline = time.monotonic() + CALL_SECONDS
+        what = f"the browser's answer to {method} ({CALL_SECONDS} s)"
+        m = self.read(deadline, what)
+        while m.get("id") != wanted:
             self.events.append(m)
+            m = self.read(deadline, what)
+        if "error" in m:
+            raise RuntimeError(f"{method}: {m['error']}")
+        return m.get("result", {})
 
     def close(self):
-        self.process.kill()
+        """Ends the browser and every process it started."""
+        try:
+            self.send("Browser.close")
+            self.process.wait(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
+        os.close(self.to_child)
+        os.close(self.from_child)
 
 
 def first_pixel(png):
@@ -112,7 +151,7 @@ def main():
 
     samples = []
     began = None
-    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as profile:
+    with tempfile.TemporaryDirectory(prefix="play-speed-") as profile:
         browser = Browser(chromium, profile)
         try:
             target = browser.call("Target.createTarget", {"url": page})["targetId"]
@@ -120,8 +159,13 @@ def main():
             browser.call("Page.enable", session=session)
             browser.call("Page.startScreencast", {"format": "png", "maxWidth": 64, "maxHeight": 48,
                                                   "everyNthFrame": 1}, session=session)
-            while True:
-                m = browser.events.pop(0) if browser.events else browser.read()
+            deadline = time.monotonic() + PICTURES_SECONDS
+            what = (f"{seconds:.0f} s of pictures of the animation after {warm_up:.0f} s of warming up "
+                    f"({PICTURES_SECONDS} s)")
+            while not (len(samples) > 1 and samples[-1][0] - samples[0][0] > seconds):
+                if time.monotonic() > deadline:
+                    raise Timeout(f"waited in vain for {what}")
+                m = browser.events.pop(0) if browser.events else browser.read(deadline, what)
                 if m.get("method") != "Page.screencastFrame":
                     continue
                 p = m["params"]
@@ -132,8 +176,9 @@ def main():
                 began = began if began is not None else t
                 if six(b) == 32 and t - began >= warm_up:
                     samples.append((t, six(r) + 64 * six(g)))
-                if len(samples) > 1 and samples[-1][0] - samples[0][0] > seconds:
-                    break
+        except Timeout as e:
+            print(f"FAIL: {e}; {len(samples)} pictures of the animation came")
+            return 1
         finally:
             browser.close()
 

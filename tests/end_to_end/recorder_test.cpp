@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "plasma-fixed/plasma_fixed.h"
-#include "platform/default_palette.h"
 #include "platform/recorder/tests/gif_reader.h"
 #ifdef PLASMA_TEST_WEBP
 #include "platform/recorder/tests/webp_reader.h"
@@ -19,6 +18,7 @@
 #ifdef PLASMA_TEST_MP4
 #include "platform/recorder/tests/mp4_reader.h"
 #endif
+#include "tests/support/default_colours.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
 #include "video/video.h"
@@ -46,7 +46,12 @@ using testing_support::ReadGif;
 int ExpectPlasmaFrames(const DecodedGif& gif) {
   InitVideo();
   const auto table = plasma_fixed::BuildSineTable();
-  const auto colours = testing_support::Scaled(DefaultPalette());
+  testing_support::ColourTable colours{};
+  const auto rgb = testing_support::DefaultColours();
+  for (std::size_t n = 0; n < 256; ++n) {
+    colours[n] = {static_cast<std::uint8_t>(rgb[n] >> 16), static_cast<std::uint8_t>(rgb[n] >> 8),
+                  static_cast<std::uint8_t>(rgb[n])};
+  }
   Surface previous{};
   int frame = 0;
   for (std::size_t i = 0; i < gif.frames.size(); ++i) {
@@ -212,12 +217,8 @@ TEST(Record, WebpHoldsEveryFrameExactlyAtTheTrueRate) {
     // (k - 1) / 70.086 s.
     InitVideo();
     const auto table = plasma_fixed::BuildSineTable();
-    std::array<std::uint32_t, 256> argb{};
-    for (std::size_t n = 0; n < 256; ++n) {
-      const Rgb6 col = DefaultPalette()[n];
-      argb[n] = 0xFF000000u | std::uint32_t{Scale6To8(col.r)} << 16 | std::uint32_t{Scale6To8(col.g)} << 8 |
-                Scale6To8(col.b);
-    }
+    std::array<std::uint32_t, 256> argb = testing_support::DefaultColours();
+    for (auto& c : argb) c |= 0xFF000000u;
     Surface previous{};
     int frame = 0, start = 0;
     for (std::size_t i = 0; i < webp->frames.size(); ++i) {
@@ -304,14 +305,19 @@ TEST(Record, AFileThatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
 
 // A write that fails while recording (the file grows past the size limit of
 // the process, as a full disk would stop it): one line, the program runs on,
-// and the file that had the name keeps what it held.
+// and the folder is as it was: the file that had the name keeps what it held,
+// and nothing is left beside it.
 TEST(Record, AFailedWriteIsReportedOnceAndKeepsTheOldFile) {
   std::vector<std::string> names = {"x.gif"};
 #ifdef PLASMA_TEST_WEBP
   names.push_back("x.webp");
 #endif
+#ifdef PLASMA_TEST_MP4
+  names.push_back("x.mp4");
+#endif
   for (const std::string& name : names) {
-    const std::string path = testing_support::TempDir() + "/" + name;
+    const std::string dir = testing_support::TempDir();
+    const std::string path = dir + "/" + name;
     std::ofstream(path) << "keep";
     auto r = testing_support::Run("/bin/sh", {"-c", "ulimit -f 100; exec \"$0\" \"$@\"", PLASMA_FIXED_BIN,
                                               "--display=none", "--frames", "300", "--record", path});
@@ -319,8 +325,9 @@ TEST(Record, AFailedWriteIsReportedOnceAndKeepsTheOldFile) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(testing_support::Lines(r.out).size(), 9u) << r.out;
     EXPECT_EQ(r.err, "plasma-fixed: recording stopped: cannot write '" + path + "': File too large\n");
-    std::ifstream in(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep") << name;
+    EXPECT_EQ(testing_support::ReadFile(path), "keep") << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1)
+        << name;
   }
 }
 

@@ -25,7 +25,9 @@
 
 #include "platform/default_palette.h"
 #include "tests/support/run_program.h"
+#include "tests/support/harness.h"
 #include "tests/support/spawn.h"
+#include "tests/support/x_server.h"
 
 // Last: its macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -38,26 +40,19 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 60s;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = kPatience) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
-std::string FindTool(const char* name) {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    std::string path = std::string(dir) + "/" + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
+using testing_support::FindTool;
 using testing_support::ReadFile;
+using testing_support::XServer;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = testing_support::kPatience) {
+  return testing_support::WaitFor(done, limit, 50ms);
+}
+
+// The environment with the display replaced; terminal settings of the
+// test's own terminal (multiplexer, colours) left out.
+std::vector<std::string> Environment(const std::string& display) {
+  return testing_support::Environment(display, testing_support::TerminalVariables());
+}
 
 // Starts a process with standard output and error in `log`; close_fd is not
 // passed on.
@@ -75,90 +70,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     return -1;
   }
 }
-
-// The environment with the display replaced; terminal settings of the
-// test's own terminal (multiplexer, colours) left out.
-std::vector<std::string> Environment(const std::string& display) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view v(*e);
-    if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("TMUX") ||
-        v.starts_with("STY=") || v.starts_with("TERM=") || v.starts_with("COLORTERM=")) {
-      continue;
-    }
-    env.emplace_back(v);
-  }
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  return env;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(20ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-class XServer {
- public:
-  bool Start(const std::string& dir) {
-    const std::string xvfb = FindTool("Xvfb");
-    if (xvfb.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                 Environment(""), dir + "/xvfb.log", fds[0]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = Clock::now() + kPatience;
-    while (pid_ > 0 && Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[32];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    name_ = ":" + number.substr(0, number.find('\n'));
-    x_ = XOpenDisplay(name_.c_str());
-    return x_ != nullptr;
-  }
-  ~XServer() {
-    if (x_) XCloseDisplay(x_);
-    Stop(pid_);
-  }
-  const std::string& name() const { return name_; }
-
-  // The whole screen, as 8-bit RGB.
-  std::vector<std::uint32_t> Screenshot(int* width, int* height) const {
-    const Window root = DefaultRootWindow(x_);
-    XWindowAttributes a{};
-    XGetWindowAttributes(x_, root, &a);
-    *width = a.width;
-    *height = a.height;
-    std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(x_, root, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                              ZPixmap);
-    if (!image) return pixels;
-    pixels.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  ::Display* x_ = nullptr;
-};
 
 // What a screenshot shows of the plasma: its coloured pixels (grey ones are
 // left out, as text and its smoothing are grey), and how many of them are
@@ -201,7 +112,7 @@ void RunInTerminal(const Terminal& t) {
   if (binary.empty()) GTEST_SKIP() << t.name << " is not installed";
   const std::string dir = testing_support::TempDir();
   XServer x;
-  if (!x.Start(dir)) GTEST_SKIP() << "no virtual X server";
+  if (!x.Start(dir, {.screen = "1024x768x24"})) GTEST_SKIP() << "no virtual X server";
 
   const std::string script = dir + "/run.sh";
   // A job in the background would get /dev/null for input: the terminal
@@ -216,8 +127,9 @@ void RunInTerminal(const Terminal& t) {
   args[0] = binary;
   args.push_back("sh");
   args.push_back(script);
-  const pid_t terminal = Spawn(args, Environment(x.name()), dir + "/terminal.log");
-  ASSERT_GT(terminal, 0);
+  // Ended however the test ends.
+  const testing_support::ChildGuard terminal(Spawn(args, Environment(x.name()), dir + "/terminal.log"));
+  ASSERT_GT(terminal.pid(), 0);
 
   // The animation, in the palette's colours.
   int width = 0, height = 0;
@@ -247,7 +159,6 @@ void RunInTerminal(const Terminal& t) {
       },
       10s))
       << after.coloured << " coloured pixels are left";
-  Stop(terminal);
 }
 
 TEST(Screen, XtermWithSixelShowsThePalettesColours) {

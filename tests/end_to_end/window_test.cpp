@@ -30,7 +30,9 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
+#include "tests/support/harness.h"
 #include "tests/support/spawn.h"
+#include "tests/support/x_server.h"
 #include "video/video.h"
 
 // Last: its macros (None, Bool, Status) would clash with the headers above.
@@ -46,27 +48,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Every wait below is for something that happens promptly; the limit only
-// keeps a broken run from hanging.
-constexpr auto kPatience = 60s;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = kPatience) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string FindTool(const char* name) {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    std::string path = std::string(dir) + "/" + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
 
 // Starts a process with its output in files, in the directory of its output
 // (the program's hot-key screenshots and recordings go beside it); close_fd
@@ -87,19 +68,11 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   }
 }
 
-// The environment, with the display replaced (or removed, when empty).
-std::vector<std::string> Environment(const std::string& display) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string_view v(*e);
-    if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
-    env.emplace_back(v);
-  }
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  return env;
-}
-
+using testing_support::Environment;
+using testing_support::FindTool;
 using testing_support::ReadFile;
+using testing_support::WaitFor;
+using testing_support::XServer;
 // Under AddressSanitizer, what the program's leak check needs with a window:
 // the blocks that the D-Bus library keeps are suppressed by name, and the
 // GL driver that the X library loads is kept loaded to the end (put in
@@ -141,94 +114,6 @@ void AddLeakCheckSettings(std::vector<std::string>& env) {
 #else
 void AddLeakCheckSettings(std::vector<std::string>&) {}
 #endif
-
-// Windows come and go while the test looks at them: a request about one that
-// has just gone fails, and the caller sees an empty answer.
-int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
-
-// A virtual X server on a free display, for one test.
-class XServer {
- public:
-  bool Start(const std::string& dir) {
-    const std::string xvfb = FindTool("Xvfb");
-    if (xvfb.empty()) return false;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                  "-noreset"},
-                 Environment(""), dir + "/xvfb.out", dir + "/xvfb.err", fds[0]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = Clock::now() + kPatience;
-    while (pid_ > 0 && Clock::now() < deadline && number.find('\n') == std::string::npos) {
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buf[32];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    name_ = ":" + number.substr(0, number.find('\n'));
-    x_ = XOpenDisplay(name_.c_str());
-    if (!x_) return false;
-    XSetErrorHandler(IgnoreXErrors);
-    // A window manager, as a desktop has: full screen is its business.
-    if (const std::string wm = FindTool("openbox"); !wm.empty()) {
-      const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
-      wm_pid_ = Spawn({wm, "--sm-disable"}, Environment(name_), dir + "/wm.out", dir + "/wm.err");
-      has_wm_ = WaitFor([&] { return HasProperty(DefaultRootWindow(x_), check); });
-    }
-    return true;
-  }
-
-  bool HasProperty(Window w, Atom property) {
-    Atom type;
-    int format;
-    unsigned long items, after;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(x_, w, property, 0, 1, False, AnyPropertyType, &type, &format, &items,
-                                          &after, &data) == Success &&
-                       type != 0 && items > 0;
-    if (data) XFree(data);
-    return found;
-  }
-
-  // Ends the server, as when the desktop session ends; the test's own
-  // connection is closed first.
-  void Stop() {
-    if (x_) XCloseDisplay(x_);
-    x_ = nullptr;
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-
-  ~XServer() {
-    if (x_) XCloseDisplay(x_);
-    if (wm_pid_ > 0) {
-      kill(wm_pid_, SIGTERM);
-      waitpid(wm_pid_, nullptr, 0);
-    }
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  const std::string& name() const { return name_; }
-  ::Display* x() const { return x_; }
-  bool has_wm() const { return has_wm_; }
-
- private:
-  pid_t pid_ = -1, wm_pid_ = -1;
-  bool has_wm_ = false;
-  std::string name_;
-  ::Display* x_ = nullptr;
-};
 
 // The built program; `launcher` (a tracer, say) runs it when given.
 class Program {
@@ -314,12 +199,15 @@ class WindowEndToEnd : public testing::Test {
   void SetUp() override {
     dir_ = testing_support::TempDir();
     if (FindTool("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start: " << ReadFile(dir_ + "/xvfb.err");
+    ASSERT_TRUE(StartServer()) << "the virtual X server did not start: " << ReadFile(dir_ + "/xvfb.log");
     InitVideo();
     table_ = plasma_fixed::BuildSineTable();
   }
 
   ::Display* x() { return server_.x(); }
+  // A server of 1280 x 1024 with a window manager; one that runs already is
+  // ended first, with its window manager.
+  bool StartServer() { return server_.Start(dir_, {.screen = "1280x1024x24", .window_manager = true, .no_reset = true}); }
   void StopServer() { server_.Stop(); }
 
   std::unique_ptr<Program> Run(std::vector<std::string> args, const char* binary = PLASMA_FIXED_BIN,
@@ -460,7 +348,7 @@ class WindowEndToEnd : public testing::Test {
       s << "; picture: " << colours.size() << " colours, top left 0x" << std::hex << img->at(0, 0) << std::dec;
     }
     s << "\n--- window manager: " << (server_.has_wm() ? "running" : "none") << ", its errors:\n"
-      << ReadFile(dir_ + "/wm.err") << "\n";
+      << ReadFile(dir_ + "/wm.log") << "\n";
     return s.str();
   }
 
@@ -829,7 +717,9 @@ TEST_F(WindowEndToEnd, LosingTheDisplayEndsTheProgramAsAClosedWindow) {
   for (bool server_ends : {false, true}) {
     SCOPED_TRACE(server_ends ? "the server ends" : "the connection is killed");
     if (server_ends) {
-      ASSERT_TRUE(server_.Start(dir_)) << "the virtual X server did not start again";
+      // A server of its own for this case: the one of the first case goes,
+      // with its window manager, before the new one starts.
+      ASSERT_TRUE(StartServer()) << "the virtual X server did not start again";
     }
     const std::string gif = dir_ + "/lost.gif", png = dir_ + "/lost.png";
     std::filesystem::remove(gif);

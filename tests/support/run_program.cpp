@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 namespace testing_support {
@@ -87,10 +89,43 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+namespace {
+
+// The folders TempDir made, removed with everything in them when the process
+// that made them ends normally (a failed test ends it normally too). A child
+// forked by a test that exits through exit() is not the owner and leaves
+// them alone.
+class MadeFolders {
+ public:
+  ~MadeFolders() {
+    if (getpid() != owner_) return;
+    std::error_code ec;
+    for (const std::string& path : paths_) std::filesystem::remove_all(path, ec);
+  }
+  void Add(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    paths_.push_back(path);
+  }
+
+ private:
+  const pid_t owner_ = getpid();
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+MadeFolders& Made() {
+  static MadeFolders folders;
+  return folders;
+}
+
+}  // namespace
+
 std::string TempDir() {
+  MadeFolders& made = Made();  // constructed before the first folder, so removed after its users
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base && *base ? base : "/tmp") + "/plasma-test-XXXXXX";
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  made.Add(templ);
   return templ;
 }
 

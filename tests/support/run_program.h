@@ -27,7 +27,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
 // Splits text into lines (without their line ends).
 std::vector<std::string> Lines(const std::string& text);
 
-// A fresh empty directory for a test's files.
+// A fresh empty directory for a test's files, removed with what it holds when
+// the test program ends.
 std::string TempDir();
 
 // Runs `body` in a child process whose files may grow to `bytes` at most (a

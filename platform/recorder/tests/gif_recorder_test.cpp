@@ -8,13 +8,13 @@
 
 #include "platform/default_palette.h"
 #include "platform/recorder/tests/gif_reader.h"
-#include "tests/support/run_program.h"
+#include "tests/support/default_colours.h"
+#include "tests/support/recording.h"
 
 namespace pc {
 namespace {
 
 using testing_support::ReadGif;
-using testing_support::Scaled;
 
 std::vector<unsigned> Delays(int fps, int count) {
   FrameDelays delays(fps);
@@ -68,18 +68,7 @@ TEST(ChangedRect, BoundsEveryChangedByte) {
   }
 }
 
-struct Recording {
-  std::string path = testing_support::TempDir() + "/r.gif";
-  std::FILE* messages = std::tmpfile();
-  ~Recording() { std::fclose(messages); }
-  std::string Messages() const {
-    std::fflush(messages);
-    std::rewind(messages);
-    std::string text;
-    for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
-    return text;
-  }
-};
+using testing_support::Recording;
 
 void SetColour(Machine& m, std::uint8_t index, Rgb6 c) {
   m.PortOut(kPortDacWriteIndex, index);
@@ -132,26 +121,38 @@ TEST(GifRecorder, StoresChangedRectanglesPalettesAndDelays) {
   EXPECT_EQ(gif->loop_count, 0);
   ASSERT_EQ(gif->frames.size(), 5u);
 
-  Palette changed = DefaultPalette();
-  changed[7] = {63, 0, 31};
+  // The power-on colours, written out apart from the platform's table, and
+  // the same with index 7 as (63, 0, 31) sets it: FF007Dh.
+  testing_support::ColourTable power_on{};
+  const auto rgb = testing_support::DefaultColours();
+  for (std::size_t n = 0; n < 256; ++n) {
+    power_on[n] = {static_cast<std::uint8_t>(rgb[n] >> 16), static_cast<std::uint8_t>(rgb[n] >> 8),
+                   static_cast<std::uint8_t>(rgb[n])};
+  }
+  testing_support::ColourTable changed = power_on;
+  changed[7] = {0xFF, 0x00, 0x7D};
   struct Expected {
     Rect rect;
     bool local;
-    const Palette& palette;
+    const testing_support::ColourTable& colours;
     int delay;
   };
   const Expected expected[] = {
-      {{0, 0, 320, 200}, false, DefaultPalette(), 3},
-      {{40, 30, 6, 3}, false, DefaultPalette(), 1},
+      {{0, 0, 320, 200}, false, power_on, 3},
+      {{40, 30, 6, 3}, false, power_on, 1},
       {{0, 0, 320, 200}, true, changed, 2},
       {{319, 199, 1, 1}, true, changed, 1},
-      {{0, 0, 320, 200}, false, DefaultPalette(), 2 + 1 + 1},
+      {{0, 0, 320, 200}, false, power_on, 2 + 1 + 1},
   };
   for (std::size_t i = 0; i < gif->frames.size(); ++i) {
     const auto& f = gif->frames[i];
     EXPECT_EQ(f.rect, expected[i].rect) << i;
     EXPECT_EQ(f.local_table, expected[i].local) << i;
-    EXPECT_EQ(f.colours, Scaled(expected[i].palette)) << i;
+    for (std::size_t n = 0; n < 256; ++n) {
+      const auto got = f.colours[n], want = expected[i].colours[n];
+      EXPECT_TRUE(got == want) << "frame " << i << ", colour " << n << ": " << int{got.r} << " " << int{got.g} << " "
+                               << int{got.b} << " for " << int{want.r} << " " << int{want.g} << " " << int{want.b};
+    }
     EXPECT_EQ(f.delay, expected[i].delay) << i;
     EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << i;
     EXPECT_EQ(f.picture, shown[i]) << i;
@@ -174,44 +175,6 @@ TEST(GifRecorder, ALongStillSpreadsItsTimeOverFramesOfTheLongestDelay) {
   EXPECT_EQ(gif->frames[1].delay, 4500);
   EXPECT_EQ(gif->frames[1].rect, (Rect{0, 0, 1, 1}));
   EXPECT_EQ(gif->frames[1].picture, m.frame_buffer);
-}
-
-TEST(GifRecorder, WithoutAFrameNoFileIsLeft) {
-  Recording rec;
-  { GifRecorder recorder({rec.path, "prog", 70, false}, rec.messages); }
-  EXPECT_FALSE(std::filesystem::exists(rec.path));
-  EXPECT_EQ(rec.Messages(), "prog: no frame was recorded: '" + rec.path + "' not written\n");
-
-  // A file that was there before is the user's: it is not removed.
-  Recording again;
-  std::FILE* f = std::fopen(again.path.c_str(), "w");
-  ASSERT_TRUE(f);
-  std::fclose(f);
-  { GifRecorder recorder({again.path, "prog", 70, false}, again.messages); }
-  EXPECT_TRUE(std::filesystem::exists(again.path));
-}
-
-TEST(GifRecorder, AWriteErrorIsReportedOnceAndStopsTheRecording) {
-  struct Case {
-    std::string path;
-    std::string message;
-  };
-  const std::string missing = testing_support::TempDir() + "/no/such/dir.gif";
-  for (const Case& c : {Case{"/dev/full", "prog: recording stopped: cannot write '/dev/full': No space left on device\n"},
-                        Case{missing, "prog: recording stopped: cannot write '" + missing +
-                                          "': No such file or directory\n"}}) {
-    Recording rec;
-    Machine m;
-    m.SetMode(kModeGraphics);
-    GifRecorder recorder({c.path, "prog", 70, false}, rec.messages);
-    for (int i = 0; i < 5; ++i) {
-      m.frame_buffer[static_cast<std::size_t>(i)] = 1;
-      recorder.FrameComplete(m);
-    }
-    EXPECT_FALSE(recorder.recording()) << c.path;
-    recorder.Finish();
-    EXPECT_EQ(rec.Messages(), c.message);
-  }
 }
 
 TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
@@ -247,32 +210,6 @@ TEST(GifRecorder, ShowsProgressOnlyWhenAsked) {
 
 namespace pc {
 namespace {
-
-TEST(GifRecorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
-  Recording rec;
-  std::uint64_t free = std::uint64_t{65} << 20;
-  RecorderSettings settings{rec.path, "prog", 70, false};
-  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
-  GifRecorder recorder(settings, rec.messages);
-  Machine m;
-  m.SetMode(kModeGraphics);
-  for (int i = 0; i < 40; ++i) {
-    if (i == 3) free = std::uint64_t{10} << 20;
-    m.frame_buffer[static_cast<std::size_t>(i)] = 3;
-    recorder.FrameComplete(m);
-  }
-  EXPECT_FALSE(recorder.recording());
-  EXPECT_EQ(recorder.frames(), 16u);  // the room is looked at every 16 frames
-  EXPECT_EQ(rec.Messages(),
-            "prog: recording stopped: only 10 MB left on its file system; '" + rec.path + "' holds 16 frames\n");
-  auto gif = ReadGif(rec.path);
-  ASSERT_TRUE(gif);
-  EXPECT_EQ(gif->frames.size(), 16u);
-  // The last frame stored is frame 16: bytes 0 to 15 set.
-  Surface sixteen{};
-  for (std::size_t i = 0; i < 16; ++i) sixteen[i] = 3;
-  EXPECT_EQ(gif->frames.back().picture, sixteen);
-}
 
 TEST(GifRecorder, AboveAHundredFramesASecondNoFrameShowsForNoTime) {
   Recording rec;
