@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 
 namespace pc {
 namespace {

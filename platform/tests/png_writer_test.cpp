@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/default_palette.h"
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/frame_writer.h"
 

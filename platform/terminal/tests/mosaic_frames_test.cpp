@@ -13,7 +13,7 @@
 
 #include "plasma-palette/plasma_palette.h"
 #include "platform/terminal/mosaic.h"
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "tests/support/programs.h"
 
 namespace pc::terminal {

@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "platform/terminal/mosaic.h"
 
 namespace pc::terminal {

@@ -12,7 +12,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "platform/terminal/kitty.h"
 #include "platform/terminal/pixel_box.h"
 #include "platform/terminal/sixel.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/default_palette.h"
-#include "platform/tests/vga_palette.h"
+#include "tests/support/vga_palette.h"
 #include "platform/window/console_font.h"
 
 namespace pc::window {
