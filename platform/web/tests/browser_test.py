@@ -587,6 +587,8 @@ class Touch(PageTest):
         left, top, right, bottom = self.rect("#screen-text")
         self.assertGreaterEqual(left, 0)
         self.assertLessEqual(right, 390)
+        self.assertGreaterEqual(right - left, 350)
+        self.assertGreaterEqual(bottom - top, 5 * 14)  # five lines of 14 pixels at the least
         self.assertLessEqual(bottom, 844)
         self.assertLessEqual(self.js("document.documentElement.scrollWidth"), 390)
         # In mode 13h there is no text to read.
