@@ -235,7 +235,7 @@ class Run {
     this.rate = { since: performance.now(), frames: 0, shown: null };
     this.page.showRate(this);
     if (graphics) this.page.screen.clear();
-    this.page.screenTextChanged(this);
+    this.page.screenTextChanged();
   }
 
   text(on, off, width, height) {
@@ -245,7 +245,7 @@ class Run {
     };
     this.cursorOn = true;
     this.page.screen.show(this.textImages.on);
-    this.page.screenTextChanged(this);
+    this.page.screenTextChanged();
     clearInterval(this.blink);
     this.blink = setInterval(() => {
       if (this.dead || this.graphics || !this.textImages) return;
@@ -492,7 +492,7 @@ class Page {
     const press = (target, code, e) => {
       e.preventDefault();
       touchScreen();
-      if (this.startWaiting()) return null;
+      if (this.startWaiting()) return;
       target.setPointerCapture(e.pointerId);
       this.canvas.focus({ preventScroll: true });
       this.touchKey(code, true);
@@ -504,7 +504,6 @@ class Page {
       };
       target.addEventListener('pointerup', release);
       target.addEventListener('pointercancel', release);
-      return release;
     };
     this.canvas.addEventListener('pointerdown', (e) => {
       if (e.pointerType !== 'mouse') press(this.canvas, 'Space', e);
@@ -585,7 +584,7 @@ class Page {
   setStatus(text) { this.el('status').textContent = text; }
 
   // The text of the screen as text, once the program has given its turn back.
-  screenTextChanged(run) {
+  screenTextChanged() {
     if (this.textPending) return;
     this.textPending = true;
     queueMicrotask(() => {

@@ -187,8 +187,11 @@ class EachProgram(PageTest):
                                   % (program, n, first % 320, first // 320, got[first], expected[n][first]))
                 self.assertTrue(self.state()["graphics"])
                 self.assertFalse(self.state()["ended"])
-                self.browser.tap(stop_key)
+                # Held until the program has seen it: a tap can fall between
+                # two of plasma-palette's looks at the port.
+                self.browser.key(stop_key, True)
                 end = self.wait_for_end()
+                self.browser.key(stop_key, False)
                 self.assertEqual(end["exitCode"], 0)
                 self.assertFalse(end["graphics"])
                 self.wait_for_text(closing)
