@@ -522,6 +522,9 @@ class Layout(PageTest):
                 left, top, right, bottom = self.rect("#status")
                 self.assertGreaterEqual(top, 0)
                 self.assertLessEqual(bottom, height, "the first instruction is below the fold")
+                # The touch keys on touch screens only.
+                self.assertEqual(self.js("getComputedStyle(document.getElementById('touch-keys')).display !== 'none'"),
+                                 touch)
                 self.start("plasma-tricks")
                 self.wait_for_text(PROGRAMS["plasma-tricks"][0])
                 self.browser.tap("Space")
