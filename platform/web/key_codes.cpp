@@ -1,5 +1,7 @@
 #include "platform/web/key_codes.h"
 
+#include <initializer_list>
+
 
 namespace pc::web {
 namespace {
@@ -71,7 +73,46 @@ std::optional<int> Indexed(std::string_view code, std::string_view prefix, char 
 
 SDL_Scancode Offset(SDL_Scancode base, int n) { return static_cast<SDL_Scancode>(static_cast<int>(base) + n); }
 
+bool IsLetter(std::string_view code, std::string_view letters) {
+  return code.size() == 4 && code.starts_with("Key") && letters.find(code.back()) != std::string_view::npos;
+}
+
+bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> codes) {
+  for (std::string_view c : codes) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool IsBrowserShortcut(std::string_view code, unsigned modifiers) {
+  const bool shift = modifiers & kShift, ctrl = modifiers & kCtrl, alt = modifiers & kAlt, meta = modifiers & kMeta;
+  if (IsOneOf(code, {"MetaLeft", "MetaRight", "OSLeft", "OSRight", "ControlLeft", "ControlRight", "AltLeft",
+                     "AltRight", "ShiftLeft", "ShiftRight"})) {
+    return false;  // a modifier alone does nothing
+  }
+  // Command on a Mac: every combination is the browser's or the system's.
+  if (meta) return true;
+  if (ctrl && alt) return false;  // AltGr on many layouts: a character
+  if (ctrl) {
+    // Tabs, windows, reload, find, print, save, history, downloads,
+    // bookmarks, the address bar, the page's source; with Shift, the
+    // developer tools, reopening, quitting.
+    if (shift && code.size() == 4 && code.starts_with("Key")) return true;
+    if (IsLetter(code, "DEFGHJKLNOPRSTUW")) return true;
+    if (code.starts_with("Digit")) return true;  // a tab by number; Ctrl+0, the zoom back to 100 %
+    return IsOneOf(code, {"Tab", "PageUp", "PageDown", "F4", "Minus", "Equal", "NumpadAdd", "NumpadSubtract",
+                          "Numpad0", "Delete"});
+  }
+  if (alt) {
+    // Back, forward, home, the address bar and the menus, closing the window.
+    return IsOneOf(code, {"ArrowLeft", "ArrowRight", "Home", "KeyD", "KeyE", "KeyF", "F4"});
+  }
+  // Help, find again, reload, the address bar, caret browsing, the menu, the
+  // developer tools.
+  return IsOneOf(code, {"F1", "F3", "F5", "F6", "F7", "F10", "F12"});
+}
 
 std::optional<SDL_Scancode> ScancodeForCode(std::string_view code) {
   if (auto n = Indexed(code, "Key", 'A', 'Z')) return Offset(SDL_SCANCODE_A, *n);
@@ -97,9 +138,17 @@ Uint16 SdlModifiers(unsigned bits) {
   return static_cast<Uint16>(mod);
 }
 
-PageKey PageKeys::Route(std::string_view code, bool pressed, bool repeat, unsigned modifiers) {
+PageKey PageKeys::Route(std::string_view code, bool pressed, bool repeat, unsigned modifiers,
+                        bool browser_keeps_shortcuts) {
   const auto scancode = ScancodeForCode(code);
   if (!scancode) return {};
+  // Its repeats and its release go where its press went, whatever the
+  // modifiers are by then.
+  if (pressed && !repeat) browsers_[*scancode] = browser_keeps_shortcuts && IsBrowserShortcut(code, modifiers);
+  if (browsers_[*scancode]) {
+    if (!pressed) browsers_[*scancode] = false;
+    return {};
+  }
   const window::Routed routed = router_.Route(*scancode, pressed, repeat, SdlModifiers(modifiers));
   // A PC key that the router keeps back is the rest of a hot key.
   const bool taken = routed.key || routed.hot || window::PcKeyFor(*scancode);

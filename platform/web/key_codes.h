@@ -5,6 +5,7 @@
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
+#include <bitset>
 #include <optional>
 #include <string_view>
 
@@ -30,13 +31,23 @@ struct PageKey {
   bool taken = false;
 };
 
-// The window's key router, fed with the page's events.
+// Whether the key with those modifiers is one of the browser's own
+// shortcuts (reload, close or open a tab, zoom, history, find, the developer
+// tools...), which it keeps unless the page holds the keyboard.
+bool IsBrowserShortcut(std::string_view code, unsigned modifiers);
+
+// The window's key router, fed with the page's events. Unless the page holds
+// the whole keyboard (full screen with the keyboard lock), the browser's own
+// shortcuts stay the browser's: neither their press nor their release, nor
+// any repeat, reaches the program or its hot keys.
 class PageKeys {
  public:
-  PageKey Route(std::string_view code, bool pressed, bool repeat, unsigned modifiers);
+  PageKey Route(std::string_view code, bool pressed, bool repeat, unsigned modifiers,
+                bool browser_keeps_shortcuts = false);
 
  private:
   window::KeyRouter router_;
+  std::bitset<SDL_NUM_SCANCODES> browsers_;  // keys down that were left to the browser
 };
 
 }  // namespace pc::web

@@ -126,9 +126,10 @@ class WebBackend final : public Backend {
 
   // What became of a key event, for the page: bit 0, the program took it
   // (the browser must not act on it); bits 1 to 3, the hot keys for full
-  // screen, a screenshot and a recording.
-  int Key(std::string_view code, bool pressed, bool repeat, unsigned modifiers) {
-    const web::PageKey routed = keys_.Route(code, pressed, repeat, modifiers);
+  // screen, a screenshot and a recording. Unless the page holds the keyboard,
+  // the browser's own shortcuts are left to the browser.
+  int Key(std::string_view code, bool pressed, bool repeat, unsigned modifiers, bool browser_keeps_shortcuts) {
+    const web::PageKey routed = keys_.Route(code, pressed, repeat, modifiers, browser_keeps_shortcuts);
     int result = routed.taken ? kTaken : 0;
     if (routed.key && !close_requested_ && pending_.size() < kMaxPendingKeys) {
       pending_.push_back(*routed.key);
@@ -207,9 +208,11 @@ std::unique_ptr<Backend> MakeWebBackend(const HostOptions& options, const Progra
 // The page's calls into the program, made while it is suspended.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int plasma_web_key(const char* code, int pressed, int repeat, int modifiers) {
+EMSCRIPTEN_KEEPALIVE int plasma_web_key(const char* code, int pressed, int repeat, int modifiers,
+                                        int browser_keeps_shortcuts) {
   if (!pc::g_backend) return 0;
-  return pc::g_backend->Key(code, pressed != 0, repeat != 0, static_cast<unsigned>(modifiers));
+  return pc::g_backend->Key(code, pressed != 0, repeat != 0, static_cast<unsigned>(modifiers),
+                            browser_keeps_shortcuts != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void plasma_web_set_aspect(int square) {

@@ -7,6 +7,16 @@ const kShapes = { crt: [4, 3], square: [16, 10] };
 const kCursorBlinkMs = 267;  // as in the window
 // The longest the program computes before the browser gets its turn.
 const kSliceMs = 12;
+// Key events less than this apart are one burst: a program waiting for a key
+// is woken once they have stopped coming, so that it finds them all at its
+// next poll, as a keyboard's buffer holds the keys typed together.
+const kBurstMs = 16;
+// The canvas is too narrow to read its 80 columns below this many CSS pixels
+// (6 to a column): the page shows the text of the screen in letters too.
+const kReadableWidth = 480;
+// How long a key of the page's own (a screen reader's click on a touch key)
+// is held: long enough for a program that reads the port at each frame.
+const kClickHoldMs = 120;
 const kWidth = 320, kHeight = 200, kPixels = kWidth * kHeight;
 
 // "<program>-<YYYYmmdd-HHMMSS><extension>", as the native host names its captures.
@@ -175,6 +185,7 @@ class Run {
     this.blink = null;
     this.wake = null;
     this.timer = null;
+    this.burstTimer = null;
     this.held = new Set();  // codes of keys down that went to the program
     this.pace = new Pace(options.fps);
     this.rate = { since: performance.now(), frames: 0, shown: null };
@@ -208,6 +219,7 @@ class Run {
     this.dead = true;
     clearInterval(this.blink);
     clearTimeout(this.timer);
+    clearTimeout(this.burstTimer);
   }
 
   // --- The program's calls (library_plasma.js) ---
@@ -223,6 +235,7 @@ class Run {
     this.rate = { since: performance.now(), frames: 0, shown: null };
     this.page.showRate(this);
     if (graphics) this.page.screen.clear();
+    this.page.screenTextChanged();
   }
 
   text(on, off, width, height) {
@@ -232,6 +245,7 @@ class Run {
     };
     this.cursorOn = true;
     this.page.screen.show(this.textImages.on);
+    this.page.screenTextChanged();
     clearInterval(this.blink);
     this.blink = setInterval(() => {
       if (this.dead || this.graphics || !this.textImages) return;
@@ -276,7 +290,8 @@ class Run {
       if (!this.dead) wakeUp();
     };
     this.wake = done;
-    this.timer = setTimeout(done, milliseconds);
+    // Time up in the middle of a burst: the burst's end wakes the program.
+    this.timer = setTimeout(() => { if (this.burstTimer === null) done(); }, milliseconds);
   }
 
   end() { this.ended = true; }
@@ -284,25 +299,35 @@ class Run {
   // --- The page's calls into the program ---
 
   // A key event on the canvas: what the program's key router made of it.
-  key(event, pressed) {
+  // Where the browser keeps its shortcuts, they are left to it.
+  key(event, pressed, browserKeepsShortcuts) {
     if (!this.module || this.ended || this.dead) return 0;
     const mods = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
     // A direct call: ccall would take the program's suspension for this call's.
     const m = this.module, n = m.lengthBytesUTF8(event.code) + 1, code = m._malloc(n);
     m.stringToUTF8(event.code, code, n);
-    const result = m._plasma_web_key(code, pressed ? 1 : 0, event.repeat ? 1 : 0, mods);
+    const result = m._plasma_web_key(code, pressed ? 1 : 0, event.repeat ? 1 : 0, mods, browserKeepsShortcuts ? 1 : 0);
     m._free(code);
     if (result & 1) {
       if (pressed) this.held.add(event.code);
       else this.held.delete(event.code);
     }
-    if (this.wake) this.wake();
+    clearTimeout(this.burstTimer);
+    this.burstTimer = setTimeout(() => {
+      this.burstTimer = null;
+      if (this.wake) this.wake();
+    }, kBurstMs);
     return result;
+  }
+
+  // A key of the page's own (the touch keys, a tap on the screen).
+  pageKey(code, pressed) {
+    return this.key({ code, shiftKey: false, ctrlKey: false, altKey: false, metaKey: false, repeat: false }, pressed, false);
   }
 
   // The keys still down when the screen loses the keyboard go up.
   releaseAll() {
-    for (const code of this.held) this.key({ code, shiftKey: false, ctrlKey: false, altKey: false, metaKey: false, repeat: false }, false);
+    for (const code of this.held) this.pageKey(code, false);
     this.held.clear();
   }
 
@@ -338,13 +363,22 @@ class Page {
     this.screen = new Screen(document.getElementById('screen'));
     this.box = document.getElementById('screen-box');
     this.canvas = document.getElementById('screen');
+    this.text = document.getElementById('screen-text');
     this.run = null;
+    this.waiting = null;        // the program of a link, held back for reduced motion
     this.recorder = null;
     this.keyboardLocked = false;
+    this.touchKeysDown = new Map();  // code -> how many touches hold it
+    this.textPending = false;
     this.wanted = new Set();    // frame numbers to keep (for tests)
     this.captured = new Map();  // frame number -> 64000 bytes
     this.controls();
     this.keys();
+    this.touch();
+    new ResizeObserver(() => {
+      const small = this.canvas.getBoundingClientRect().width < kReadableWidth;
+      document.documentElement.classList.toggle('small-screen', small);
+    }).observe(this.canvas);
     const q = new URLSearchParams(location.search);
     if (q.get('aspect') === 'square') this.el('aspect').value = 'square';
     if (q.has('fps')) {
@@ -353,7 +387,37 @@ class Page {
       else if (fps > 0) this.el('fps').value = String(Math.min(10000, Math.round(fps)));
     }
     this.applyShape();
-    if (q.has('program')) this.start(q.get('program'));
+    if (q.has('program')) {
+      // Not a whole screen of moving colour unasked for, where the visitor
+      // asked for less motion: the link picks the program, a click starts it.
+      const name = q.get('program');
+      if (matchMedia('(prefers-reduced-motion: reduce)').matches && this.button(name)) this.hold(name);
+      else this.start(name);
+    }
+  }
+
+  button(name) { return document.querySelector(`#programs button[data-program="${name}"]`); }
+
+  hold(name) {
+    this.waiting = name;
+    this.markPicked(name);
+    this.setStatus(`${name} has not started by itself: this browser asks for reduced motion, and it fills the screen` +
+                   ' with moving colour. Click or tap the screen to start it.');
+  }
+
+  markPicked(name) {
+    for (const b of document.querySelectorAll('#programs button')) {
+      b.setAttribute('aria-pressed', String(b.dataset.program === name));
+    }
+  }
+
+  // The held-back program starts on a click or a tap on the screen.
+  startWaiting() {
+    if (!this.waiting) return false;
+    const name = this.waiting;
+    this.waiting = null;
+    this.start(name);
+    return true;
   }
 
   el(id) { return document.getElementById(id); }
@@ -396,8 +460,14 @@ class Page {
 
   keys() {
     const handle = (e, pressed) => {
+      // A key on the screen starts a program held back, as a click does.
+      if (pressed && !e.repeat && (e.code === 'Enter' || e.code === 'Space') && this.startWaiting()) {
+        e.preventDefault();
+        return;
+      }
       if (!this.run) return;
-      const result = this.run.key(e, pressed);
+      // Outside full screen with the keyboard lock, the browser keeps its shortcuts.
+      const result = this.run.key(e, pressed, !this.keyboardLocked);
       if (result & 1) e.preventDefault();
       if (result & 2) this.toggleFullscreen();
       if (result & 4) this.saveScreenshot();
@@ -405,29 +475,78 @@ class Page {
     };
     this.canvas.addEventListener('keydown', (e) => handle(e, true));
     this.canvas.addEventListener('keyup', (e) => handle(e, false));
-    this.canvas.addEventListener('blur', () => { if (this.run) this.run.releaseAll(); });
+    this.canvas.addEventListener('blur', () => {
+      this.touchKeysDown.clear();
+      for (const b of document.querySelectorAll('#touch-keys button')) b.classList.remove('down');
+      if (this.run) this.run.releaseAll();
+    });
+    this.canvas.addEventListener('click', () => this.startWaiting());
+  }
+
+  // On a touch screen a tap on the screen is the Space bar, held while the
+  // finger is down; the touch keys give Enter, Space and Esc the same way.
+  touch() {
+    const root = document.documentElement;
+    const touchScreen = () => root.classList.add('touch');
+    if (matchMedia('(any-pointer: coarse)').matches || navigator.maxTouchPoints > 0) touchScreen();
+    const press = (target, code, e) => {
+      e.preventDefault();
+      touchScreen();
+      if (this.startWaiting()) return;
+      target.setPointerCapture(e.pointerId);
+      this.canvas.focus({ preventScroll: true });
+      this.touchKey(code, true);
+      const release = (u) => {
+        if (u.pointerId !== e.pointerId) return;
+        target.removeEventListener('pointerup', release);
+        target.removeEventListener('pointercancel', release);
+        this.touchKey(code, false);
+      };
+      target.addEventListener('pointerup', release);
+      target.addEventListener('pointercancel', release);
+    };
+    this.canvas.addEventListener('pointerdown', (e) => {
+      if (e.pointerType !== 'mouse') press(this.canvas, 'Space', e);
+    });
+    for (const b of document.querySelectorAll('#touch-keys button')) {
+      b.addEventListener('pointerdown', (e) => press(b, b.dataset.code, e));
+      // A click with no press before it (a screen reader, a switch): the key
+      // goes down and up again a moment later.
+      b.addEventListener('click', (e) => {
+        if (e.detail !== 0) return;
+        this.touchKey(b.dataset.code, true);
+        setTimeout(() => this.touchKey(b.dataset.code, false), kClickHoldMs);
+      });
+    }
+  }
+
+  touchKey(code, pressed) {
+    const count = this.touchKeysDown.get(code) || 0, now = pressed ? count + 1 : Math.max(0, count - 1);
+    this.touchKeysDown.set(code, now);
+    for (const b of document.querySelectorAll(`#touch-keys button[data-code="${code}"]`)) b.classList.toggle('down', now > 0);
+    if ((count === 0) === pressed && this.run) this.run.pageKey(code, pressed);
   }
 
   applyShape() {
     const square = this.el('aspect').value === 'square';
-    this.box.classList.toggle('square', square);
+    document.documentElement.classList.toggle('square', square);
     this.screen.setShape(square ? 'square' : 'crt');
   }
 
   start(name) {
-    if (!document.querySelector(`#programs button[data-program="${name}"]`)) {
+    if (!this.button(name)) {
       this.setStatus(`no program called '${name}'`);
       return null;
     }
+    this.waiting = null;
     if (this.recorder) this.toggleRecording();
     if (this.run) this.run.abandon();
     this.captured.clear();
-    for (const b of document.querySelectorAll('#programs button')) {
-      b.setAttribute('aria-pressed', String(b.dataset.program === name));
-    }
+    this.markPicked(name);
     const run = new Run(this, name, { aspect: this.el('aspect').value, fps: this.fps() });
     this.run = run;
     this.screen.clear();
+    this.text.hidden = true;
     this.el('stop').disabled = false;
     this.setStatus(`${name}: loading…`);
     this.canvas.focus({ preventScroll: true });
@@ -436,7 +555,12 @@ class Page {
   }
 
   programStarted(run, name) {
-    if (run === this.run) this.setStatus(`${name} is running. The screen has the keyboard while it is outlined.`);
+    if (run !== this.run) return;
+    if (document.documentElement.classList.contains('touch')) {
+      this.setStatus(`${name} is running. A tap on the screen is the Space bar; the keys by it give Enter, Space and Esc.`);
+    } else {
+      this.setStatus(`${name} is running. The screen has the keyboard while it is outlined.`);
+    }
   }
 
   runEnded(run) {
@@ -458,6 +582,25 @@ class Page {
   }
 
   setStatus(text) { this.el('status').textContent = text; }
+
+  // The text of the screen as text, once the program has given its turn back.
+  screenTextChanged() {
+    if (this.textPending) return;
+    this.textPending = true;
+    queueMicrotask(() => {
+      this.textPending = false;
+      const current = this.run;
+      if (!current || current.dead) return;
+      if (current.graphics) {
+        this.text.hidden = true;
+        return;
+      }
+      const rows = current.textRows().map((r) => r.trimEnd());
+      while (rows.length && rows[rows.length - 1] === '') rows.pop();
+      this.text.textContent = rows.join('\n');
+      this.text.hidden = rows.length === 0;
+    });
+  }
 
   toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});

@@ -52,6 +52,19 @@ PROGRAMS = {
 SHIFT, CTRL, ALT = 8, 2, 1  # the protocol's modifier bits
 
 
+def device(width, height, touch=False):
+    """The DevTools calls that make the tab a screen of that size: a phone's
+    (three device pixels to a CSS pixel, touch) or a computer's."""
+    calls = [("Emulation.setDeviceMetricsOverride",
+              {"width": width, "height": height, "deviceScaleFactor": 3 if touch else 1, "mobile": touch})]
+    if touch:
+        calls.append(("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5}))
+    return calls
+
+
+PHONE = device(390, 844, touch=True)
+
+
 def reference_frames(program, numbers):
     out = subprocess.run([REFERENCE, program] + [str(n) for n in sorted(numbers)], check=True,
                          stdout=subprocess.PIPE).stdout
@@ -104,8 +117,8 @@ class PageTest(unittest.TestCase):
                     or (e["method"] == "Runtime.consoleAPICalled" and e["params"].get("type") == "error")]
         self.assertEqual(problems, [])
 
-    def open(self, query=""):
-        self.browser.open(self.server.url + query)
+    def open(self, query="", emulation=()):
+        self.browser.open(self.server.url + query, emulation)
 
     def js(self, expression, timeout=30):
         return self.browser.evaluate(expression, timeout=timeout)
@@ -137,6 +150,18 @@ class PageTest(unittest.TestCase):
     def focus_screen(self):
         self.js("document.getElementById('screen').focus()")
 
+    def rect(self, selector):
+        """The element's box in CSS pixels of the viewport: left, top, right, bottom."""
+        return self.js("(() => { const r = document.querySelector(%r).getBoundingClientRect();"
+                       " return [r.left, r.top, r.right, r.bottom]; })()" % selector)
+
+    def centre(self, selector):
+        left, top, right, bottom = self.rect(selector)
+        return (left + right) / 2, (top + bottom) / 2
+
+    def touch_tap(self, selector):
+        self.browser.touch_tap(*self.centre(selector))
+
 
 class EachProgram(PageTest):
     def test_starts_shows_its_text_draws_the_native_frames_stops_on_its_key(self):
@@ -162,8 +187,11 @@ class EachProgram(PageTest):
                                   % (program, n, first % 320, first // 320, got[first], expected[n][first]))
                 self.assertTrue(self.state()["graphics"])
                 self.assertFalse(self.state()["ended"])
-                self.browser.tap(stop_key)
+                # Held until the program has seen it: a tap can fall between
+                # two of plasma-palette's looks at the port.
+                self.browser.key(stop_key, True)
                 end = self.wait_for_end()
+                self.browser.key(stop_key, False)
                 self.assertEqual(end["exitCode"], 0)
                 self.assertFalse(end["graphics"])
                 self.wait_for_text(closing)
@@ -208,7 +236,7 @@ class Keys(PageTest):
         self.open()
         self.start("plasma-fixed")
         self.wait_for_text(PROGRAMS["plasma-fixed"][0])
-        self.browser.tap("F1")
+        self.browser.tap("F2")
         end = self.wait_for_end()
         self.assertEqual(end["exitCode"], 0)
         self.assertEqual(end["frames"], 0)
@@ -224,40 +252,87 @@ class Keys(PageTest):
         time.sleep(0.5)
         self.assertFalse(self.state()["graphics"])
         self.assertEqual(self.js("seen"), [["KeyA", False]])
-        # F5 would reload the page; on the screen it is the program's key.
+        # On the screen the key is the program's, and the browser does not act on it.
         self.focus_screen()
-        self.js("window.marker = 'still here'")
-        self.browser.tap("F5")
+        self.browser.tap("F2")
         end = self.wait_for_end()
-        self.assertEqual(self.js("window.marker"), "still here")
-        self.assertEqual(self.js("seen"), [["KeyA", False], ["F5", True]])
-        self.assertEqual(end["frames"], 0)  # a function key: no frame, as F1
+        self.assertEqual(self.js("seen"), [["KeyA", False], ["F2", True]])
+        self.assertEqual(end["frames"], 0)  # a function key: no frame
 
-    def test_ctrl_w_in_full_screen_is_a_key_of_the_program(self):
+    def test_two_keys_at_once_at_the_prompt_end_the_program_without_a_frame(self):
+        # The second key is in the keyboard's queue when the program looks
+        # at it after the first: it ends before its first frame.
+        for program in ("plasma-array", "plasma-fixed", "plasma-tricks"):
+            with self.subTest(program=program):
+                self.open()
+                self.start(program)
+                self.wait_for_text(PROGRAMS[program][0])
+                self.focus_screen()
+                self.browser.burst(["KeyA", "KeyB"])
+                end = self.wait_for_end()
+                self.assertEqual(end["exitCode"], 0)
+                self.assertEqual(end["frames"], 0)
+                self.wait_for_text(PROGRAMS[program][2])
+
+    def wait_for_reload(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            try:
+                if self.js("document.readyState === 'complete' && !!window.plasmaPage && window.marker === undefined"):
+                    return
+            except cdp.ProtocolError:
+                pass  # between the two pages
+            time.sleep(0.05)
+        self.fail("the page was not loaded again")
+
+    def test_outside_full_screen_the_browser_keeps_its_reload_keys(self):
+        for code, modifiers in (("F5", 0), ("KeyR", CTRL)):
+            with self.subTest(key=("Ctrl+" if modifiers else "") + code):
+                self.open()
+                self.js("sessionStorage.clear(); window.addEventListener('keydown', e => sessionStorage.seen ="
+                        " JSON.stringify(JSON.parse(sessionStorage.seen || '[]').concat([[e.code, e.defaultPrevented]])))")
+                self.start("plasma-tricks")
+                self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+                self.focus_screen()
+                self.js("window.marker = 'still here'")
+                if modifiers:
+                    self.browser.key("ControlLeft", True, CTRL)
+                self.browser.tap(code, modifiers)
+                self.wait_for_reload()
+                seen = self.js("JSON.parse(sessionStorage.seen || '[]')")
+                self.assertEqual([s for s in seen if s[0] == code], [[code, False]])
+                if modifiers:
+                    self.browser.key("ControlLeft", False)
+
+    def test_in_full_screen_with_the_keyboard_lock_the_browsers_keys_are_the_programs(self):
         # Outside full screen Chromium closes the tab on Ctrl+W whatever the
         # page does; in full screen the page holds the keyboard (its lock).
-        self.open("?fps=0")
-        self.js("window.marker = 'still here'")
-        self.start("plasma-tricks")
-        self.wait_for_text(PROGRAMS["plasma-tricks"][0])
-        self.browser.tap("Space")
-        self.wait("plasmaPage.state().frames > 5")
-        self.browser.tap("F11")
-        self.wait("document.fullscreenElement !== null", what="full screen")
-        self.wait("window.plasmaPage.keyboardLocked", what="the keyboard lock")
-        self.browser.key("ControlLeft", True, CTRL)
-        self.browser.tap("KeyW", CTRL)
-        self.browser.key("ControlLeft", False)
-        end = self.wait_for_end()
-        self.assertEqual(end["exitCode"], 0)
-        self.wait_for_text(CLOSING)
-        self.assertEqual(self.js("window.marker"), "still here")
+        for code, modifiers in (("KeyW", CTRL), ("KeyR", CTRL), ("F5", 0)):
+            with self.subTest(key=("Ctrl+" if modifiers else "") + code):
+                self.open("?fps=0")
+                self.js("window.marker = 'still here'")
+                self.start("plasma-tricks")
+                self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+                self.browser.tap("Space")
+                self.wait("plasmaPage.state().frames > 5")
+                self.browser.tap("F11")
+                self.wait("document.fullscreenElement !== null", what="full screen")
+                self.wait("window.plasmaPage.keyboardLocked", what="the keyboard lock")
+                if modifiers:
+                    self.browser.key("ControlLeft", True, CTRL)
+                self.browser.tap(code, modifiers)
+                if modifiers:
+                    self.browser.key("ControlLeft", False)
+                end = self.wait_for_end()
+                self.assertEqual(end["exitCode"], 0)
+                self.wait_for_text(CLOSING)
+                self.assertEqual(self.js("window.marker"), "still here")
 
     def test_esc_held_stops_plasma_palette_on_the_port_and_other_keys_do_not(self):
         self.open("?fps=0")
         self.start("plasma-palette")
         self.wait("plasmaPage.state().frames > 10")
-        for code in ("Space", "KeyA", "Enter", "F1"):
+        for code in ("Space", "KeyA", "Enter", "F2"):
             self.browser.tap(code)
         time.sleep(0.3)
         self.assertFalse(self.state()["ended"])
@@ -424,6 +499,125 @@ class Screen(PageTest):
         self.wait("document.fullscreenElement === null", what="the end of full screen")
         self.assertFalse(self.state()["graphics"])  # neither key reached the program
         self.assertFalse(self.state()["ended"])
+
+
+class Layout(PageTest):
+    VIEWPORTS = (
+        # width, height, a touch screen, the shape, the least width the running picture takes
+        (1366, 768, False, "crt", 960),
+        (1280, 800, False, "crt", 900),
+        (1280, 800, False, "square", 900),
+        (1920, 1080, False, "crt", 1350),
+        (390, 844, True, "crt", 370),
+        (390, 844, True, "square", 370),
+        (844, 390, True, "crt", 400),
+    )
+
+    def test_the_first_instruction_and_the_whole_running_picture_are_on_screen_without_scrolling(self):
+        for width, height, touch, shape, least in self.VIEWPORTS:
+            with self.subTest(screen="%d x %d" % (width, height), shape=shape):
+                self.open("?fps=0&aspect=" + shape, emulation=device(width, height, touch))
+                self.assertEqual(self.js("[innerWidth, innerHeight]"), [width, height])
+                self.assertEqual(self.js("document.getElementById('status').textContent"), "Pick a program to start it.")
+                left, top, right, bottom = self.rect("#status")
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(bottom, height, "the first instruction is below the fold")
+                # The touch keys on touch screens only.
+                self.assertEqual(self.js("getComputedStyle(document.getElementById('touch-keys')).display !== 'none'"),
+                                 touch)
+                self.start("plasma-tricks")
+                self.wait_for_text(PROGRAMS["plasma-tricks"][0])
+                self.browser.tap("Space")
+                self.wait("plasmaPage.state().frames > 0", what="the first frame")
+                self.assertEqual(self.js("[scrollX, scrollY]"), [0, 0])
+                left, top, right, bottom = self.rect("#screen")
+                self.assertGreaterEqual(left, 0)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(right, width)
+                self.assertLessEqual(bottom, height, "the picture runs below the fold")
+                self.assertGreaterEqual(right - left, least)
+                # Nothing lies over it, and the page is no wider than the screen.
+                for x, y in ((left + 2, top + 2), (right - 2, top + 2), (left + 2, bottom - 2), (right - 2, bottom - 2),
+                             ((left + right) / 2, (top + bottom) / 2)):
+                    self.assertEqual(self.js("document.elementFromPoint(%f, %f).id" % (x, y)), "screen", (x, y))
+                self.assertLessEqual(self.js("document.documentElement.scrollWidth"), width)
+
+
+class Touch(PageTest):
+    def test_a_tap_on_the_screen_is_a_key_and_the_keys_on_screen_give_enter_and_space(self):
+        cases = (
+            # program, what is touched to start the animation, what to stop it
+            ("plasma-tricks", "#screen", "#screen"),
+            ("plasma-fixed", "#touch-keys [data-code=Enter]", "#touch-keys [data-code=Space]"),
+            ("plasma-array", "#touch-keys [data-code=Space]", "#touch-keys [data-code=Enter]"),
+        )
+        for program, start_with, stop_with in cases:
+            with self.subTest(program=program):
+                self.open(emulation=PHONE)
+                self.start(program)
+                self.wait_for_text(PROGRAMS[program][0])
+                time.sleep(0.2)
+                self.assertFalse(self.state()["graphics"])
+                self.touch_tap(start_with)
+                self.wait("plasmaPage.state().graphics && plasmaPage.state().frames > 0", what="the animation")
+                self.assertFalse(self.state()["ended"])
+                self.touch_tap(stop_with)
+                end = self.wait_for_end()
+                self.assertEqual(end["exitCode"], 0)
+                self.wait_for_text(CLOSING)
+
+    def test_the_esc_key_on_screen_held_stops_plasma_palette_and_the_others_do_not(self):
+        self.open("?fps=0", emulation=PHONE)
+        self.start("plasma-palette")
+        self.wait("plasmaPage.state().frames > 10")
+        for selector in ("#screen", "#touch-keys [data-code=Space]", "#touch-keys [data-code=Enter]"):
+            self.touch_tap(selector)
+        frames = self.state()["frames"]
+        self.wait("plasmaPage.state().frames > %d" % (frames + 10), what="frames after the other keys")
+        self.assertFalse(self.state()["ended"])
+        x, y = self.centre("#touch-keys [data-code=Escape]")
+        self.browser.touch(x, y, True)  # and held
+        end = self.wait_for_end()
+        self.assertEqual(end["exitCode"], 0)
+        self.browser.touch(x, y, False)
+
+    def test_the_text_screen_is_readable_on_a_phone(self):
+        self.open(emulation=PHONE)
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        # Beside the picture, its lines in letters of a size to read, in the
+        # width of the phone.
+        self.assertEqual(self.js("document.getElementById('screen-text').innerText.trimEnd().split('\\n')"),
+                         PROGRAMS["plasma-fixed"][0])
+        self.assertGreaterEqual(self.js("parseFloat(getComputedStyle(document.getElementById('screen-text')).fontSize)"), 14)
+        left, top, right, bottom = self.rect("#screen-text")
+        self.assertGreaterEqual(left, 0)
+        self.assertLessEqual(right, 390)
+        self.assertGreaterEqual(right - left, 350)
+        self.assertGreaterEqual(bottom - top, 5 * 14)  # five lines of 14 pixels at the least
+        self.assertLessEqual(bottom, 844)
+        self.assertLessEqual(self.js("document.documentElement.scrollWidth"), 390)
+        # In mode 13h there is no text to read.
+        self.touch_tap("#screen")
+        self.wait("plasmaPage.state().graphics")
+        self.assertEqual(self.rect("#screen-text")[3] - self.rect("#screen-text")[1], 0)
+
+
+class Motion(PageTest):
+    def test_a_link_starts_the_animation_unless_the_browser_asks_for_reduced_motion(self):
+        for preference in ("no-preference", "reduce"):
+            with self.subTest(preference=preference):
+                self.open("?program=plasma-palette&fps=0", emulation=[(
+                    "Emulation.setEmulatedMedia", {"features": [{"name": "prefers-reduced-motion", "value": preference}]})])
+                if preference == "reduce":
+                    time.sleep(1)
+                    self.assertIsNone(self.state())
+                    self.assertEqual(self.js("document.getElementById('status').textContent"),
+                                     "plasma-palette has not started by itself: this browser asks for reduced motion, and it"
+                                     " fills the screen with moving colour. Click or tap the screen to start it.")
+                    self.browser.click(*self.centre("#screen"))
+                self.wait("plasmaPage.state() && plasmaPage.state().frames > 10", what="the animation")
+                self.assertEqual(self.state()["program"], "plasma-palette")
 
 
 def main():

@@ -140,8 +140,9 @@ class Browser:
             if "method" in reply:
                 self.events.append(reply)
 
-    def open(self, url):
-        """A new tab with the page, in place of the one before."""
+    def open(self, url, emulation=()):
+        """A new tab with the page, in place of the one before; the
+        emulation calls ((method, params), ...) are made before it loads."""
         if self.target:
             try:
                 self.call("Target.closeTarget", {"targetId": self.target}, session=False, timeout=5)
@@ -154,6 +155,8 @@ class Browser:
         self.call("Runtime.enable")
         self.call("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": self.downloads},
                   session=False)
+        for method, params in emulation:
+            self.call(method, params)
         self.call("Page.navigate", {"url": url})
         self.wait_for("document.readyState === 'complete' && !!window.plasmaPage", timeout=30)
 
@@ -183,8 +186,10 @@ class Browser:
         "Enter": ("Enter", 13, "\r"),
         "Escape": ("Escape", 27, None),
         "KeyA": ("a", 65, "a"),
+        "KeyB": ("b", 66, "b"),
+        "KeyR": ("r", 82, "r"),
         "KeyW": ("w", 87, "w"),
-        "F1": ("F1", 112, None),
+        "F2": ("F2", 113, None),
         "F5": ("F5", 116, None),
         "F6": ("F6", 117, None),
         "F11": ("F11", 122, None),
@@ -193,17 +198,61 @@ class Browser:
     }
 
     def key(self, code, pressed, modifiers=0, repeat=False):
-        key, vk, text = self.KEYS[code]
-        params = {"type": ("keyDown" if text and not modifiers & 2 else "rawKeyDown") if pressed else "keyUp",
-                  "code": code, "key": key, "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
-                  "modifiers": modifiers, "autoRepeat": repeat}
-        if pressed and text and not modifiers & 2:
-            params["text"] = text
+        params = self.key_params(code, pressed, modifiers)
+        params["autoRepeat"] = repeat
         self.call("Input.dispatchKeyEvent", params)
 
     def tap(self, code, modifiers=0):
         self.key(code, True, modifiers)
         self.key(code, False, modifiers)
+
+    @classmethod
+    def key_params(cls, code, pressed, modifiers=0):
+        key, vk, text = cls.KEYS[code]
+        typed = pressed and text and not modifiers & 2
+        params = {"type": ("keyDown" if typed else "rawKeyDown") if pressed else "keyUp", "code": code, "key": key,
+                  "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk, "modifiers": modifiers}
+        if typed:
+            params["text"] = text
+        return params
+
+    def burst(self, codes):
+        """Each key down and up, all sent before the first answer is read,
+        as keys typed at once come from the keyboard."""
+        first = self.next_id + 1
+        for code in codes:
+            for pressed in (True, False):
+                self.next_id += 1
+                message = {"id": self.next_id, "method": "Input.dispatchKeyEvent", "sessionId": self.session,
+                           "params": self.key_params(code, pressed)}
+                data = json.dumps(message).encode() + b"\0"
+                while data:
+                    data = data[os.write(self.to_browser, data):]
+        waiting = set(range(first, self.next_id + 1))
+        deadline = time.monotonic() + 30
+        while waiting:
+            reply = self._read_message(deadline)
+            if reply.get("id") in waiting:
+                if "error" in reply:
+                    raise ProtocolError("Input.dispatchKeyEvent: %s" % reply["error"])
+                waiting.discard(reply["id"])
+            elif "method" in reply:
+                self.events.append(reply)
+
+    # --- Touch and the mouse ---
+
+    def touch(self, x, y, down):
+        """One finger down at (x, y) in CSS pixels of the page, or up."""
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart" if down else "touchEnd",
+                                               "touchPoints": [{"x": x, "y": y}] if down else []})
+
+    def touch_tap(self, x, y):
+        self.touch(x, y, True)
+        self.touch(x, y, False)
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", {"format": "png"})["data"]

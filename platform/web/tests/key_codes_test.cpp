@@ -155,7 +155,7 @@ TEST(PageKeys, HotKeysAreThePagesAndNoPartOfThemReachesTheProgram) {
 TEST(PageKeys, TheBrowsersOwnKeysAndRepeatsGoToTheProgram) {
   PageKeys keys;
   // F5 (reload) and Ctrl+W (close the tab) are the program's keys while the
-  // screen has the focus.
+  // page holds the keyboard (the default of Route).
   for (const Typed& e : {Typed{"F5", true}, Typed{"F5", false}, Typed{"ControlLeft", true, kCtrl},
                          Typed{"KeyW", true, kCtrl}, Typed{"KeyW", false, kCtrl}, Typed{"ControlLeft", false}}) {
     const PageKey routed = keys.Route(e.code, e.pressed, false, e.modifiers);
@@ -170,6 +170,98 @@ TEST(PageKeys, TheBrowsersOwnKeysAndRepeatsGoToTheProgram) {
   ASSERT_TRUE(first.key && repeat.key);
   EXPECT_EQ(*repeat.key, *first.key);
   EXPECT_TRUE(repeat.key->pressed);
+}
+
+struct ShortcutCase {
+  const char* code;
+  unsigned modifiers;
+  bool browsers;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.code << " with modifiers " << c.modifiers; }
+
+class Shortcuts : public testing::TestWithParam<ShortcutCase> {};
+
+// Where the browser keeps its shortcuts, they reach neither the program nor
+// the hot keys, and the page lets the browser have them; everything else is
+// routed as before. With the keyboard lock, all of them are the program's.
+TEST_P(Shortcuts, StayTheBrowsersUnlessThePageHoldsTheKeyboard) {
+  const ShortcutCase& c = GetParam();
+  EXPECT_EQ(IsBrowserShortcut(c.code, c.modifiers), c.browsers);
+  PageKeys kept;
+  const PageKey down = kept.Route(c.code, true, false, c.modifiers, true);
+  const PageKey up = kept.Route(c.code, false, false, c.modifiers, true);
+  if (c.browsers) {
+    EXPECT_FALSE(down.key || down.hot || down.taken);
+    EXPECT_FALSE(up.key || up.hot || up.taken);
+  } else {
+    EXPECT_TRUE(down.taken);
+    EXPECT_TRUE(down.key || down.hot);
+  }
+  PageKeys locked;
+  const PageKey held = locked.Route(c.code, true, false, c.modifiers, false);
+  EXPECT_TRUE(held.taken);
+  EXPECT_TRUE(held.key || held.hot);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, Shortcuts,
+    testing::Values(ShortcutCase{"F5", 0, true}, ShortcutCase{"F5", kShift, true}, ShortcutCase{"F1", 0, true},
+                    ShortcutCase{"F12", 0, true}, ShortcutCase{"KeyR", kCtrl, true},
+                    ShortcutCase{"KeyR", kCtrl | kShift, true}, ShortcutCase{"KeyW", kCtrl, true},
+                    ShortcutCase{"KeyT", kCtrl, true}, ShortcutCase{"KeyN", kCtrl, true},
+                    ShortcutCase{"KeyI", kCtrl | kShift, true}, ShortcutCase{"Tab", kCtrl, true},
+                    ShortcutCase{"PageDown", kCtrl, true}, ShortcutCase{"Digit1", kCtrl, true},
+                    ShortcutCase{"Equal", kCtrl, true}, ShortcutCase{"Minus", kCtrl, true},
+                    ShortcutCase{"ArrowLeft", kAlt, true}, ShortcutCase{"KeyR", kMeta, true},
+                    ShortcutCase{"KeyQ", kMeta, true}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Shortcuts,
+    testing::Values(ShortcutCase{"KeyR", 0, false}, ShortcutCase{"KeyW", kShift, false},
+                    ShortcutCase{"KeyC", kCtrl, false}, ShortcutCase{"KeyA", kCtrl, false},
+                    ShortcutCase{"KeyW", kCtrl | kAlt, false},  // AltGr
+                    ShortcutCase{"Escape", 0, false}, ShortcutCase{"Space", 0, false}, ShortcutCase{"Enter", 0, false},
+                    ShortcutCase{"F2", 0, false}, ShortcutCase{"ArrowLeft", 0, false},
+                    ShortcutCase{"ArrowUp", kAlt, false}, ShortcutCase{"Tab", 0, false},
+                    ShortcutCase{"ControlLeft", kCtrl, false}, ShortcutCase{"MetaLeft", kMeta, false},
+                    // the page's own hot keys
+                    ShortcutCase{"F11", 0, false}, ShortcutCase{"Enter", kAlt, false},
+                    ShortcutCase{"F5", kCtrl, false}, ShortcutCase{"F6", kCtrl, false}));
+
+TEST(PageKeys, AShortcutsReleaseAndRepeatsGoWhereItsPressWent) {
+  PageKeys keys;
+  // Ctrl is the program's; R with it the browser's, even when Ctrl goes up first.
+  const PageKey ctrl = keys.Route("ControlLeft", true, false, kCtrl, true);
+  ASSERT_TRUE(ctrl.key);
+  EXPECT_FALSE(keys.Route("KeyR", true, false, kCtrl, true).key);
+  EXPECT_FALSE(keys.Route("KeyR", true, true, kCtrl, true).key);
+  const PageKey ctrl_up = keys.Route("ControlLeft", false, false, 0, true);
+  ASSERT_TRUE(ctrl_up.key);
+  EXPECT_FALSE(ctrl_up.key->pressed);
+  const PageKey r_up = keys.Route("KeyR", false, false, 0, true);
+  EXPECT_FALSE(r_up.key || r_up.taken);
+  // Pressed again alone, R is the program's: press and release.
+  const PageKey r = keys.Route("KeyR", true, false, 0, true);
+  ASSERT_TRUE(r.key);
+  EXPECT_TRUE(r.key->pressed);
+  const PageKey r_again_up = keys.Route("KeyR", false, false, 0, true);
+  ASSERT_TRUE(r_again_up.key);
+  EXPECT_FALSE(r_again_up.key->pressed);
+  // A shortcut whose release went elsewhere (Ctrl+T opened a tab) does not
+  // keep the key from the program the next time.
+  EXPECT_FALSE(keys.Route("KeyT", true, false, kCtrl, true).key);
+  const PageKey t = keys.Route("KeyT", true, false, 0, true);
+  ASSERT_TRUE(t.key);
+  EXPECT_TRUE(t.key->pressed);
+  // A key the program has, held on while the lock ends, repeats and is
+  // released to the program.
+  ASSERT_TRUE(keys.Route("F5", true, false, 0, false).key);
+  const PageKey repeat = keys.Route("F5", true, true, 0, true);
+  ASSERT_TRUE(repeat.key);
+  const PageKey f5_up = keys.Route("F5", false, false, 0, true);
+  ASSERT_TRUE(f5_up.key);
+  EXPECT_FALSE(f5_up.key->pressed);
 }
 
 }  // namespace
