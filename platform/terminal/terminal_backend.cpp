@@ -132,8 +132,14 @@ class TerminalBackend final : public Backend {
         s += "\x1b[?1049l";
         switched = s.size();
       }
-      // Mode 03h: a blank screen with the cursor at the top left.
-      s += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+      // Mode 03h: a blank screen with the cursor at the top left. What the
+      // screen showed goes into the terminal's history first: a line feed a
+      // row, from the cursor (below the last line written), scrolls every
+      // line up to the cursor's off the top; the clear then erases only
+      // blank rows, or what stood below the cursor.
+      s += "\x1b[0m";
+      s.append(static_cast<std::size_t>(CurrentSize().rows), '\n');
+      s += "\x1b[H\x1b[2J\x1b[?25h";
       if (Send(s) >= switched && switched > 0) g_saved.alternate = 0;
     }
   }

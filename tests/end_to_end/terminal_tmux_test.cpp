@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "contact_address.h"
 #include "tests/support/run_program.h"
@@ -47,11 +48,12 @@ bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 // from a shell script that notes the terminal settings around it.
 class Pane {
  public:
+  // `prelude`: shell commands run in the pane before the program.
   explicit Pane(const std::string& env, const std::string& program = PLASMA_FIXED_BIN,
-                const std::string& graphics = "--terminal-graphics=half")
+                const std::string& graphics = "--terminal-graphics=half", const std::string& prelude = "")
       : dir_(testing_support::TempDir()), socket_(NewSocket()) {
     const std::string script = dir_ + "/run.sh";
-    std::ofstream(script) << "stty -g > " << dir_ << "/before\n"
+    std::ofstream(script) << prelude << "stty -g > " << dir_ << "/before\n"
                           << "exec 3<&0\n"
                           << env << " " << program << " --display=terminal " << graphics << " <&3 3<&- &\n"
                           << "echo $! > " << dir_ << "/pid\n"
@@ -188,6 +190,45 @@ TEST(Tmux, AutoDrawsTheSextantMosaicUnderTmux) {
   pane.Keys("x");
   ASSERT_EQ(pane.Code(), 0) << pane.Capture();
   EXPECT_EQ(pane.Capture().find("\xf0\x9f\xac"), std::string::npos);
+  ExpectRestored(pane);
+}
+
+// A terminal that erases what ESC[2J clears (tmux with scroll-on-clear off,
+// as xterm and the Linux console do): what was on the screen before the
+// program goes into the history, and the screen the program leaves shows
+// its closing lines from the top.
+TEST(Tmux, LeavingKeepsTheEarlierLinesInTheHistory) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  // 50 lines: more than the pane's 40, so some are in the history already.
+  Pane pane("env", PLASMA_FIXED_BIN, "--terminal-graphics=half",
+            "tmux set-option -g scroll-on-clear off\n"
+            "i=1; while [ $i -le 50 ]; do echo \"earlier line $i\"; i=$((i+1)); done\n");
+  ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
+  EXPECT_EQ(pane.Format("#{scroll-on-clear}"), "0\n");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows("\u2580")) << pane.Capture();
+  pane.Keys("x");
+  ASSERT_EQ(pane.Code(), 0) << pane.Capture();
+  const std::string screen = pane.Capture();
+  EXPECT_EQ(screen.rfind(kFirstClosing, 0), 0u) << screen;
+  const auto all = testing_support::Lines(pane.Tmux("capture-pane -p -S - -E -"));
+  // Every earlier line once, in order, then the introduction, all before
+  // the closing lines.
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 50; ++i) expected.push_back("earlier line " + std::to_string(i));
+  expected.push_back("This program will only do one thing :(.");
+  std::size_t next = 0, closing = all.size();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].rfind(kFirstClosing, 0) == 0) {
+      closing = i;
+      break;
+    }
+    if (next < expected.size() && all[i] == expected[next]) ++next;
+  }
+  EXPECT_EQ(next, expected.size()) << "missing from the history: "
+                                   << (next < expected.size() ? expected[next] : std::string()) << "\n"
+                                   << pane.Tmux("capture-pane -p -S - -E -");
+  EXPECT_LT(closing, all.size());
   ExpectRestored(pane);
 }
 
