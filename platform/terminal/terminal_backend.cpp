@@ -324,9 +324,20 @@ class TerminalBackend final : public Backend {
         last_input_ = Clock::now();
       }
     }
-    const auto choice = terminal::ChooseGraphics(
-        graphics_, replies, terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
-        linux_console_);
+    const char* colorterm = std::getenv("COLORTERM");
+    const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
+    const std::string features =
+        said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
+    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features);
+    auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
+                                           terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
+    choice.colour_reason = colours.reason;
+    // No cell size told, but the text area's: the cell from that.
+    const TerminalSize size = CurrentSize();
+    if (choice.cell_width <= 0 && replies.area_width > 0 && replies.area_height > 0) {
+      choice.cell_width = replies.area_width / size.columns;
+      choice.cell_height = replies.area_height / size.rows;
+    }
     writer_.emplace(choice, aspect_);
     if (verbose_) {
       // The terminal is raw by now: it needs the carriage return too.
