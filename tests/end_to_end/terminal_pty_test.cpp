@@ -615,42 +615,67 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
 }
 
 // The mosaic takes the shape of the cells the terminal tells (its size in
-// pixels), and stands on the monitor's black, not the terminal's own
-// background.
+// pixels, or its replies), and stands on the monitor's black, not the
+// terminal's own background.
 TEST(Pty, TheMosaicTakesTheCellsShapeOnBlack) {
   struct Case {
     const char* what;
-    std::pair<int, int> pixels;     // the terminal's 100 x 40 cells
-    int left, top, width, rows;     // where the picture stands, in cells
+    std::pair<int, int> pixels;  // the terminal's 100 x 40 cells, where told
+    std::string replies;         // to the questions of auto; none: half blocks asked for
+    int left, top, width, rows;  // where the picture stands, in cells
   };
   const Case cases[] = {
-      {"not told: twice as tall as wide", {0, 0}, 0, 1, 100, 38},
-      {"cells of 8 x 20", {800, 800}, 0, 5, 100, 30},
-      {"square cells of 10 x 10", {1000, 400}, 23, 0, 53, 40},
+      {"not told: twice as tall as wide", {0, 0}, "", 0, 1, 100, 38},
+      {"cells of 8 x 20", {800, 800}, "", 0, 5, 100, 30},
+      {"square cells of 10 x 10", {1000, 400}, "", 23, 0, 53, 40},
+      {"a cell of 8 x 20 in a reply", {0, 0}, "\x1b[6;20;8t\x1b[?62;22c", 0, 5, 100, 30},
+      {"a text area of 800 x 800 in a reply", {0, 0}, "\x1b[4;800;800t\x1b[?62;22c", 0, 5, 100, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half"}, PLASMA_FIXED_BIN,
-                    c.pixels);
+    const char* graphics = c.replies.empty() ? "--terminal-graphics=half" : "--terminal-graphics=auto";
+    // plasma-tricks: its plasma fills the whole screen.
+    const testing_support::ProgramEntry* tricks = nullptr;
+    for (const auto* p : testing_support::AllPrograms()) {
+      if (p->name == "plasma-tricks") tricks = p;
+    }
+    ASSERT_NE(tricks, nullptr);
+    Program program({}, "xterm-256color", {"--display=terminal", graphics}, tricks->binary, c.pixels);
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    if (!c.replies.empty()) {
+      ASSERT_TRUE(program.ReadUntil("\x1b[c")) << program.output();
+      program.Type(c.replies);
+    }
+    ASSERT_TRUE(program.ReadUntil(tricks->intro.back())) << program.output();
     program.Type("\r");
-    ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().size())) << "no animation";
-    const std::size_t end = program.output().rfind(kFrameEnd) + std::strlen(kFrameEnd);
+    // The cells drawn in a second of frames: a glyph, or a colour other
+    // than black (the first frame is all black, and a plasma has black
+    // patches that move).
+    int top = kRows, bottom = 0, left = kColumns, right = 0;
     Screen screen;
-    screen.Write(program.output().substr(0, end));
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        const bool inside =
-            row >= c.top && row < c.top + c.rows && column >= c.left && column < c.left + c.width;
-        const std::uint32_t glyph = screen.Glyph(row, column);
-        ASSERT_TRUE(inside ? glyph == 0x2580 : (glyph == 0 || glyph == ' '))
-            << "row " << row << " column " << column << ": U+" << std::hex << glyph;
-        if (!inside) {
-          ASSERT_EQ(screen.Background(row, column), 0) << "row " << row << " column " << column;
+    std::size_t from = 0;
+    for (int frame = 0; frame < 70; ++frame) {
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, from)) << "no animation";
+      const std::size_t end = program.output().find(kFrameEnd, from) + std::strlen(kFrameEnd);
+      screen.Write(program.output().substr(from, end - from));
+      from = end;
+      for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+          const std::uint32_t glyph = screen.Glyph(row, column);
+          const long background = screen.Background(row, column);
+          if ((glyph == 0 || glyph == ' ') && background == 0) continue;
+          ASSERT_NE(background, -1) << "the terminal's own background at row " << row << " column " << column;
+          top = std::min(top, row);
+          bottom = std::max(bottom, row + 1);
+          left = std::min(left, column);
+          right = std::max(right, column + 1);
         }
       }
     }
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(top, c.top);
+    EXPECT_EQ(right - left, c.width);
+    EXPECT_EQ(bottom - top, c.rows);
     program.Type("x");
     EXPECT_EQ(program.Exit(), 0);
   }
