@@ -225,7 +225,7 @@ TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
     FrameWriter w(choice, Aspect::kCrt);
     std::string out;
     w.Reset(size, &out);
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J");
+    EXPECT_EQ(out, "\x1b[0;48;5;16m\x1b[2J\x1b[0m");  // cleared in black
     out.clear();
     w.Draw(frame, palette, &out);
     // 613 x 460 pixels, one row spare, from column 10 of the top row.
@@ -237,7 +237,7 @@ TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
     FrameWriter w(choice, Aspect::kCrt);
     std::string out;
     w.Reset(size, &out);
-    EXPECT_EQ(out, KittyDelete() + "\x1b[0m\x1b[2J");  // the picture of the old size goes too
+    EXPECT_EQ(out, KittyDelete() + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");  // the picture of the old size goes too
     out.clear();
     w.Draw(frame, palette, &out);
     EXPECT_TRUE(out.starts_with("\x1b[1;9H\x1b_Ga=T,")) << out.substr(0, 30);
