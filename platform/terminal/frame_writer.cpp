@@ -36,18 +36,43 @@ PixelBox FrameWriter::Box(const TerminalSize& size) const {
   // A sixel image that reaches the last row would scroll the screen: that
   // row stays free. A kitty image leaves the cursor where it is.
   const int spare = choice_.mode == TerminalGraphics::kSixel ? 1 : 0;
+  // A sixel image larger than the terminal's largest is dropped whole.
+  if (choice_.mode == TerminalGraphics::kSixel) {
+    return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare, choice_.sixel_width,
+                     choice_.sixel_height);
+  }
   return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare);
+}
+
+// The cell's shape: from the terminal's size in pixels, else from its reply.
+void FrameWriter::CellShape(const TerminalSize& size, int* width, int* height) const {
+  *width = 1;
+  *height = 2;
+  if (size.width_pixels > 0 && size.height_pixels > 0 && size.columns > 0 && size.rows > 0) {
+    *width = size.width_pixels / size.columns;
+    *height = size.height_pixels / size.rows;
+  } else if (choice_.cell_width > 0 && choice_.cell_height > 0) {
+    *width = choice_.cell_width;
+    *height = choice_.cell_height;
+  }
+  if (*width <= 0 || *height <= 0) *width = 1, *height = 2;
 }
 
 void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
   size_ = size;
   if (choice_.mode == TerminalGraphics::kKitty) *out += KittyDelete();
-  *out += "\x1b[0m\x1b[2J";
+  // The surround is the monitor's black, whatever the terminal's own
+  // background: the clear takes the colour set.
+  *out += "\x1b[0;";
+  *out += choice_.colours == ColourMode::kTrueColour ? "48;2;0;0;0" : choice_.colours == ColourMode::k256 ? "48;5;16" : "40";
+  *out += "m\x1b[2J\x1b[0m";
   if (pixels()) {
     box_ = Box(size);
     return;
   }
-  const Placement placement = FitPicture(size.columns, size.rows, aspect_);
+  int cell_width = 0, cell_height = 0;
+  CellShape(size, &cell_width, &cell_height);
+  const Placement placement = FitPicture(size.columns, size.rows, aspect_, cell_width, cell_height);
   const MosaicPattern pattern = PatternOf(choice_.mode);
   fitter_.emplace(pattern, choice_.colours, placement);
   if (!mosaic_) mosaic_.emplace(pattern, choice_.colours);

@@ -47,6 +47,8 @@ class FrameWriter {
   PixelBox Box(const TerminalSize& size) const;
 
  private:
+  void CellShape(const TerminalSize& size, int* width, int* height) const;
+
   GraphicsChoice choice_;
   Aspect aspect_;
   TerminalSize size_;

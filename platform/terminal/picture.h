@@ -33,9 +33,9 @@ struct Placement {
 };
 
 // The largest picture of the aspect's shape (4:3 for a CRT, 8:5 for square
-// pixels) that fits the terminal, centred. A cell is taken to be twice as
-// tall as it is wide, so one pixel (half a cell) is square.
-Placement FitPicture(int columns, int rows, Aspect aspect);
+// pixels) that fits the terminal, centred, for cells of cell_width x
+// cell_height (any unit; by default twice as tall as wide).
+Placement FitPicture(int columns, int rows, Aspect aspect, int cell_width = 1, int cell_height = 2);
 
 // Scales an image by area averaging: every output pixel is the mean of the
 // source area it covers, each source pixel weighed by the part of it inside.

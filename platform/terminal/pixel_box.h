@@ -15,7 +15,10 @@ struct PixelBox {
 
 // The largest picture of the aspect's shape (4:3 or 8:5) that fits a terminal
 // of columns x rows cells of cell_width x cell_height pixels, leaving the last
-// `spare_rows` rows free, centred to the nearest cell. Empty when nothing fits.
-PixelBox FitPixels(int columns, int rows, int cell_width, int cell_height, Aspect aspect, int spare_rows);
+// `spare_rows` rows free, centred to the nearest cell, and no larger than
+// max_width x max_height pixels where those are given (not 0). Empty when
+// nothing fits.
+PixelBox FitPixels(int columns, int rows, int cell_width, int cell_height, Aspect aspect, int spare_rows,
+                   int max_width = 0, int max_height = 0);
 
 }  // namespace pc::terminal

@@ -132,8 +132,14 @@ class TerminalBackend final : public Backend {
         s += "\x1b[?1049l";
         switched = s.size();
       }
-      // Mode 03h: a blank screen with the cursor at the top left.
-      s += "\x1b[0m\x1b[H\x1b[2J\x1b[?25h";
+      // Mode 03h: a blank screen with the cursor at the top left. What the
+      // screen showed goes into the terminal's history first: a line feed a
+      // row, from the cursor (below the last line written), scrolls every
+      // line up to the cursor's off the top; the clear then erases only
+      // blank rows, or what stood below the cursor.
+      s += "\x1b[0m";
+      s.append(static_cast<std::size_t>(CurrentSize().rows), '\n');
+      s += "\x1b[H\x1b[2J\x1b[?25h";
       if (Send(s) >= switched && switched > 0) g_saved.alternate = 0;
     }
   }
@@ -318,9 +324,20 @@ class TerminalBackend final : public Backend {
         last_input_ = Clock::now();
       }
     }
-    const auto choice = terminal::ChooseGraphics(
-        graphics_, replies, terminal::ColourModeFor(std::getenv("TERM"), std::getenv("COLORTERM")), multiplexer,
-        linux_console_);
+    const char* colorterm = std::getenv("COLORTERM");
+    const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
+    const std::string features =
+        said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
+    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features);
+    auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
+                                           terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
+    choice.colour_reason = colours.reason;
+    // No cell size told, but the text area's: the cell from that.
+    const TerminalSize size = CurrentSize();
+    if (choice.cell_width <= 0 && replies.area_width > 0 && replies.area_height > 0) {
+      choice.cell_width = replies.area_width / size.columns;
+      choice.cell_height = replies.area_height / size.rows;
+    }
     writer_.emplace(choice, aspect_);
     if (verbose_) {
       // The terminal is raw by now: it needs the carriage return too.

@@ -105,14 +105,57 @@ struct Terminal {
   std::vector<std::string> command;  // the script's path follows
   const char* choice;                // the start of the -v line
   int tolerance;                     // sixel colours are whole percents
+  std::string screen = "1024x768x24";
+  // A mosaic in the 256 colours: not the palette's own, but with detail
+  // inside the cells.
+  bool mosaic = false;
 };
+
+// How a mosaic shows on the screen: the box of its coloured pixels, the
+// rows of pixels in it that differ from the row above in at least a twentieth
+// of its width (cells of one colour change only from one cell row to the
+// next; a glyph that splits the cell changes inside it too), and the white
+// pixels anywhere.
+struct MosaicLook {
+  int top = 0, bottom = 0, left = 0, right = 0;
+  int changes = 0;
+  long white = 0;
+};
+
+MosaicLook LookAt(const std::vector<std::uint32_t>& pixels, int width, int height) {
+  MosaicLook m{height, 0, width, 0, 0, 0};
+  const auto coloured = [](std::uint32_t p) {
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
+    return std::max({r, g, b}) - std::min({r, g, b}) > 40;
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      m.white += p == 0xFFFFFF;
+      if (!coloured(p)) continue;
+      m.top = std::min(m.top, y);
+      m.bottom = std::max(m.bottom, y + 1);
+      m.left = std::min(m.left, x);
+      m.right = std::max(m.right, x + 1);
+    }
+  }
+  for (int y = m.top + 1; y < m.bottom; ++y) {
+    int differ = 0;
+    for (int x = m.left; x < m.right; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      differ += pixels[at] != pixels[at - static_cast<std::size_t>(width)];
+    }
+    m.changes += differ * 20 >= m.right - m.left;
+  }
+  return m;
+}
 
 void RunInTerminal(const Terminal& t) {
   const std::string binary = FindTool(t.name);
   if (binary.empty()) GTEST_SKIP() << t.name << " is not installed";
   const std::string dir = testing_support::TempDir();
   XServer x;
-  if (!x.Start(dir, {.screen = "1024x768x24"})) GTEST_SKIP() << "no virtual X server";
+  if (!x.Start(dir, {.screen = t.screen})) GTEST_SKIP() << "no virtual X server";
 
   const std::string script = dir + "/run.sh";
   // A job in the background would get /dev/null for input: the terminal
@@ -131,17 +174,31 @@ void RunInTerminal(const Terminal& t) {
   const testing_support::ChildGuard terminal(Spawn(args, Environment(x.name()), dir + "/terminal.log"));
   ASSERT_GT(terminal.pid(), 0);
 
-  // The animation, in the palette's colours.
   int width = 0, height = 0;
-  Colours during;
-  const bool shown = WaitFor([&] {
-    during = Measure(x.Screenshot(&width, &height), t.tolerance);
-    return during.coloured > 40000 && during.palette_colours.size() >= 40;
-  });
-  EXPECT_TRUE(shown) << during.coloured << " coloured pixels, " << during.palette_colours.size()
-                     << " palette colours; " << ReadFile(dir + "/terminal.log");
-  EXPECT_GE(static_cast<double>(during.from_palette), 0.995 * static_cast<double>(during.coloured))
-      << during.from_palette << " of " << during.coloured;
+  if (t.mosaic) {
+    // 24 rows of cells, each in two parts one above the other (or more),
+    // and around them black, though the terminal's background is white.
+    MosaicLook look;
+    const bool detailed = WaitFor([&] {
+      look = LookAt(x.Screenshot(&width, &height), width, height);
+      return look.changes >= 36 && look.right - look.left > 300;
+    });
+    EXPECT_TRUE(detailed) << look.changes << " changes from row to row in " << look.right - look.left << " x "
+                          << look.bottom - look.top << " pixels; " << ReadFile(dir + "/terminal.log");
+    EXPECT_LT(look.white, 6000) << "white pixels around the picture";
+  }
+  if (!t.mosaic) {
+    // The animation, in the palette's colours.
+    Colours during;
+    const bool shown = WaitFor([&] {
+      during = Measure(x.Screenshot(&width, &height), t.tolerance);
+      return during.coloured > 40000 && during.palette_colours.size() >= 40;
+    });
+    EXPECT_TRUE(shown) << during.coloured << " coloured pixels, " << during.palette_colours.size()
+                       << " palette colours; " << ReadFile(dir + "/terminal.log");
+    EXPECT_GE(static_cast<double>(during.from_palette), 0.995 * static_cast<double>(during.coloured))
+        << during.from_palette << " of " << during.coloured;
+  }
   EXPECT_EQ(ReadFile(dir + "/err").rfind(t.choice, 0), 0u) << ReadFile(dir + "/err");
 
   // A way out from the outside: the terminal is given back without the
@@ -167,6 +224,30 @@ TEST(Screen, XtermWithSixelShowsThePalettesColours) {
                   "-geometry", "80x24", "-e"},
                  "terminal graphics: sixel, 256 colour registers",
                  2});
+}
+
+// A large xterm has room for a picture wider than the largest sixel image it
+// takes (1000 pixels): the picture is fitted inside that, and shown.
+TEST(Screen, ALargeXtermWithSixelShowsThePicture) {
+  RunInTerminal({"xterm",
+                 {"xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono", "-fs",
+                  "11", "-geometry", "200x60", "-e"},
+                 "terminal graphics: sixel, 256 colour registers, at most 1000 x",
+                 2,
+                 "1920x1200x24"});
+}
+
+// A plain xterm with a common font, which has no sextants, on a white
+// background: quadrants, so the cells show detail, on black.
+TEST(Screen, PlainXtermWithACommonFontShowsDetailInsideTheCells) {
+  RunInTerminal({"xterm",
+                 {"xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-bg", "white", "-fg", "black", "-geometry", "80x24",
+                  "-e"},
+                 "terminal graphics: quadrant mosaic in 256 colours (the terminal has no pictures; common fonts have "
+                 "quadrants but no sextants)",
+                 0,
+                 "1024x768x24",
+                 true});
 }
 
 TEST(Screen, KittyShowsThePalettesColours) {

@@ -45,7 +45,7 @@ std::vector<std::string> Sequences(std::string_view s) {
 
 TEST(CapabilityQuery, AsksForEachThingWithTheDeviceAttributesLast) {
   const std::vector<std::string> asked = Sequences(CapabilityQuery());
-  ASSERT_EQ(asked.size(), 4u) << testing::PrintToString(asked);
+  ASSERT_EQ(asked.size(), 6u) << testing::PrintToString(asked);
   // Last, and once: the primary device attributes, which every terminal
   // answers, so that its answer closes the others.
   EXPECT_EQ(asked.back(), "\x1b[c");
@@ -54,8 +54,11 @@ TEST(CapabilityQuery, AsksForEachThingWithTheDeviceAttributesLast) {
   const std::vector<std::string> before(asked.begin(), asked.end() - 1);
   // The number of sixel colour registers: item 1, action 1 (read).
   EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[?1;1;0S"), 1);
-  // The size of a cell in pixels.
+  // The largest sixel picture the terminal shows: item 2, action 1 (read).
+  EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[?2;1;0S"), 1);
+  // The size of a cell in pixels, and of the text area in pixels.
   EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[16t"), 1);
+  EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[14t"), 1);
   // A kitty graphics query: action q with a picture of its own id, whose
   // answer the reader takes.
   const auto kitty = std::find_if(before.begin(), before.end(), [](const std::string& q) { return q.starts_with("\x1b_G"); });
@@ -98,14 +101,19 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
       {{"\x1b[", "?1;3;16S\x1b", "[?6", "2;4c"}, {true, true, false, 0, 0, 0}, ""},
       {{"\x1b[?1;3;16S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
       {{"\x1b[?1;2;256S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
-      // A reply about another item than the colour registers.
-      {{"\x1b[?2;0;1000;1000S\x1b[?62;4c"}, {true, true, false, 0, 0, 0}, ""},
+      // A reply about another item than the colour registers: the largest
+      // picture, which leaves the count untold.
+      {{"\x1b[?2;0;1000;1000S\x1b[?62;4c"}, {true, true, false, 0, 0, 0, 0, 0, 1000, 1000}, ""},
       // Success: the number is the count.
       {{"\x1b[?1;0;16S\x1b[?62;4c"}, {true, true, false, 16, 0, 0}, ""},
       // A VT132: class 4, no sixel.
       {{"\x1b[?4;6c"}, {true, false, false, 0, 0, 0}, ""},
       // No answer at all.
       {{"xy"}, {false, false, false, 0, 0, 0}, "xy"},
+      // The largest sixel image and the text area; a geometry reply with an
+      // error status says nothing.
+      {{"\x1b[?2;0;1000;780S\x1b[4;780;1200t\x1b[?63;4c"}, {true, true, false, 0, 0, 0, 1200, 780, 1000, 780}, ""},
+      {{"\x1b[?2;3;0;0S\x1b[?63;4c"}, {true, true, false, 0, 0, 0}, ""},
   };
   for (const auto& c : cases) {
     ReplyReader reader;
@@ -118,6 +126,10 @@ TEST(ReplyReader, TakesTheRepliesOutAndLeavesTheKeys) {
     EXPECT_EQ(r.kitty, c.replies.kitty) << c.chunks[0];
     EXPECT_EQ(r.registers, c.replies.registers) << c.chunks[0];
     EXPECT_EQ(r.cell_width, c.replies.cell_width) << c.chunks[0];
+    EXPECT_EQ(r.area_width, c.replies.area_width) << c.chunks[0];
+    EXPECT_EQ(r.area_height, c.replies.area_height) << c.chunks[0];
+    EXPECT_EQ(r.sixel_width, c.replies.sixel_width) << c.chunks[0];
+    EXPECT_EQ(r.sixel_height, c.replies.sixel_height) << c.chunks[0];
     EXPECT_EQ(r.cell_height, c.replies.cell_height) << c.chunks[0];
     EXPECT_EQ(other, c.other) << c.chunks[0];
   }
@@ -148,37 +160,73 @@ TEST(ReplyReader, ASequenceLongerThanAnyReplyIsHandedOnAsTyped) {
 
 TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   const TerminalReplies none{true, false, false, 0, 0, 0};
-  const TerminalReplies sixel{true, true, false, 16, 10, 20};
+  const TerminalReplies sixel{true, true, false, 16, 10, 20, 0, 0, 1000, 780};
+  const TerminalReplies sixel_unbounded{true, true, false, 16, 10, 20};
   const TerminalReplies both{true, true, true, 0, 8, 16};
   const TerminalReplies kitty{true, false, true, 0, 8, 16};
   const TerminalReplies silent{};
   struct Case {
     TerminalGraphics requested;
     TerminalReplies replies;
-    bool multiplexer, linux_console;
+    bool multiplexer, linux_console, draws_sextants;
     TerminalGraphics mode;
   };
   using G = TerminalGraphics;
   const Case cases[] = {
-      {G::kAuto, none, false, false, G::kSextant},  {G::kAuto, sixel, false, false, G::kSixel},
-      {G::kAuto, both, false, false, G::kKitty},    {G::kAuto, silent, false, false, G::kSextant},
-      {G::kAuto, kitty, false, false, G::kKitty},
-      {G::kAuto, both, true, false, G::kSextant},   {G::kAuto, both, false, true, G::kHalf},
-      {G::kSixel, none, false, false, G::kSixel},   {G::kHalf, both, false, false, G::kHalf},
-      {G::kQuadrant, none, true, false, G::kQuadrant},
+      {G::kAuto, none, false, false, false, G::kQuadrant},  {G::kAuto, sixel, false, false, false, G::kSixel},
+      {G::kAuto, both, false, false, false, G::kKitty},     {G::kAuto, silent, false, false, false, G::kQuadrant},
+      {G::kAuto, kitty, false, false, false, G::kKitty},    {G::kAuto, none, false, false, true, G::kSextant},
+      {G::kAuto, sixel_unbounded, false, false, false, G::kQuadrant},
+      {G::kAuto, both, true, false, false, G::kQuadrant},   {G::kAuto, both, true, false, true, G::kSextant},
+      {G::kAuto, both, false, true, true, G::kHalf},
+      {G::kSixel, none, false, false, false, G::kSixel},    {G::kHalf, both, false, false, true, G::kHalf},
+      {G::kQuadrant, none, true, false, true, G::kQuadrant}, {G::kSextant, none, false, false, false, G::kSextant},
   };
   for (const auto& c : cases) {
-    const GraphicsChoice choice = ChooseGraphics(c.requested, c.replies, ColourMode::k256, c.multiplexer, c.linux_console);
-    EXPECT_EQ(choice.mode, c.mode) << static_cast<int>(c.requested) << " " << c.replies.sixel << c.replies.kitty;
+    const GraphicsChoice choice =
+        ChooseGraphics(c.requested, c.replies, ColourMode::k256, c.multiplexer, c.linux_console, c.draws_sextants);
+    EXPECT_EQ(choice.mode, c.mode) << static_cast<int>(c.requested) << " " << c.replies.sixel << c.replies.kitty
+                                   << c.multiplexer << c.draws_sextants;
     EXPECT_EQ(choice.colours, ColourMode::k256);
   }
   EXPECT_EQ(ChooseGraphics(G::kAuto, sixel, ColourMode::k256, false, false).registers, 16);
   EXPECT_EQ(ChooseGraphics(G::kAuto, both, ColourMode::k256, false, false).registers, 256);  // not told: 256
   EXPECT_EQ(ChooseGraphics(G::kAuto, {true, true, false, 4096, 0, 0}, ColourMode::k256, false, false).registers, 256);
   EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, sixel, ColourMode::k256, false, false)),
-            "terminal graphics: sixel, 16 colour registers, cells of 10 x 20 pixels (the terminal has sixel)");
+            "terminal graphics: sixel, 16 colour registers, at most 1000 x 780, cells of 10 x 20 pixels (the terminal "
+            "has sixel)");
   EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, none, ColourMode::kTrueColour, true, false)),
-            "terminal graphics: sextant mosaic in 24-bit colour (a multiplexer passes no pictures through)");
+            "terminal graphics: quadrant mosaic in 24-bit colour (a multiplexer passes no pictures through; common "
+            "fonts have quadrants but no sextants)");
+  EXPECT_EQ(Describe(ChooseGraphics(G::kAuto, sixel_unbounded, ColourMode::k256, false, false, true)),
+            "terminal graphics: sextant mosaic in 256 colours, cells of 10 x 20 pixels (the terminal has sixel but "
+            "did not tell its largest image; the terminal draws sextants itself)");
+
+  EXPECT_TRUE(DrawsSextants("xterm-kitty", nullptr));
+  EXPECT_TRUE(DrawsSextants("tmux-256color", "1"));
+  EXPECT_FALSE(DrawsSextants("xterm-256color", ""));
+  EXPECT_FALSE(DrawsSextants(nullptr, nullptr));
+
+  struct ColourCase {
+    const char *term, *colorterm, *features;
+    ColourMode mode;
+    const char* reason;
+  };
+  const ColourCase colour_cases[] = {
+      {"xterm-256color", "truecolor", "", ColourMode::kTrueColour, "COLORTERM=truecolor"},
+      {"xterm", "24bit", "", ColourMode::kTrueColour, "COLORTERM=24bit"},
+      {"tmux-256color", nullptr, "256,RGB,title", ColourMode::kTrueColour, "tmux's client has RGB colour"},
+      {"tmux-256color", "", "RGB", ColourMode::kTrueColour, "tmux's client has RGB colour"},
+      {"tmux-256color", nullptr, "256,RGBX,title", ColourMode::k256,
+       "COLORTERM does not say 24-bit, nor do tmux's client's features"},
+      {"xterm-256color", "yes", "", ColourMode::k256, "COLORTERM does not say 24-bit"},
+      {"linux", "truecolor", "RGB", ColourMode::k16, "the Linux console has 16 colours"},
+  };
+  for (const auto& c : colour_cases) {
+    const ColourDecision d = DecideColours(c.term, c.colorterm, c.features);
+    EXPECT_EQ(d.mode, c.mode) << c.term << " " << c.features;
+    EXPECT_EQ(d.reason, c.reason) << c.term << " " << c.features;
+  }
 
   EXPECT_TRUE(UnderMultiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
   EXPECT_TRUE(UnderMultiplexer(nullptr, "123.pts-0", "xterm"));
@@ -269,7 +317,7 @@ TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
     FrameWriter w(choice, Aspect::kCrt);
     std::string out;
     w.Reset(size, &out);
-    EXPECT_EQ(out, "\x1b[0m\x1b[2J");
+    EXPECT_EQ(out, "\x1b[0;48;5;16m\x1b[2J\x1b[0m");  // cleared in black
     out.clear();
     w.Draw(frame, palette, &out);
     // 613 x 460 pixels, one row spare, from column 10 of the top row.
@@ -281,7 +329,7 @@ TEST(FrameWriter, EachWayPlacesItsPictureInTheBox) {
     FrameWriter w(choice, Aspect::kCrt);
     std::string out;
     w.Reset(size, &out);
-    EXPECT_EQ(out, KittyDelete() + "\x1b[0m\x1b[2J");  // the picture of the old size goes too
+    EXPECT_EQ(out, KittyDelete() + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");  // the picture of the old size goes too
     out.clear();
     w.Draw(frame, palette, &out);
     EXPECT_TRUE(out.starts_with("\x1b[1;9H\x1b_Ga=T,")) << out.substr(0, 30);

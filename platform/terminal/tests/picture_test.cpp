@@ -26,6 +26,22 @@ TEST(FitPicture, LargestCentredPictureOfTheShape) {
   };
   for (const auto& c : cases) EXPECT_EQ(FitPicture(c.columns, c.rows, c.aspect), c.expected) << c.columns << "x" << c.rows;
 
+  // Cells of a known shape, in pixels.
+  struct Shaped {
+    int columns, rows, cell_width, cell_height;
+    Placement expected;
+  };
+  const Shaped shaped[] = {
+      {200, 60, 6, 13, {200, 60, 13, 0, 173, 120}},  // 1038 x 780 pixels
+      {100, 40, 8, 20, {100, 40, 0, 5, 100, 60}},    // 800 x 600
+      {100, 40, 10, 10, {100, 40, 23, 0, 53, 80}},   // 530 x 400
+      {80, 24, 10, 20, {80, 24, 8, 0, 64, 48}},      // 1:2, as assumed
+  };
+  for (const auto& c : shaped) {
+    EXPECT_EQ(FitPicture(c.columns, c.rows, Aspect::kCrt, c.cell_width, c.cell_height), c.expected)
+        << c.columns << "x" << c.rows << " of " << c.cell_width << "x" << c.cell_height;
+  }
+
   for (int columns = 2; columns < 300; columns += 7) {
     for (int rows = 2; rows < 120; rows += 5) {
       const Placement p = FitPicture(columns, rows, Aspect::kCrt);

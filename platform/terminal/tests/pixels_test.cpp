@@ -26,6 +26,7 @@ TEST(FitPixels, LargestCentredBoxOfTheShape) {
     Aspect aspect;
     int spare;
     PixelBox expected;
+    int max_width = 0, max_height = 0;  // the largest image, where told
   };
   const Case cases[] = {
       // 80 x 24 cells of 10 x 20: 800 x 460 pixels above the last row.
@@ -38,9 +39,16 @@ TEST(FitPixels, LargestCentredBoxOfTheShape) {
       {0, 24, 10, 20, Aspect::kCrt, 1, {}},
       {80, 1, 10, 20, Aspect::kCrt, 1, {}},
       {80, 24, 0, 20, Aspect::kCrt, 1, {}},
+      // 200 x 60 cells of 6 x 13: 1022 pixels across, more than a largest
+      // image of 1000 x 780 allows; the height is then the width's.
+      {200, 60, 6, 13, Aspect::kCrt, 1, {14, 0, 171, 59, 1022, 767}},
+      {200, 60, 6, 13, Aspect::kCrt, 1, {16, 0, 167, 58, 1000, 750}, 1000, 780},
+      // A limit on the height alone.
+      {80, 24, 10, 20, Aspect::kCrt, 1, {13, 1, 54, 20, 533, 400}, 0, 400},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FitPixels(c.columns, c.rows, c.cell_width, c.cell_height, c.aspect, c.spare), c.expected)
+    EXPECT_EQ(FitPixels(c.columns, c.rows, c.cell_width, c.cell_height, c.aspect, c.spare, c.max_width, c.max_height),
+              c.expected)
         << c.columns << "x" << c.rows;
   }
 }
