@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend_factories.h"
-#include "platform/machine.h"
-#include "platform/terminal/picture.h"
+#include "platform/display/backend_factories.h"
+#include "platform/pc/machine.h"
+#include "platform/display/terminal/picture.h"
 #include "tests/support/programs.h"
 #include "tests/support/spawn.h"
 #include "tests/support/run_program.h"

@@ -1,0 +1,153 @@
+#include "platform/capture/recorders/mp4_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/pc/default_palette.h"
+#include "platform/capture/recorders/tests/mp4_reader.h"
+#include "tests/support/run_program.h"
+
+namespace pc {
+namespace {
+
+using testing_support::ReadMp4;
+
+struct Recording {
+  std::string path = testing_support::TempDir() + "/r.mp4";
+  std::FILE* messages = std::tmpfile();
+  ~Recording() { std::fclose(messages); }
+  std::string Messages() const {
+    std::fflush(messages);
+    std::rewind(messages);
+    std::string text;
+    for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+  RecorderSettings Settings(int fps = 70, bool square = false) const {
+    RecorderSettings s{path, "prog", fps, false};
+    s.square = square;
+    s.free_space = {};
+    return s;
+  }
+};
+
+// Blocks of 40 x 25 screen pixels in colours of the default palette.
+Surface Blocks(int shift) {
+  Surface s{};
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      s[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(32 + (x / 40 + y / 25 * 8 + shift) % 72);
+    }
+  }
+  return s;
+}
+
+// The largest difference of a colour component between the decoded picture
+// and the screen scaled by (5, sy), away from the edges of the blocks where
+// the halved colour resolution blurs.
+int LargestError(const std::vector<std::uint32_t>& decoded, const Surface& screen, int sy) {
+  int worst = 0;
+  const int width = 1600;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+    if (x % 200 < 8 || x % 200 > 191 || y % (25 * sy) < 8 || y % (25 * sy) > 25 * sy - 9) continue;
+    const Rgb6 c = DefaultPalette()[screen[static_cast<std::size_t>(y / sy * kScreenWidth + x / 5)]];
+    const int want[3] = {Scale6To8(c.r), Scale6To8(c.g), Scale6To8(c.b)};
+    const int got[3] = {static_cast<int>(decoded[i] >> 16 & 0xFF), static_cast<int>(decoded[i] >> 8 & 0xFF),
+                        static_cast<int>(decoded[i] & 0xFF)};
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(want[k] - got[k]));
+  }
+  return worst;
+}
+
+TEST(Mp4Recorder, EveryFrameAtTheTrueRateInWholePixelsPlayableInABrowser) {
+  struct Case {
+    int fps;
+    bool square;
+    int height, rate_num, rate_den;
+  };
+  for (const Case& c : {Case{70, false, 1200, 35043, 500}, Case{0, true, 1000, 35043, 500}, Case{50, false, 1200, 50, 1}}) {
+    Recording rec;
+    const int frames = 90;
+    {
+      Mp4Recorder recorder(rec.Settings(c.fps, c.square), rec.messages);
+      ASSERT_TRUE(recorder.recording()) << rec.Messages();
+      for (int i = 0; i < frames; ++i) recorder.FrameComplete(Blocks(i < frames - 1 ? 0 : 5), DefaultPalette());
+      EXPECT_EQ(recorder.frames(), static_cast<std::uint64_t>(frames));
+    }
+    EXPECT_EQ(rec.Messages(), "");
+    std::string error;
+    auto mp4 = ReadMp4(rec.path, &error);
+    ASSERT_TRUE(mp4) << error;
+    EXPECT_EQ(mp4->codec, "h264");
+    EXPECT_EQ(mp4->pixel_format, "yuv420p");
+    EXPECT_EQ(mp4->width, 1600);
+    ASSERT_EQ(mp4->height, c.height);
+    EXPECT_EQ(mp4->rate_num, c.rate_num) << c.fps;
+    EXPECT_EQ(mp4->rate_den, c.rate_den) << c.fps;
+    EXPECT_EQ(mp4->frames, frames);
+    EXPECT_NEAR(mp4->duration, frames * static_cast<double>(c.rate_den) / c.rate_num, 0.002);
+    EXPECT_TRUE(mp4->index_first);
+    const int sy = c.square ? 5 : 6;
+    EXPECT_LE(LargestError(mp4->first, Blocks(0), sy), 6) << c.fps;
+    // One frame after a change of the whole picture is coarser.
+    EXPECT_LE(LargestError(mp4->last, Blocks(5), sy), 12) << c.fps;
+  }
+}
+
+TEST(Mp4Recorder, WithoutAFrameWhatTheNameHeldStays) {
+  Recording rec;
+  std::ofstream(rec.path) << "keep";
+  { Mp4Recorder recorder(rec.Settings(), rec.messages); }
+  std::ifstream in(rec.path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_EQ(rec.Messages(), "prog: no frame was recorded: '" + rec.path + "' not written\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(rec.path).parent_path()),
+                          std::filesystem::directory_iterator{}),
+            1);
+}
+
+TEST(Mp4Recorder, AWriteErrorIsReportedOnce) {
+  Recording rec;
+  RecorderSettings settings = rec.Settings();
+  settings.path = "/dev/full";
+  {
+    Mp4Recorder recorder(settings, rec.messages);
+    for (int i = 0; i < 200 && recorder.recording(); ++i) recorder.FrameComplete(Blocks(i), DefaultPalette());
+    EXPECT_FALSE(recorder.recording());
+  }
+  EXPECT_EQ(rec.Messages(), "prog: recording stopped: cannot write '/dev/full': No space left on device\n");
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(Mp4Recorder, StopsWithAValidFileWhenTheDiskIsNearlyFull) {
+  Recording rec;
+  std::uint64_t free = std::uint64_t{1} << 30;
+  RecorderSettings settings = rec.Settings();
+  settings.free_space = [&free](const std::string&) { return std::optional<std::uint64_t>(free); };
+  {
+    Mp4Recorder recorder(settings, rec.messages);
+    for (int i = 0; i < 60 && recorder.recording(); ++i) {
+      if (i == 20) free = std::uint64_t{5} << 20;
+      recorder.FrameComplete(Blocks(i), DefaultPalette());
+    }
+    EXPECT_FALSE(recorder.recording());
+    EXPECT_EQ(recorder.frames(), 32u);
+  }
+  EXPECT_EQ(rec.Messages(),
+            "prog: recording stopped: only 5 MB left on its file system; '" + rec.path + "' holds 32 frames\n");
+  auto mp4 = ReadMp4(rec.path);
+  ASSERT_TRUE(mp4);
+  EXPECT_EQ(mp4->frames, 32);
+}
+
+}  // namespace
+}  // namespace pc
