@@ -8,17 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/program_info.h"
 #include "platform/display/console_out.h"
 #include "platform/pc/machine.h"
 
 namespace pc {
-
-// The program that a backend shows.
-struct ProgramInfo {
-  std::string_view name;     // "plasma-fixed"
-  std::string_view summary;  // one line for --help
-  bool stops_on_esc = false;  // only Esc on the keyboard port stops it
-};
 
 // Things the user asks of the host itself through hot keys that never reach
 // the program.

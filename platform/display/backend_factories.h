@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/display_options.h"
 #include "platform/display/backend.h"
-#include "platform/host/options.h"
 #include "platform/display/terminal_device.h"
 
 namespace pc {
@@ -14,14 +14,14 @@ namespace pc {
 // The terminal the program was run from (FindTerminal); the backend closes
 // what the device opened. Returns null with *error set when it is not a
 // usable terminal.
-std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo& info,
+std::unique_ptr<Backend> MakeTerminalBackend(const DisplayOptions& options, const ProgramInfo& info,
                                              const TerminalDevice& device, std::string* error);
 
 // A window on the desktop. Returns null with *error set when no display can
 // be opened.
-std::unique_ptr<Backend> MakeWindowBackend(const HostOptions& options, const ProgramInfo& info, std::string* error);
+std::unique_ptr<Backend> MakeWindowBackend(const DisplayOptions& options, const ProgramInfo& info, std::string* error);
 
 // The page of the web build (PLASMA_HAVE_WEB): the only display there is.
-std::unique_ptr<Backend> MakeWebBackend(const HostOptions& options, const ProgramInfo& info);
+std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options, const ProgramInfo& info);
 
 }  // namespace pc

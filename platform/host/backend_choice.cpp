@@ -21,6 +21,16 @@
 namespace pc {
 namespace {
 
+// What the displays read of the options.
+DisplayOptions ForDisplays(const HostOptions& options) {
+  return {.aspect = options.aspect,
+          .scale = options.scale,
+          .scale_given = options.scale_given,
+          .fullscreen = options.fullscreen,
+          .terminal_graphics = options.terminal_graphics,
+          .verbose = options.verbose};
+}
+
 bool HasWindowSystem() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -29,7 +39,7 @@ bool HasWindowSystem() {
 
 // The terminal the program was run from, even with standard output
 // redirected. Auto takes it only while this job is in the foreground.
-std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo& info, bool foreground_only,
+std::unique_ptr<Backend> Terminal(const DisplayOptions& options, const ProgramInfo& info, bool foreground_only,
                                   std::string* error) {
 #if PLASMA_HAVE_TERMINAL
   auto device = FindTerminal(foreground_only, error);
@@ -42,7 +52,7 @@ std::unique_ptr<Backend> Terminal(const HostOptions& options, const ProgramInfo&
 #endif
 }
 
-std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+std::unique_ptr<Backend> Window(const DisplayOptions& options, const ProgramInfo& info, std::string* error) {
 #if PLASMA_HAVE_WINDOW
   return MakeWindowBackend(options, info, error);
 #else
@@ -54,9 +64,10 @@ std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& i
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramInfo& info, Display* chosen,
+std::unique_ptr<Backend> MakeBackend(const HostOptions& host_options, const ProgramInfo& info, Display* chosen,
                                      std::string* error) {
-  switch (options.display) {
+  const DisplayOptions options = ForDisplays(host_options);
+  switch (host_options.display) {
     case Display::kAuto: {
 #if PLASMA_HAVE_WEB
       *chosen = Display::kWindow;  // the page: a screen that shows, paced, with keys

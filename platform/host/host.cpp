@@ -19,6 +19,7 @@
 #include "platform/base/messages.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
+#include "platform/host/services.h"
 
 namespace pc {
 namespace {
@@ -178,11 +179,7 @@ class RunHost final : public Host {
   bool stop_typed_ = false;
 };
 
-Host* g_running = nullptr;
-
 }  // namespace
-
-Host* RunningHost() { return g_running; }
 
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                std::initializer_list<StartupStep> startup, MainSequence main_sequence) {
@@ -249,7 +246,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                            "' until the program ends or is interrupted (--frames N stops it after N frames)"});
   }
   RunHost host(machine, info, std::move(*options), *backend, *captures, fps);
-  g_running = &host;
+  SetRunningHost(&host);
   int code = 0;
   try {
     for (auto step : startup) step();
@@ -264,7 +261,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   // the code of its own end: it was sent to a running program.
   if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish();
-  g_running = nullptr;
+  SetRunningHost(nullptr);
   if (g_pending_signal == SIGQUIT) {
     // The files are complete and the terminal is back: now the signal's own
     // effect.
@@ -276,6 +273,11 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     std::raise(SIGQUIT);
   }
   return code;
+}
+
+int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_list<StartupStep> startup,
+             MainSequence main_sequence) {
+  return RunProgram(ServicesMachine(), argc, argv, info, startup, main_sequence);
 }
 
 }  // namespace pc

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/display/backend.h"
+#include "platform/base/program_info.h"
 #include "platform/pc/machine.h"
 
 namespace pc {
@@ -37,11 +37,17 @@ class Host {
   ~Host() = default;
 };
 
-// The host of the program now running, or null outside a run.
+// The host of the program now running, or null outside a run; the run sets
+// it, for the services.
 Host* RunningHost();
+void SetRunningHost(Host* host);
+
+// The one machine the services act on, which HostMain runs the program on.
+Machine& ServicesMachine();
 
 // Runs the program on the machine under the options in argv; returns the
-// exit code of the process.
+// exit code of the process. With HostMain, the host library's: the services
+// and the frame functions over them link without it.
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                std::initializer_list<StartupStep> startup, MainSequence main_sequence);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/display_options.h"
 #include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
 #include "platform/pc/hardware.h"
@@ -17,10 +18,6 @@
 namespace pc {
 
 enum class Display { kAuto, kNone, kTerminal, kWindow };
-enum class Aspect { kCrt, kSquare };
-// How the terminal display draws mode 13h: asked of the terminal, its own
-// pixels (kitty graphics, sixel), or a mosaic of block characters.
-enum class TerminalGraphics { kAuto, kKitty, kSixel, kSextant, kQuadrant, kHalf };
 
 struct HostOptions {
   Display display = Display::kAuto;

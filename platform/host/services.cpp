@@ -21,7 +21,13 @@ pc::Host& CurrentHost() {
   return *host;
 }
 
+pc::Host* g_running = nullptr;
+
 }  // namespace
+
+pc::Host* pc::RunningHost() { return g_running; }
+void pc::SetRunningHost(Host* host) { g_running = host; }
+pc::Machine& pc::ServicesMachine() { return machine; }
 
 pc::Surface& FrameBuffer = machine.frame_buffer;
 
@@ -53,9 +59,4 @@ void pc::FatalError(std::uint8_t code, std::string_view message) {
   ReportLine(host ? host->program() : std::string_view("error"), message);
   if (!host) std::exit(code);  // outside a program run (a unit test)
   Terminate(code);
-}
-
-int pc::HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_list<StartupStep> startup,
-                 MainSequence main_sequence) {
-  return RunProgram(machine, argc, argv, info, startup, main_sequence);
 }

@@ -46,7 +46,8 @@ namespace pc {
 
 // The program's entry: runs its start-up steps and main sequence on the
 // machine that these services act on, under the options in argv, and
-// returns the exit code of the process.
+// returns the exit code of the process. Defined by the host library, which
+// the programs link beside their frame functions.
 int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_list<StartupStep> startup,
              MainSequence main_sequence);
 }  // namespace pc

@@ -558,7 +558,7 @@ void WaitsOnlyForNewInput(const std::string& typed) {
   if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0) std::_Exit(11);
   setenv("TERM", "xterm", 1);
   std::string error;
-  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""},
+  auto backend = pc::MakeTerminalBackend(pc::DisplayOptions{}, pc::ProgramInfo{"test", ""},
                                          pc::TerminalDevice{.in = 0, .out = 1}, &error);
   if (!backend) std::_Exit(12);
   pc::Machine machine;

@@ -3,7 +3,7 @@
 // prescale that keeps pixels crisp before the last, smoothed step.
 #pragma once
 
-#include "platform/host/options.h"
+#include "platform/base/display_options.h"
 #include "platform/pc/surface.h"
 
 namespace pc::window {

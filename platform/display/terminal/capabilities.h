@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/options.h"
+#include "platform/base/display_options.h"
 #include "platform/display/terminal/picture.h"
 
 namespace pc::terminal {

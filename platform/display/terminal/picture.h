@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/options.h"
+#include "platform/base/display_options.h"
 #include "platform/pc/surface.h"
 
 namespace pc::terminal {

@@ -2,7 +2,7 @@
 // whose cells are a known number of pixels.
 #pragma once
 
-#include "platform/host/options.h"
+#include "platform/base/display_options.h"
 
 namespace pc::terminal {
 

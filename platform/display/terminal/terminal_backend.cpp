@@ -60,7 +60,7 @@ constexpr auto kConsoleReaderWrite = 5ms;
 
 class TerminalBackend final : public Backend {
  public:
-  TerminalBackend(const HostOptions& options, const TerminalDevice& device)
+  TerminalBackend(const DisplayOptions& options, const TerminalDevice& device)
       : device_(device),
         in_(device.in),
         out_(device.out),
@@ -446,7 +446,7 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(const HostOptions& options, const ProgramInfo&,
+std::unique_ptr<Backend> MakeTerminalBackend(const DisplayOptions& options, const ProgramInfo&,
                                              const TerminalDevice& device, std::string* error) {
   std::unique_ptr<TerminalBackend> backend;
   try {

@@ -55,7 +55,7 @@ constexpr std::size_t kMaxPendingKeys = 1024;
 
 class WebBackend final : public Backend {
  public:
-  WebBackend(const HostOptions& options, const ProgramInfo& info)
+  WebBackend(const DisplayOptions& options, const ProgramInfo& info)
       : cell_width_(window::TextCellWidth(options.aspect)) {
     const std::string name(info.name);
     plasma_page_start(name.c_str());
@@ -198,7 +198,7 @@ std::vector<std::uint8_t> g_screenshot;
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(const HostOptions& options, const ProgramInfo& info) {
+std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options, const ProgramInfo& info) {
   return std::make_unique<WebBackend>(options, info);
 }
 

@@ -54,7 +54,7 @@ constexpr auto kFrameWait = 250ms;
 
 class WindowBackend final : public Backend {
  public:
-  WindowBackend(const HostOptions& options, const ProgramInfo& info)
+  WindowBackend(const DisplayOptions& options, const ProgramInfo& info)
       : aspect_(options.aspect),
         scale_(options.scale),
         scale_given_(options.scale_given),
@@ -572,7 +572,7 @@ class WindowBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowBackend(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+std::unique_ptr<Backend> MakeWindowBackend(const DisplayOptions& options, const ProgramInfo& info, std::string* error) {
   auto backend = std::make_unique<WindowBackend>(options, info);
   if (!backend->Start(error)) return nullptr;
   return backend;
