@@ -2,7 +2,8 @@
 #
 # One program of the series, from the files of its directory: the frame
 # computation <name>.cpp (dashes as underscores) as the library <name>_core
-# over the given libraries, main.cpp as the program, installed, and its tests
+# over the given libraries, main.cpp as the program over the host, installed,
+# and its tests
 # from tests/, which also run the built programs (from the catalogue in
 # tests/support).
 function(plasma_program name)
@@ -11,10 +12,11 @@ function(plasma_program name)
   string(TOUPPER ${id} ID)
 
   add_library(${id}_core STATIC ${id}.cpp)
+  plasma_headers(${id}_core)
   target_link_libraries(${id}_core PUBLIC ${ARG_LINKS})
 
   add_executable(${name} main.cpp)
-  target_link_libraries(${name} PRIVATE ${id}_core)
+  target_link_libraries(${name} PRIVATE ${id}_core host plasma_generated)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 
   if(PLASMA_BUILD_TESTS)
