@@ -186,14 +186,14 @@ web: deps
 	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DPLASMA_WERROR=ON \
 	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF -DPLASMA_WINDOW=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WEB_DIR) -j $(JOBS)
-	./platform/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
+	./platform/display/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
 
 # The page in headless Chromium: every program's text, keys and frames
 # against the native frame functions (web_frame_reference of the release build).
 test-web: build
 	@if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then \
 	  $(MAKE) --no-print-directory web && \
-	  python3 platform/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/tests/end_to_end/web_frame_reference; \
+	  python3 platform/display/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/tests/end_to_end/web_frame_reference; \
 	else \
 	  echo "test-web: SKIPPED, no web toolchain (emscripten, node-acorn, chromium; make deps installs them)"; \
 	fi

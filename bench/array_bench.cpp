@@ -3,7 +3,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
 #include "plasma-array/plasma_array.h"
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,7 @@
 #include "bench/array_table.h"
 #include "bench/baseline/baseline.h"
 #include "bench/checks.h"
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 namespace bench {
 

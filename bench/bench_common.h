@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/surface.h"
+#include "platform/pc/surface.h"
 
 namespace bench {
 

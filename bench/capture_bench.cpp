@@ -11,10 +11,10 @@
 
 #include "plasma-tricks/plasma_tricks.h"
 #include "platform/capture/screenshot.h"
-#include "platform/default_palette.h"
-#include "platform/machine.h"
-#include "platform/png_writer.h"
-#include "platform/recorder/recorder.h"
+#include "platform/pc/default_palette.h"
+#include "platform/pc/machine.h"
+#include "platform/capture/png_writer.h"
+#include "platform/capture/recorders/recorder.h"
 
 namespace bench {
 namespace {

@@ -2,7 +2,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
 #include "plasma-fixed/plasma_fixed.h"
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/checks.h"
 #include "plasma-fixed/plasma_fixed.h"
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 namespace bench {
 

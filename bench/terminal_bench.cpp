@@ -9,8 +9,8 @@
 
 #include "bench/bench_common.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/default_palette.h"
-#include "platform/terminal/picture.h"
+#include "platform/pc/default_palette.h"
+#include "platform/display/terminal/picture.h"
 
 namespace bench {
 namespace {

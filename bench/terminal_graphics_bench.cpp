@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/default_palette.h"
-#include "platform/terminal/kitty.h"
-#include "platform/terminal/mosaic.h"
-#include "platform/terminal/pixel_box.h"
-#include "platform/terminal/sixel.h"
+#include "platform/pc/default_palette.h"
+#include "platform/display/terminal/kitty.h"
+#include "platform/display/terminal/mosaic.h"
+#include "platform/display/terminal/pixel_box.h"
+#include "platform/display/terminal/sixel.h"
 
 #ifdef PLASMA_BENCH_CHAFA
 #include <chafa.h>

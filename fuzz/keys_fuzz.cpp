@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view list(reinterpret_cast<const char*>(data), size);

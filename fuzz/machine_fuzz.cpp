@@ -2,7 +2,7 @@
 // the machine consistent: six-bit palette components, a bounded queue, and a
 // cleared screen after each mode switch.
 #include "fuzz/fuzz_check.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   pc::Machine m;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/options.h"
+#include "platform/host/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/key_relay.h"
+#include "platform/display/terminal/key_decoder.h"
+#include "platform/display/terminal/key_relay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pc::terminal;

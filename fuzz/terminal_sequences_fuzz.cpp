@@ -11,7 +11,7 @@
 
 #include "fuzz/escape_generator.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/display/terminal/key_decoder.h"
 
 namespace {
 

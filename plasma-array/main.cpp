@@ -4,9 +4,9 @@
 
 #include "contact_address.h"
 #include "plasma-array/plasma_array.h"
-#include "platform/host.h"
-#include "platform/services.h"
-#include "platform/word16.h"
+#include "platform/host/host.h"
+#include "platform/host/services.h"
+#include "platform/pc/word16.h"
 #include "video/video.h"
 
 namespace {

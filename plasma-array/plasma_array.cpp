@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 #include "video/degrees.h"
 #include "video/video.h"
 

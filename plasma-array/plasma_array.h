@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/surface.h"
+#include "platform/pc/surface.h"
 #include "video/real40.h"
 
 namespace plasma_array {

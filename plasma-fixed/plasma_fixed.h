@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/surface.h"
+#include "platform/pc/surface.h"
 
 namespace plasma_fixed {
 

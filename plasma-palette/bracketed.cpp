@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

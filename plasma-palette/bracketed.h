@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "plasma-palette/plasma_palette.h"
-#include "platform/surface.h"
+#include "platform/pc/surface.h"
 
 namespace plasma_palette::bracketed {
 

@@ -1,8 +1,8 @@
 // plasma-palette: its own palette and the feedback plasma, until Esc is down
 // on the keyboard port at the start of a frame. It prints nothing.
 #include "plasma-palette/plasma_palette.h"
-#include "platform/host.h"
-#include "platform/services.h"
+#include "platform/host/host.h"
+#include "platform/host/services.h"
 
 namespace {
 

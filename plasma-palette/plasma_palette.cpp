@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 
 namespace plasma_palette {
 

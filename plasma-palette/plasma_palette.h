@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/hardware.h"
-#include "platform/surface.h"
+#include "platform/pc/hardware.h"
+#include "platform/pc/surface.h"
 
 namespace plasma_palette {
 

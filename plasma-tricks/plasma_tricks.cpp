@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/word16.h"
+#include "platform/pc/word16.h"
 #include "video/video.h"
 
 namespace plasma_tricks {

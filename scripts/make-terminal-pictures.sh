@@ -18,7 +18,7 @@ case $build_dir in
   /*) ;;
   *) build_dir="$root/$build_dir" ;;
 esac
-report="$build_dir/platform/terminal/terminal_mosaic_report"
+report="$build_dir/tests/tools/terminal_mosaic_report"
 if [ ! -x "$report" ]; then
   echo "make-terminal-pictures: no $report (run 'make build' first)" >&2
   exit 2

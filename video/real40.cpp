@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/services.h"
+#include "platform/host/services.h"
 
 namespace real40 {
 

@@ -1,6 +1,6 @@
 #include "video/video.h"
 
-#include "platform/services.h"
+#include "platform/host/services.h"
 
 std::array<std::uint16_t, pc::kScreenHeight> RowOffset{};
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/surface.h"
-#include "platform/word16.h"
+#include "platform/pc/surface.h"
+#include "platform/pc/word16.h"
 #include "video/real40.h"
 
 // RowOffset[y] = y * 320, filled once at start-up by InitVideo.

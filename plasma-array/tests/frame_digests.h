@@ -7,8 +7,8 @@
 #include <string>
 
 #include "plasma-array/plasma_array.h"
-#include "platform/surface.h"
-#include "platform/word16.h"
+#include "platform/pc/surface.h"
+#include "platform/pc/word16.h"
 
 namespace plasma_array {
 

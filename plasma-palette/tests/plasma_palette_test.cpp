@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace plasma_palette {
 namespace {

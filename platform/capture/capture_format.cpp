@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/capture/output_file.h"
 
 namespace pc {
 namespace {

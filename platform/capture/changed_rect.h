@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/surface.h"
+#include "platform/pc/surface.h"
 
 namespace pc {
 

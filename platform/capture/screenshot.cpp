@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/window/geometry.h"
-#include "platform/window/picture.h"
+#include "platform/display/shared/geometry.h"
+#include "platform/display/shared/argb_picture.h"
 
 namespace pc {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/recorder/recorder.h"
+#include "platform/pc/machine.h"
+#include "platform/capture/recorders/recorder.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "plasma-fixed/plasma_fixed.h"
-#include "platform/recorder/tests/gif_reader.h"
+#include "platform/capture/recorders/tests/gif_reader.h"
 #ifdef PLASMA_TEST_WEBP
-#include "platform/recorder/tests/webp_reader.h"
+#include "platform/capture/recorders/tests/webp_reader.h"
 #endif
 #ifdef PLASMA_TEST_MP4
-#include "platform/recorder/tests/mp4_reader.h"
+#include "platform/capture/recorders/tests/mp4_reader.h"
 #endif
 #include "tests/support/default_colours.h"
 #include "tests/support/run_program.h"

@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend_factories.h"
-#include "platform/machine.h"
-#include "platform/terminal/picture.h"
+#include "platform/display/backend_factories.h"
+#include "platform/pc/machine.h"
+#include "platform/display/terminal/picture.h"
 #include "tests/support/programs.h"
 #include "tests/support/spawn.h"
 #include "tests/support/run_program.h"
@@ -715,7 +715,7 @@ void WaitsOnlyForNewInput(const std::string& typed) {
   if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0) std::_Exit(11);
   setenv("TERM", "xterm", 1);
   std::string error;
-  auto backend = pc::MakeTerminalBackend(pc::HostOptions{}, pc::ProgramInfo{"test", ""},
+  auto backend = pc::MakeTerminalBackend(pc::DisplayOptions{}, pc::ProgramInfo{"test", ""},
                                          pc::TerminalDevice{.in = 0, .out = 1}, &error);
   if (!backend) std::_Exit(12);
   pc::Machine machine;

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/default_palette.h"
+#include "platform/pc/default_palette.h"
 #include "tests/support/run_program.h"
 #include "tests/support/harness.h"
 #include "tests/support/spawn.h"

@@ -15,8 +15,8 @@
 #include "plasma-fixed/plasma_fixed.h"
 #include "plasma-palette/plasma_palette.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/machine.h"
-#include "platform/word16.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/word16.h"
 #include "video/video.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/default_palette.h"
-#include "platform/window/picture.h"
+#include "platform/pc/default_palette.h"
+#include "platform/display/shared/argb_picture.h"
 #include "plasma-fixed/plasma_fixed.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/programs.h"

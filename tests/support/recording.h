@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/capture/recording.h"
+#include "platform/capture/recorders/recorder_settings.h"
 #include "tests/support/run_program.h"
 
 namespace testing_support {

@@ -15,8 +15,8 @@
 #include "platform/capture/screenshot.h"
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/frame_timing.h"
-#include "platform/capture/recording.h"
-#include "platform/output_file.h"
+#include "platform/capture/recorders/recorder_settings.h"
+#include "platform/capture/output_file.h"
 #include "tests/support/run_program.h"
 
 namespace pc {

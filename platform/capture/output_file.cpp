@@ -1,0 +1,136 @@
+#include "platform/capture/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// The folder a file of this name goes into ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+std::string FollowLinks(const std::string& path) {
+  fs::path p = path;
+  std::error_code ec;
+  // As many links as the kernel follows in one name.
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p.string();
+}
+
+std::optional<std::uint64_t> FreeBytes(const std::string& path) {
+  struct statvfs vfs {};
+  if (statvfs(FolderOf(FollowLinks(path)).c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+bool OutputFile::Open(const std::string& path, std::string* error) {
+  Abandon();
+  target_ = FollowLinks(path);
+  struct stat st {};
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    *error = Reason(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe is no file to replace: write to it as it is, and
+    // never wait for a reader.
+    const int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = Reason(errno);
+      return false;
+    }
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+      *error = Reason(errno);
+      close(fd);
+      return false;
+    }
+    return true;
+  }
+  std::string name = fs::path(target_).filename().string();
+  std::string temp = FolderOf(target_) + "/." + name + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    *error = Reason(errno);
+    return false;
+  }
+  // The new file gets the permissions of the one it replaces, or those a new
+  // file would have been given.
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (fchmod(fd, mode) != 0) {
+    // Not fatal: the file is the user's either way.
+  }
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    *error = Reason(errno);
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  temp_ = std::move(temp);
+  return true;
+}
+
+bool OutputFile::Commit(std::string* error) {
+  if (!file_) {
+    *error = Reason(EBADF);
+    return false;
+  }
+  errno = 0;
+  int failure = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failure = errno ? errno : EIO;
+  if (failure == 0 && !temp_.empty() && fsync(fileno(file_)) != 0) failure = errno;
+  errno = 0;
+  if (std::fclose(file_) != 0 && failure == 0) failure = errno ? errno : EIO;
+  file_ = nullptr;
+  if (failure == 0 && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    if (!temp_.empty()) unlink(temp_.c_str());
+    temp_.clear();
+    *error = Reason(failure);
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::Abandon() noexcept {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+}  // namespace pc

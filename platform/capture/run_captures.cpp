@@ -1,0 +1,159 @@
+#include "platform/capture/run_captures.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "platform/base/messages.h"
+#include "platform/capture/screenshot.h"
+#include "platform/capture/png_writer.h"
+#include "platform/capture/recorders/recorder.h"
+
+namespace pc {
+namespace {
+
+bool NameTaken(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::exists(name, ec);
+}
+
+std::string StampedNameNow(std::string_view program, std::string_view extension) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return StampedName(program, local, extension, NameTaken);
+}
+
+class ScreenCaptures final : public Captures {
+ public:
+  ScreenCaptures(CapturesSettings settings, std::FILE* messages)
+      : settings_(std::move(settings)), messages_(messages) {}
+
+  RecordingStart StartRecording(const std::string& path, bool progress) override {
+    RecorderSettings recorder_settings{path, settings_.program, settings_.fps, progress, settings_.capture_aspect};
+    recorder_settings.square = settings_.square_pixels;
+    auto recorder = MakeRecorder(std::move(recorder_settings), messages_);
+    if (!recorder) return RecordingStart::kUnsupported;
+    if (!recorder->recording()) return RecordingStart::kNotWritten;
+    recorder_ = std::move(recorder);
+    return RecordingStart::kRecording;
+  }
+
+  bool recording() const override { return recorder_ != nullptr; }
+
+  void FrameComplete(const Machine& machine) override {
+    ++frames_in_mode_;
+    if (!recorder_) return;
+    recorder_->FrameComplete(machine);
+    if (!recorder_->recording()) StopRecording();  // stopped by a write error
+  }
+
+  void LeavingGraphics(const Machine& machine) noexcept override {
+    SaveScreenshot(machine);
+    frames_in_mode_ = 0;
+  }
+
+  void BeforeConsoleLine() override {
+    if (recorder_) recorder_->EndProgressLine();
+  }
+
+  void SaveStampedScreenshot(const Machine& machine) override {
+    const std::string name = StampedNameNow(settings_.program, ".png");
+    std::string error;
+    if (WritePng(name, Picture(machine), &error)) {
+      Report("screenshot saved to '" + name + "'");
+    } else {
+      Report("cannot write screenshot '" + name + "': " + error);
+    }
+  }
+
+  void ToggleRecording() override {
+    if (recorder_) {
+      const std::string path = recorder_->path();
+      const auto frames = recorder_->frames();
+      StopRecording();
+      if (frames > 0) Report("recorded " + std::to_string(frames) + " frames to '" + path + "'");
+      return;
+    }
+    const CaptureFormat format = HotKeyFormat();
+    const std::string name = StampedNameNow(settings_.program, Extension(format));
+    switch (StartRecording(name, false)) {
+      case RecordingStart::kRecording:
+        Report("recording to '" + name + "'");
+        break;
+      case RecordingStart::kNotWritten:
+        break;  // the recorder said why
+      case RecordingStart::kUnsupported:
+        Report("cannot record: this build has no " + std::string(FormatName(format)) + " support");
+        break;
+    }
+  }
+
+  void Finish(const Machine& machine) noexcept override {
+    if (machine.graphics()) SaveScreenshot(machine);
+    StopRecording();
+  }
+
+ private:
+  void StopRecording() noexcept {
+    if (!recorder_) return;
+    recorder_->Finish();
+    // Not reset(): inlined into FrameComplete, its temporary would give every
+    // frame a stack frame of its own under AddressSanitizer's use-after-return
+    // check, and long runs there would not keep flat memory.
+    delete recorder_.release();
+  }
+
+  void SaveScreenshot(const Machine& machine) noexcept {
+    if (settings_.screenshot.empty()) return;
+    if (frames_in_mode_ == 0) {
+      // Nothing was drawn: an empty screen over what the name held is no
+      // screenshot.
+      ReportLine(settings_.program, {"no frame was drawn: screenshot '", settings_.screenshot, "' not written"},
+                 messages_);
+      return;
+    }
+    std::string error;
+    try {
+      if (WritePng(settings_.screenshot, Picture(machine), &error)) return;
+    } catch (...) {
+      error = "out of memory";
+    }
+    ReportLine(settings_.program, {"cannot write screenshot '", settings_.screenshot, "': ", error}, messages_);
+  }
+
+  // Mode 13h in the shape asked for, or the text screen as the window shows it.
+  IndexedPicture Picture(const Machine& machine) const {
+    if (machine.graphics()) return ScreenPicture(machine.frame_buffer, machine.palette(), settings_.capture_aspect);
+    return TextPicture(machine.text, settings_.square_pixels);
+  }
+
+  CaptureFormat HotKeyFormat() const {
+    if (settings_.record_format) return *settings_.record_format;
+    return FormatBuiltIn(CaptureFormat::kWebp) ? CaptureFormat::kWebp : CaptureFormat::kGif;
+  }
+
+  void Report(const std::string& message) const { ReportLine(settings_.program, message, messages_); }
+
+  CapturesSettings settings_;
+  std::FILE* messages_;
+  std::unique_ptr<Recorder> recorder_;
+  std::uint64_t frames_in_mode_ = 0;  // frames completed since mode 13h was set
+};
+
+}  // namespace
+
+std::unique_ptr<Captures> MakeCaptures(CapturesSettings settings, std::FILE* messages) {
+  return std::make_unique<ScreenCaptures>(std::move(settings), messages);
+}
+
+std::string StampedName(std::string_view program, const std::tm& local_time, std::string_view extension,
+                        const std::function<bool(const std::string&)>& exists) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local_time);
+  const std::string base = std::string(program) + "-" + stamp;
+  std::string name = base + std::string(extension);
+  for (int n = 2; exists(name); ++n) name = base + "-" + std::to_string(n) + std::string(extension);
+  return name;
+}
+
+}  // namespace pc

@@ -1,0 +1,105 @@
+#include "platform/display/terminal/frame_writer.h"
+
+namespace pc::terminal {
+
+namespace {
+
+MosaicPattern PatternOf(TerminalGraphics mode) {
+  switch (mode) {
+    case TerminalGraphics::kQuadrant: return MosaicPattern::kQuadrant;
+    case TerminalGraphics::kHalf: return MosaicPattern::kHalf;
+    default: return MosaicPattern::kSextant;
+  }
+}
+
+void MoveTo(int row, int column, std::string* out) {
+  *out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(const GraphicsChoice& choice, Aspect aspect) : choice_(choice), aspect_(aspect) {}
+
+bool FrameWriter::pixels() const {
+  return choice_.mode == TerminalGraphics::kKitty || choice_.mode == TerminalGraphics::kSixel;
+}
+
+PixelBox FrameWriter::Box(const TerminalSize& size) const {
+  int cell_width = kGuessCellWidth, cell_height = kGuessCellHeight;
+  if (size.width_pixels > 0 && size.height_pixels > 0 && size.columns > 0 && size.rows > 0) {
+    cell_width = size.width_pixels / size.columns;
+    cell_height = size.height_pixels / size.rows;
+  } else if (choice_.cell_width > 0 && choice_.cell_height > 0) {
+    cell_width = choice_.cell_width;
+    cell_height = choice_.cell_height;
+  }
+  // A sixel image that reaches the last row would scroll the screen: that
+  // row stays free. A kitty image leaves the cursor where it is.
+  const int spare = choice_.mode == TerminalGraphics::kSixel ? 1 : 0;
+  // A sixel image larger than the terminal's largest is dropped whole.
+  if (choice_.mode == TerminalGraphics::kSixel) {
+    return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare, choice_.sixel_width,
+                     choice_.sixel_height);
+  }
+  return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare);
+}
+
+// The cell's shape: from the terminal's size in pixels, else from its reply.
+void FrameWriter::CellShape(const TerminalSize& size, int* width, int* height) const {
+  *width = 1;
+  *height = 2;
+  if (size.width_pixels > 0 && size.height_pixels > 0 && size.columns > 0 && size.rows > 0) {
+    *width = size.width_pixels / size.columns;
+    *height = size.height_pixels / size.rows;
+  } else if (choice_.cell_width > 0 && choice_.cell_height > 0) {
+    *width = choice_.cell_width;
+    *height = choice_.cell_height;
+  }
+  if (*width <= 0 || *height <= 0) *width = 1, *height = 2;
+}
+
+void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
+  size_ = size;
+  if (choice_.mode == TerminalGraphics::kKitty) *out += KittyDelete();
+  // The surround is the monitor's black, whatever the terminal's own
+  // background: the clear takes the colour set.
+  *out += "\x1b[0;";
+  *out += choice_.colours == ColourMode::kTrueColour ? "48;2;0;0;0" : choice_.colours == ColourMode::k256 ? "48;5;16" : "40";
+  *out += "m\x1b[2J\x1b[0m";
+  if (pixels()) {
+    box_ = Box(size);
+    return;
+  }
+  int cell_width = 0, cell_height = 0;
+  CellShape(size, &cell_width, &cell_height);
+  const Placement placement = FitPicture(size.columns, size.rows, aspect_, cell_width, cell_height);
+  const MosaicPattern pattern = PatternOf(choice_.mode);
+  fitter_.emplace(pattern, choice_.colours, placement);
+  if (!mosaic_) mosaic_.emplace(pattern, choice_.colours);
+  mosaic_->Reset(placement);
+  cells_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height / 2), MosaicCell{});
+}
+
+void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::string* out) {
+  switch (choice_.mode) {
+    case TerminalGraphics::kKitty:
+      if (box_.columns <= 0) return;
+      MoveTo(box_.top, box_.left, out);
+      kitty_.Encode(frame, palette, box_.columns, box_.rows, out);
+      return;
+    case TerminalGraphics::kSixel:
+      if (box_.width <= 0) return;
+      MoveTo(box_.top, box_.left, out);
+      sixel_.Encode(frame, palette, box_.width, box_.height, choice_.registers, out);
+      return;
+    default:
+      if (!fitter_) return;
+      fitter_->Fit(frame, palette, cells_);
+      mosaic_->Encode(cells_, out);
+      return;
+  }
+}
+
+std::string FrameWriter::Leave() const { return choice_.mode == TerminalGraphics::kKitty ? KittyDelete() : ""; }
+
+}  // namespace pc::terminal

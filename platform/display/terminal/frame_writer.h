@@ -1,0 +1,63 @@
+// One frame of mode 13h as the bytes for the terminal, in the way chosen for
+// it: kitty graphics, sixel, or a mosaic of block characters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/display/terminal/capabilities.h"
+#include "platform/display/terminal/kitty.h"
+#include "platform/display/terminal/mosaic.h"
+#include "platform/display/terminal/pixel_box.h"
+#include "platform/display/terminal/sixel.h"
+
+namespace pc::terminal {
+
+// The terminal's size in cells and, where it tells, in pixels (else 0).
+struct TerminalSize {
+  int columns = 0, rows = 0;
+  int width_pixels = 0, height_pixels = 0;
+  friend constexpr bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// A cell of this many pixels is assumed when the terminal tells none.
+inline constexpr int kGuessCellWidth = 10, kGuessCellHeight = 20;
+
+class FrameWriter {
+ public:
+  FrameWriter(const GraphicsChoice& choice, Aspect aspect);
+  const GraphicsChoice& choice() const { return choice_; }
+  bool pixels() const;  // kitty or sixel
+
+  // A screen of a new size, or one that no longer shows what was written:
+  // appends what clears it, and the next Draw draws everything.
+  void Reset(const TerminalSize& size, std::string* out);
+  // Appends the bytes that draw the frame (a mosaic: only the cells that
+  // changed).
+  void Draw(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::string* out);
+
+  // What takes the picture off the terminal for good (kitty: the image and
+  // its data), to send before leaving the screen it is on.
+  std::string Leave() const;
+
+  // Where a pixel picture stands for this size.
+  PixelBox Box(const TerminalSize& size) const;
+
+ private:
+  void CellShape(const TerminalSize& size, int* width, int* height) const;
+
+  GraphicsChoice choice_;
+  Aspect aspect_;
+  TerminalSize size_;
+  PixelBox box_;
+  std::optional<MosaicFitter> fitter_;
+  std::optional<MosaicEncoder> mosaic_;
+  std::vector<MosaicCell> cells_;
+  SixelEncoder sixel_;
+  KittyEncoder kitty_;
+};
+
+}  // namespace pc::terminal

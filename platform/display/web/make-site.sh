@@ -1,0 +1,14 @@
+#!/bin/sh
+# Puts the page and the four programs of a web build into one folder that any
+# static web server can publish: make-site.sh BUILD_DIR OUT_DIR
+set -eu
+build=$1
+out=$2
+here=$(dirname "$0")
+mkdir -p "$out"
+cp "$here/page/index.html" "$here/page/plasma.js" "$here/page/style.css" "$out/"
+cp "$here/../shared/FONT-LICENSE" "$out/FONT-LICENSE.txt"
+for program in plasma-array plasma-fixed plasma-tricks plasma-palette; do
+    cp "$build/$program/$program.js" "$build/$program/$program.wasm" "$out/"
+done
+echo "web: the page is in $out (serve it with any static web server)"

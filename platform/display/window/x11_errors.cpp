@@ -1,0 +1,143 @@
+#include "platform/display/window/x11_errors.h"
+
+#ifdef PLASMA_WINDOW_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <mutex>
+#endif
+
+namespace pc::window {
+
+#ifdef PLASMA_WINDOW_X11
+namespace {
+
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+XErrorHandlerFn g_previous = nullptr;
+
+// A window manager destroys the frame it put around the window when the
+// window is hidden or closed, and may do so between two requests that SDL
+// makes about it (where the window sits in its frame, say). The answer to
+// the second one is that the window is gone, which is no fault of the
+// program and no reason to end it.
+// The same holds for a window that another client destroyed, where the GL
+// extension says it in its own words.
+int g_glx_errors = -1;  // the extension's first error code
+constexpr int kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11, kGlxBadWindow = 12;
+
+bool AboutAWindowThatWent(int code) {
+  if (code == BadWindow || code == BadDrawable) return true;
+  if (g_glx_errors < 0) return false;
+  const int glx = code - g_glx_errors;
+  return glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow || glx == kGlxBadCurrentDrawable ||
+         glx == kGlxBadWindow;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (AboutAWindowThatWent(error->error_code)) return 0;
+  return g_previous ? g_previous(display, error) : 0;
+}
+
+bool OnX11(SDL_Window* window, SDL_SysWMinfo* info) {
+  SDL_VERSION(&info->version);
+  return SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+
+// Set before the handler is installed.
+void (*g_lost)(void*) = nullptr;
+void* g_lost_context = nullptr;
+Display* g_display = nullptr;
+
+// The X library holds the connection's lock for the thread that met the
+// loss while it calls this; it is given back here, or the next thread to
+// use the connection (the GL library's clean-up at exit) waits for good.
+void ReturnToTheCaller(Display* display, void*) { XUnlockDisplay(display); }
+
+// The X library calls this on the first call that finds a connection gone,
+// then the connection's exit handler, which by default ends the process.
+int OnConnectionLost(Display*) {
+  if (g_lost) g_lost(g_lost_context);
+  return 0;
+}
+
+Display* DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return OnX11(window, &info) ? info.info.x11.display : nullptr;
+}
+
+}  // namespace
+
+void TolerateVanishedWindows(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!OnX11(window, &info)) return;
+  static std::once_flag installed;
+  std::call_once(installed, [&] {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error)) g_glx_errors = error;
+    g_previous = XSetErrorHandler(OnXError);
+  });
+}
+
+void SurviveLostConnection(SDL_Window* window, void (*lost)(void*), void* context) {
+  Display* display = DisplayOf(window);
+  if (!display) return;
+  g_lost = lost;
+  g_lost_context = context;
+  g_display = display;
+  XSetIOErrorHandler(OnConnectionLost);
+  // With an exit handler that returns, the call that met the loss returns,
+  // and every later call on the connection does nothing.
+  XSetIOErrorExitHandler(display, ReturnToTheCaller, nullptr);
+}
+
+int ConnectionFd(SDL_Window* window) {
+  Display* display = DisplayOf(window);
+  return display ? ConnectionNumber(display) : -1;
+}
+
+bool EventsQueued(SDL_Window* window) {
+  Display* display = DisplayOf(window);
+  return display && XEventsQueued(display, QueuedAlready) > 0;
+}
+
+void SettleErrors() {
+  if (g_display) XSync(g_display, False);
+  g_display = nullptr;
+}
+
+void WatchWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (OnX11(window, &info)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
+  if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != DestroyNotify) return false;
+  SDL_SysWMinfo info;
+  return OnX11(window, &info) && x.xdestroywindow.window == info.info.x11.window;
+}
+
+void EndWaitsOnDestroyed(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!OnX11(window, &info)) return;
+  XEvent unmapped{};
+  unmapped.xunmap.type = UnmapNotify;
+  unmapped.xunmap.display = info.info.x11.display;
+  unmapped.xunmap.event = info.info.x11.window;
+  unmapped.xunmap.window = info.info.x11.window;
+  unmapped.xunmap.from_configure = False;
+  XPutBackEvent(info.info.x11.display, &unmapped);
+}
+#else
+void TolerateVanishedWindows(SDL_Window*) {}
+void SurviveLostConnection(SDL_Window*, void (*)(void*), void*) {}
+int ConnectionFd(SDL_Window*) { return -1; }
+bool EventsQueued(SDL_Window*) { return false; }
+void SettleErrors() {}
+void WatchWindow(SDL_Window*) {}
+bool DestroyedByOthers(const SDL_Event&, SDL_Window*) { return false; }
+void EndWaitsOnDestroyed(SDL_Window*) {}
+#endif
+
+}  // namespace pc::window

@@ -1,0 +1,283 @@
+#include "platform/host/host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/backend_choice.h"
+#include "platform/capture/capture_format.h"
+#include "platform/capture/run_captures.h"
+#include "platform/base/exit.h"
+#include "platform/base/messages.h"
+#include "platform/host/options.h"
+#include "platform/host/pacer.h"
+#include "platform/host/services.h"
+
+namespace pc {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longest single wait, so that a signal is acted on promptly.
+constexpr auto kWaitSlice = 20ms;
+
+volatile std::sig_atomic_t g_pending_signal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  if (g_pending_signal == 0) g_pending_signal = sig;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  // SIGQUIT too, so that a recording is completed and a screenshot saved;
+  // the run then ends by the signal itself (see RunProgram).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // A closed standard output shows up as failing writes, not as a kill; so
+  // does a file grown past the size limit of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+class RunHost final : public Host {
+ public:
+  RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures,
+          int fps)
+      : machine_(machine), info_(info), options_(std::move(options)), backend_(backend), captures_(captures),
+        pacer_(fps) {
+    ShowStatus();
+  }
+
+  std::string_view program() const override { return info_.name; }
+
+  // A signal, also one that the input raised (Ctrl+C three times), is acted
+  // on at the next poll, mode set or line, before the program goes on.
+  void SetMode(std::uint8_t mode) override {
+    CheckSignals();
+    if (machine_.graphics() && mode != kModeGraphics) captures_.LeavingGraphics(machine_);
+    machine_.SetMode(mode);
+    if (mode == kModeGraphics) {
+      graphics_polls_ = 0;
+      pacer_.Start();
+    }
+    backend_.ModeSet(machine_);
+  }
+
+  void WriteLine(std::string_view text) override {
+    CheckSignals();
+    captures_.BeforeConsoleLine();
+    machine_.text.WriteLine(text);
+    const ConsoleStatus status = backend_.ConsoleLine(machine_, text);
+    if (status.written()) return;
+    if (status.error == EPIPE) throw ProgramExit{kClosedOutputExitCode};
+    ReportLine(info_.name, {"cannot write to standard output: ", std::strerror(status.error)});
+    std::fflush(stdout);
+    throw ProgramExit{kOutputFailedExitCode};
+  }
+
+  void FramePoll(PollKind kind) override {
+    if (machine_.graphics() && graphics_polls_++ > 0) {
+      ++frames_completed_;
+      backend_.Present(machine_);
+      captures_.FrameComplete(machine_);
+      ShowStatus();
+      pacer_.AwaitFrame([this](std::chrono::milliseconds left) {
+        CheckSignals();
+        backend_.WaitForInput(machine_, std::min<std::chrono::milliseconds>(left, kWaitSlice));
+      });
+    }
+    CheckSignals();
+    backend_.PumpInput(machine_);
+    // A signal the input raised (three Ctrl+C in the terminal) ends the run
+    // before the program sees the keys that came with it.
+    CheckSignals();
+    HandleCommands();
+    if (machine_.graphics() && options_.frames && frames_completed_ == *options_.frames && !stop_typed_) {
+      stop_typed_ = true;
+      if (kind == PollKind::kQueue) {
+        machine_.Key({keys::kSpace, true});
+        machine_.Key({keys::kSpace, false});
+      } else {
+        machine_.Key({keys::kEsc, true});  // and held
+      }
+    }
+    if (backend_.CloseRequested()) SeeEsc(kind);
+  }
+
+  std::uint8_t GetKey() override {
+    for (;;) {
+      CheckSignals();
+      backend_.PumpInput(machine_);
+      CheckSignals();
+      HandleCommands();
+      if (backend_.CloseRequested()) SeeEsc(PollKind::kQueue);
+      if (auto c = machine_.TakeKey()) return *c;
+      backend_.WaitForInput(machine_, kWaitSlice);
+    }
+  }
+
+  // Every way out ends here, once.
+  void Finish() noexcept {
+    captures_.Finish(machine_);
+    backend_.Restore();
+    std::fflush(stdout);
+  }
+
+ private:
+  void CheckSignals() {
+    if (const int sig = g_pending_signal) throw ProgramExit{SignalExitCode(sig)};
+  }
+
+  // Once the host asked to stop, every poll of the keyboard sees Esc.
+  void SeeEsc(PollKind kind) {
+    const bool seen = kind == PollKind::kQueue ? machine_.KeyAvailable()
+                                               : machine_.PortIn(kPortKeyboardData) == kEscMake;
+    if (!seen) machine_.Key({keys::kEsc, true});
+  }
+
+  // The hot keys of the host.
+  void HandleCommands() {
+    for (const HostCommand command : backend_.TakeCommands()) {
+      switch (command) {
+        case HostCommand::kScreenshot:
+          captures_.SaveStampedScreenshot(machine_);
+          break;
+        case HostCommand::kToggleRecording:
+          captures_.ToggleRecording();
+          ShowStatus();
+          break;
+      }
+    }
+  }
+
+  // The window title says "recording" while a recording runs.
+  void ShowStatus() {
+    const bool recording = captures_.recording();
+    if (recording == status_recording_) return;
+    status_recording_ = recording;
+    backend_.SetStatus(recording ? "recording" : "");
+  }
+
+  Machine& machine_;
+  const ProgramInfo& info_;
+  HostOptions options_;
+  Backend& backend_;
+  Captures& captures_;
+  Pacer pacer_;
+  bool status_recording_ = false;
+  std::uint64_t graphics_polls_ = 0;
+  std::uint64_t frames_completed_ = 0;
+  bool stop_typed_ = false;
+};
+
+}  // namespace
+
+int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
+               std::initializer_list<StartupStep> startup, MainSequence main_sequence) {
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  std::string error;
+  auto options = ParseOptions(args, &error);
+  if (!options) {
+    // One pointer to the help: an error that names it already needs none.
+    if (error.find("--help") == std::string::npos) error += " (try --help)";
+    ReportLine(info.name, error);
+    return kUsageExitCode;
+  }
+  if (options->help) {
+    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(),
+               stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts(VersionLine(info.name).c_str());
+    return 0;
+  }
+
+  // The files are checked before anything is set up: a run that cannot
+  // write them is not started.
+  if (const std::string why = CheckCaptureFiles(options->screenshot, options->record, options->record_format);
+      !why.empty()) {
+    ReportLine(info.name, why);
+    return kUsageExitCode;
+  }
+
+  Display chosen = Display::kNone;
+  // Before any backend changes the terminal or opens a window: a signal in
+  // that time is then acted on at the first poll, through the one way out
+  // that gives everything back.
+  InstallSignalHandlers();
+  auto backend = MakeBackend(*options, info, &chosen, &error);
+  if (!backend) {
+    ReportLine(info.name, error);
+    return kUsageExitCode;
+  }
+  const bool headless = chosen == Display::kNone;
+  // Headless by request (tests, benchmarks) runs as fast as it can; headless
+  // because nothing else was there runs at a display's pace, and says so.
+  const bool fallback = headless && options->display == Display::kAuto;
+  const int fps = backend->PacesFrames() ? 0 : options->fps.value_or(headless && !fallback ? 0 : kDefaultFps);
+  if (fallback && !options->frames) {
+    ReportLine(info.name, "no window or terminal to show it: running headless until Ctrl+C (or give --frames N)");
+  }
+  if (options->keys) {
+    for (const auto& e : *options->keys) machine.Key(e);
+  } else if (headless) {
+    machine.Key({keys::kEnter, true});
+    machine.Key({keys::kEnter, false});
+  }
+
+  auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
+                                options->aspect == Aspect::kSquare, options->record_format});
+  const std::string record = options->record;
+  // Headless, a long recording shows how far it got, on a terminal only.
+  if (!record.empty() &&
+      captures->StartRecording(record, headless && isatty(STDERR_FILENO)) == RecordingStart::kRecording &&
+      !options->frames) {
+    ReportLine(info.name, {"recording to '", record,
+                           "' until the program ends or is interrupted (--frames N stops it after N frames)"});
+  }
+  RunHost host(machine, info, std::move(*options), *backend, *captures, fps);
+  SetRunningHost(&host);
+  int code = 0;
+  try {
+    for (auto step : startup) step();
+    main_sequence();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  } catch (const std::exception& e) {
+    ReportLine(info.name, e.what());
+    code = 1;  // an exception that no step caught
+  }
+  // A signal that came after the program's last line or poll still decides
+  // the code of its own end: it was sent to a running program.
+  if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
+  host.Finish();
+  SetRunningHost(nullptr);
+  if (g_pending_signal == SIGQUIT) {
+    // The files are complete and the terminal is back: now the signal's own
+    // effect.
+    std::signal(SIGQUIT, SIG_DFL);
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGQUIT);
+    sigprocmask(SIG_UNBLOCK, &quit, nullptr);
+    std::raise(SIGQUIT);
+  }
+  return code;
+}
+
+int HostMain(int argc, char** argv, const ProgramInfo& info, std::initializer_list<StartupStep> startup,
+             MainSequence main_sequence) {
+  return RunProgram(ServicesMachine(), argc, argv, info, startup, main_sequence);
+}
+
+}  // namespace pc
