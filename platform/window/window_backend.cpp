@@ -78,7 +78,9 @@ class WindowBackend final : public Backend {
     thread_ = std::thread([this, &opened] { DisplayThread(opened); });
     *error = result.get();
     if (!error->empty()) {
-      thread_.join();
+      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
+      if (parked_) thread_.detach();
+      else thread_.join();
       return false;
     }
     return true;
@@ -200,7 +202,14 @@ class WindowBackend final : public Backend {
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
     if (std::string error = Open(); !error.empty()) {
+      if (lost_) {
+        // As at the end of a run over a lost connection (below).
+        opened.set_value(error);
+        parked_ = true;
+        for (;;) pause();
+      }
       Close();
+      ended_ = true;
       opened.set_value(error);
       return;
     }
@@ -282,6 +291,7 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
     video_ = true;
+    window::TolerateVanishedWindows();
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
     wake_event_ = SDL_RegisterEvents(1);
@@ -298,24 +308,39 @@ class WindowBackend final : public Backend {
     // is gone.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made for the renderer that SDL tries first, so that making it does not
+    // replace the window with another: the old one's end and the new one's
+    // start would be two more moments where another client can take it away.
+    if (SDL_RendererInfo first{}; SDL_GetRenderDriverInfo(0, &first) == 0 && first.name &&
+                                  std::string_view(first.name) == "opengl") {
+      flags |= SDL_WINDOW_OPENGL;
+    }
     const std::string title(name_);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h, flags);
     if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+    // From here on another client may take the window or the connection
+    // away at any moment.
+    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
+    window::TolerateVanishedGlWindows(window_);
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    window::TolerateVanishedWindows(window_);
-    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
-    window::WatchWindow(window_);
+    if (!window::WatchWindow(window_)) {
+      destroyed_ = true;
+      RequestClose();
+    }
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
     text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
     if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
     text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
-    SDL_ShowWindow(window_);
+    if (!hidden_) {
+      window::EndWaitForMap(window_);
+      SDL_ShowWindow(window_);
+    }
     FitFrame(usable, &fitted);
     if (scale_given_ && fitted.scale != scale_) {
       const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
@@ -365,7 +390,7 @@ class WindowBackend final : public Backend {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) {
-      if (destroyed_) window::EndWaitsOnDestroyed(window_);
+      if (!lost_) window::EndWaitForUnmap(window_);
       SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
@@ -438,11 +463,15 @@ class WindowBackend final : public Backend {
 
   // From now on the program stops at its next look at the keyboard; the
   // window goes at once. A window that another client destroyed is gone
-  // already: SDL, hiding it, would wait for good for the server's word that
-  // it was unmapped (see window::EndWaitsOnDestroyed).
+  // already, and one may be gone without a word of it read yet: SDL, hiding
+  // it, would wait for good for the server's word that it was unmapped (see
+  // window::EndWaitForUnmap).
   void RequestClose() {
     mailbox_.RequestClose();
-    if (!hidden_ && !lost_ && !destroyed_) SDL_HideWindow(window_);
+    if (!hidden_ && !lost_ && !destroyed_) {
+      window::EndWaitForUnmap(window_);
+      SDL_HideWindow(window_);
+    }
     hidden_ = true;
   }
 

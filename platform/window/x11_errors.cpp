@@ -67,14 +67,18 @@ Display* DisplayOf(SDL_Window* window) {
 
 }  // namespace
 
-void TolerateVanishedWindows(SDL_Window* window) {
+void TolerateVanishedWindows() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previous = XSetErrorHandler(OnXError); });
+}
+
+void TolerateVanishedGlWindows(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!OnX11(window, &info)) return;
-  static std::once_flag installed;
-  std::call_once(installed, [&] {
+  static std::once_flag known;
+  std::call_once(known, [&] {
     int opcode = 0, event = 0, error = 0;
     if (XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error)) g_glx_errors = error;
-    g_previous = XSetErrorHandler(OnXError);
   });
 }
 
@@ -105,9 +109,14 @@ void SettleErrors() {
   g_display = nullptr;
 }
 
-void WatchWindow(SDL_Window* window) {
+bool WatchWindow(SDL_Window* window) {
   SDL_SysWMinfo info;
-  if (OnX11(window, &info)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (!OnX11(window, &info)) return true;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // Answered after every request SDL made about the window, its request for
+  // the window's events among them: a window there now tells of its end.
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
 }
 
 bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
@@ -118,7 +127,7 @@ bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
   return OnX11(window, &info) && x.xdestroywindow.window == info.info.x11.window;
 }
 
-void EndWaitsOnDestroyed(SDL_Window* window) {
+void EndWaitForUnmap(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!OnX11(window, &info)) return;
   XEvent unmapped{};
@@ -129,15 +138,29 @@ void EndWaitsOnDestroyed(SDL_Window* window) {
   unmapped.xunmap.from_configure = False;
   XPutBackEvent(info.info.x11.display, &unmapped);
 }
+
+void EndWaitForMap(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!OnX11(window, &info)) return;
+  XEvent mapped{};
+  mapped.xmap.type = MapNotify;
+  mapped.xmap.display = info.info.x11.display;
+  mapped.xmap.event = info.info.x11.window;
+  mapped.xmap.window = info.info.x11.window;
+  mapped.xmap.override_redirect = False;
+  XPutBackEvent(info.info.x11.display, &mapped);
+}
 #else
-void TolerateVanishedWindows(SDL_Window*) {}
+void TolerateVanishedWindows() {}
+void TolerateVanishedGlWindows(SDL_Window*) {}
 void SurviveLostConnection(SDL_Window*, void (*)(void*), void*) {}
 int ConnectionFd(SDL_Window*) { return -1; }
 bool EventsQueued(SDL_Window*) { return false; }
 void SettleErrors() {}
-void WatchWindow(SDL_Window*) {}
+bool WatchWindow(SDL_Window*) { return true; }
 bool DestroyedByOthers(const SDL_Event&, SDL_Window*) { return false; }
-void EndWaitsOnDestroyed(SDL_Window*) {}
+void EndWaitForUnmap(SDL_Window*) {}
+void EndWaitForMap(SDL_Window*) {}
 #endif
 
 }  // namespace pc::window
