@@ -16,6 +16,7 @@
 #include "platform/capture/capture_format.h"
 #include "platform/captures.h"
 #include "platform/exit.h"
+#include "platform/fatal_signals.h"
 #include "platform/messages.h"
 #include "platform/options.h"
 #include "platform/pacer.h"
@@ -218,6 +219,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   // that time is then acted on at the first poll, through the one way out
   // that gives everything back.
   InstallSignalHandlers();
+  InstallFatalSignalHandler(info.name);
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
