@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -52,6 +54,16 @@ constexpr auto kCursorBlink = 267ms;
 constexpr int kFrameAllowance = 64;
 constexpr auto kFrameWait = 250ms;
 
+// Whether the console lines that standard output takes are seen or kept: on
+// a terminal, in a file, or through a pipe. From a desktop's menu they go to
+// nowhere the user looks (/dev/null, a socket of the session's log).
+bool LinesShownElsewhere() {
+  if (isatty(STDOUT_FILENO)) return true;
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
+}
+
 class WindowBackend final : public Backend {
  public:
   WindowBackend(const HostOptions& options, const ProgramInfo& info)
@@ -59,7 +71,8 @@ class WindowBackend final : public Backend {
         scale_(options.scale),
         scale_given_(options.scale_given),
         fullscreen_(options.fullscreen),
-        name_(info.name) {}
+        name_(info.name),
+        hold_closing_screen_(!LinesShownElsewhere()) {}
 
   ~WindowBackend() override {
     Restore();
@@ -129,6 +142,8 @@ class WindowBackend final : public Backend {
   void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override { mailbox_.WaitForInput(timeout); }
 
   bool CloseRequested() const override { return mailbox_.close_requested(); }
+
+  bool HoldsClosingScreen() const override { return hold_closing_screen_ && !mailbox_.close_requested() && !lost_; }
 
   std::vector<HostCommand> TakeCommands() override { return mailbox_.TakeCommands(); }
 
@@ -289,7 +304,17 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A compositing desktop keeps compositing: it shows each frame whole.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    // With only an X display named, only the X one is tried: the others,
+    // tried when it cannot be opened, would each print why they cannot
+    // either (a Wayland library about XDG_RUNTIME_DIR).
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool x_only = x_display && *x_display && !(wayland_display && *wayland_display);
+    if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (x_only) return std::string("cannot open a window: cannot open the X display '") + x_display + "'";
+      return std::string("cannot open a window: ") + SDL_GetError();
+    }
     video_ = true;
     window::TolerateVanishedWindows();
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -552,6 +577,7 @@ class WindowBackend final : public Backend {
   const bool scale_given_;
   const bool fullscreen_;
   const std::string_view name_;
+  const bool hold_closing_screen_;
   // Written before sdl_up_ is first set; none when SDL has no event type
   // left to give.
   Uint32 wake_event_ = static_cast<Uint32>(-1);

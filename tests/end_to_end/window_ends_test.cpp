@@ -1,7 +1,10 @@
-// The program's first window taken away by another client at a random moment
-// of its set-up, some hundreds of times: each run ends within a few seconds,
-// whether the window was destroyed (as `xdotool windowclose` does) or the
-// program's connection was killed (as `xdotool windowkill` does).
+// How a run in a window ends where it is easy to get wrong: the program's
+// first window taken away by another client at a random moment of its set-up,
+// some hundreds of times (each run ends within a few seconds, whether the
+// window was destroyed, as `xdotool windowclose` does, or the program's
+// connection was killed, as `xdotool windowkill` does); the closing lines
+// kept on the screen when they have nowhere else to be seen; a display that
+// cannot be opened.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,6 +29,8 @@
 
 // Last: its macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -52,24 +57,29 @@ std::string FindTool(const char* name) {
   return "";
 }
 
-std::vector<std::string> Environment(const std::string& display) {
+// The environment, with the display replaced (or removed, when empty), and
+// without the variables named in `without` ("NAME=").
+std::vector<std::string> Environment(const std::string& display, const std::vector<std::string>& without = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY=")) continue;
+    if (std::any_of(without.begin(), without.end(), [&](const std::string& w) { return v.starts_with(w); })) continue;
     env.emplace_back(v);
   }
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
 
+// Standard output and error into NAME.out and NAME.err in `dir`, or
+// standard output into `out` when one is given.
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir,
-            const std::string& name, int close_fd = -1) {
+            const std::string& name, int close_fd = -1, const std::string& out = "") {
   testing_support::Launch launch;
   launch.argv = args;
   launch.env = env;
   launch.dir = dir;
-  launch.out_path = dir + "/" + name + ".out";
+  launch.out_path = out.empty() ? dir + "/" + name + ".out" : out;
   launch.err_path = dir + "/" + name + ".err";
   if (close_fd >= 0) launch.close_fds.push_back(close_fd);
   return testing_support::Spawn(launch);
@@ -293,6 +303,147 @@ TEST(WindowSetUp, AWindowTakenAwayAtAnyMomentOfItsSetUpEndsTheProgram) {
   }
   EXPECT_EQ(windows_seen, kRuns) << report.str();
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kRuns << " runs did not end:\n" << report.str();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// The first window named `title` that shows on the server; 0 when none
+// showed within `limit`.
+Window ShownWindow(Display* x, const std::string& title, std::chrono::seconds limit = 30s) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) continue;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      XWindowAttributes a;
+      if (XFetchName(x, children[i], &name) && name && title == name && XGetWindowAttributes(x, children[i], &a) &&
+          a.map_state == IsViewable) {
+        found = children[i];
+      }
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    if (found) return found;
+  }
+  return 0;
+}
+
+bool Viewable(Display* x, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable;
+}
+
+// The exit status once the child has ended within `limit`, or nothing.
+std::optional<int> EndWithin(pid_t pid, std::chrono::milliseconds limit) {
+  for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) return testing_support::ExitCode(status);
+  }
+  return std::nullopt;
+}
+
+enum class Then { kKey, kClose, kSignal };
+
+// plasma-fixed given two keys at its prompt ends at once, with its closing
+// lines on the text screen; where standard output goes decides whether the
+// window keeps showing them.
+TEST(WindowEnd, WithNowhereElseForTheClosingLinesTheWindowKeepsThemUntilAKeyOrAClose) {
+  if (FindTool("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  const std::string dir = testing_support::TempDir();
+  XServer server;
+  ASSERT_TRUE(server.Start(dir, false));
+  Display* x = server.x();
+  struct Case {
+    const char* out;  // standard output: "" for a file
+    bool held;
+    Then then;
+    int code;
+  };
+  const Case cases[] = {
+      {"/dev/null", true, Then::kKey, 0},
+      {"/dev/null", true, Then::kClose, 0},
+      {"/dev/null", true, Then::kSignal, 128 + SIGTERM},
+      {"", false, Then::kKey, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("standard output to ") + (*c.out ? c.out : "a file") + ", then " +
+                 (c.then == Then::kKey ? "a key" : c.then == Then::kClose ? "a close" : "SIGTERM"));
+    const pid_t pid = Spawn({PLASMA_FIXED_BIN, "--display=window", "--keys=a,b"}, Environment(server.name()), dir,
+                            "held", -1, c.out);
+    // Not left behind, whatever the checks found.
+    struct Reaper {
+      pid_t pid;
+      ~Reaper() {
+        if (waitpid(pid, nullptr, WNOHANG) == 0) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+        }
+      }
+    } reaper{pid};
+    const Window w = ShownWindow(x, "plasma-fixed");
+    ASSERT_NE(w, 0u) << testing_support::ReadFile(dir + "/held.err");
+    if (!c.held) {
+      EXPECT_TRUE(EndWithin(pid, 5s).has_value()) << "the window stayed with the lines in a file";
+      EXPECT_NE(testing_support::ReadFile(dir + "/held.out").find(" is the place to write."), std::string::npos);
+      continue;
+    }
+    // Long after the program's end.
+    const auto early = EndWithin(pid, 1500ms);
+    EXPECT_FALSE(early.has_value()) << "the window closed with the program";
+    EXPECT_TRUE(Viewable(x, w));
+    switch (c.then) {
+      case Then::kKey:
+        XSetInputFocus(x, w, RevertToPointerRoot, CurrentTime);
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_space), True, CurrentTime);
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_space), False, CurrentTime);
+        break;
+      case Then::kClose:
+        XDestroyWindow(x, w);
+        break;
+      case Then::kSignal:
+        kill(pid, SIGTERM);
+        break;
+    }
+    XSync(x, False);
+    const auto code = early ? early : EndWithin(pid, 5s);
+    ASSERT_TRUE(code.has_value()) << "the held window did not end";
+    EXPECT_EQ(*code, c.code);
+    EXPECT_EQ(testing_support::ReadFile(dir + "/held.err"), "");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// An X display that no server answers: one line that names it, and nothing
+// from the libraries that were tried (the Wayland one about XDG_RUNTIME_DIR).
+TEST(WindowEnd, ADeadDisplayIsNamedWithoutTheLibrariesWords) {
+  int number = 90;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+  const std::string display = ":" + std::to_string(number);
+  const std::string dir = testing_support::TempDir();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--display=window"}, 2, "plasma-fixed: cannot open a window: cannot open the X display '" + display + "'\n"},
+      // The best that is there: headless, without a word about the window.
+      {{"--frames=1"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), PLASMA_FIXED_BIN);
+    const pid_t pid = Spawn(args, Environment(display, {"XDG_RUNTIME_DIR="}), dir, "dead");
+    const auto code = EndWithin(pid, 30s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, c.code);
+    EXPECT_EQ(testing_support::ReadFile(dir + "/dead.err"), c.err);
+  }
   std::filesystem::remove_all(dir);
 }
 
