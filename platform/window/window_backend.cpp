@@ -260,7 +260,7 @@ class WindowBackend final : public Backend {
         next_blink = Clock::now() + kCursorBlink;
         current_changed_ = true;
       }
-      if (current_changed_) {
+      if (current_changed_ && text_texture_ && graphics_texture_) {
         Upload();
         current_changed_ = false;
         redraw_ = true;
@@ -347,15 +347,17 @@ class WindowBackend final : public Backend {
     // away at any moment.
     window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
     window::TolerateVanishedGlWindows(window_);
+    // SDL, making the renderer for a window that is gone, reads what the
+    // server could not tell it and may crash: not made then. The window
+    // goes as a closed one.
+    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    if (!window::WatchWindow(window_)) {
-      destroyed_ = true;
-      RequestClose();
-    }
+    // Again: the renderer may have put another window in its place.
+    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
@@ -374,6 +376,15 @@ class WindowBackend final : public Backend {
     }
     // A blank text screen until the program writes.
     current_changed_ = true;
+    return "";
+  }
+
+  // Another client destroyed the window while it was being opened: the
+  // display thread runs on with nothing to draw in, and the program stops as
+  // when the window is closed.
+  std::string ClosedWhileOpening() {
+    destroyed_ = true;
+    RequestClose();
     return "";
   }
 
