@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -70,6 +72,44 @@ std::vector<std::string> Environment(const std::string& display, const std::vect
   if (!display.empty()) env.push_back("DISPLAY=" + display);
   return env;
 }
+
+// Under AddressSanitizer, what the program's leak check needs with a window:
+// the blocks that the D-Bus library keeps are suppressed by name, and the GL
+// driver that the X library loads is kept loaded to the end (put in first,
+// after the sanitizer's runtime), so that the blocks it still holds are seen
+// as held rather than as leaks of a library that is gone.
+#ifdef __SANITIZE_ADDRESS__
+std::string LoadedLibrary(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.rfind('/');
+    if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0) {
+      return line.substr(line.find('/'));
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> ForTheProgram(std::vector<std::string> env) {
+  std::string lsan = "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLASMA_LEAK_SUPPRESSIONS;
+  for (auto& e : env) {
+    if (e.starts_with("LSAN_OPTIONS=")) lsan += ":" + std::exchange(e, "").substr(std::string_view("LSAN_OPTIONS=").size());
+  }
+  std::erase(env, std::string());
+  env.push_back(lsan);
+  const std::string runtime = LoadedLibrary("libasan.so");
+  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+    if (!runtime.empty() && access(driver, R_OK) == 0) {
+      env.push_back("LD_PRELOAD=" + runtime + " " + driver);
+      break;
+    }
+  }
+  return env;
+}
+#else
+std::vector<std::string> ForTheProgram(std::vector<std::string> env) { return env; }
+#endif
 
 // Standard output and error into NAME.out and NAME.err in `dir`, or
 // standard output into `out` when one is given.
@@ -209,7 +249,7 @@ Outcome RunOnce(XServer& server, const std::string& dir, const char* program, Re
                 std::chrono::microseconds after) {
   Outcome outcome;
   server.Drain();
-  const pid_t pid = Spawn({program, "--display=window"}, Environment(server.name()), dir, "program");
+  const pid_t pid = Spawn({program, "--display=window"}, ForTheProgram(Environment(server.name())), dir, "program");
   std::vector<Window> live, taken;
   std::optional<Clock::time_point> act_at, deadline;
   const auto no_window_by = Clock::now() + 10s;
@@ -372,7 +412,7 @@ TEST(WindowEnd, WithNowhereElseForTheClosingLinesTheWindowKeepsThemUntilAKeyOrAC
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("standard output to ") + (*c.out ? c.out : "a file") + ", then " +
                  (c.then == Then::kKey ? "a key" : c.then == Then::kClose ? "a close" : "SIGTERM"));
-    const pid_t pid = Spawn({PLASMA_FIXED_BIN, "--display=window", "--keys=a,b"}, Environment(server.name()), dir,
+    const pid_t pid = Spawn({PLASMA_FIXED_BIN, "--display=window", "--keys=a,b"}, ForTheProgram(Environment(server.name())), dir,
                             "held", -1, c.out);
     // Not left behind, whatever the checks found.
     struct Reaper {
@@ -438,7 +478,7 @@ TEST(WindowEnd, ADeadDisplayIsNamedWithoutTheLibrariesWords) {
     SCOPED_TRACE(c.args.front());
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), PLASMA_FIXED_BIN);
-    const pid_t pid = Spawn(args, Environment(display, {"XDG_RUNTIME_DIR="}), dir, "dead");
+    const pid_t pid = Spawn(args, ForTheProgram(Environment(display, {"XDG_RUNTIME_DIR="})), dir, "dead");
     const auto code = EndWithin(pid, 30s);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, c.code);
