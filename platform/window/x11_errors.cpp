@@ -23,14 +23,18 @@ XErrorHandlerFn g_previous = nullptr;
 // The same holds for a window that another client destroyed, where the GL
 // extension says it in its own words.
 int g_glx_errors = -1;  // the extension's first error code
-constexpr int kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11, kGlxBadWindow = 12;
+// A window that went while it was being set up takes with it what was made
+// for it: the graphics context drawn with in it (never made, or freed), the
+// GL context made for it.
+constexpr int kGlxBadContext = 0, kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11,
+              kGlxBadWindow = 12;
 
 bool AboutAWindowThatWent(int code) {
-  if (code == BadWindow || code == BadDrawable) return true;
+  if (code == BadWindow || code == BadDrawable || code == BadGC) return true;
   if (g_glx_errors < 0) return false;
   const int glx = code - g_glx_errors;
-  return glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow || glx == kGlxBadCurrentDrawable ||
-         glx == kGlxBadWindow;
+  return glx == kGlxBadContext || glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow ||
+         glx == kGlxBadCurrentDrawable || glx == kGlxBadWindow;
 }
 
 int OnXError(Display* display, XErrorEvent* error) {

@@ -48,8 +48,13 @@ constexpr int kWorkers = 8;  // each with a server of its own
 constexpr int kLatestMicroseconds = 500'000;
 constexpr int kSetUpMicroseconds = 60'000;
 // What "ends promptly" means here: far more than a run takes, far less than
-// a hang.
+// a hang. Under the sanitizers the GL library's own set-up alone can take
+// seconds on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kEndWithin = 20s;
+#else
 constexpr auto kEndWithin = 5s;
+#endif
 
 std::string FindTool(const char* name) {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
