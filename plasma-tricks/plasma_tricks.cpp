@@ -10,6 +10,14 @@
 #include "platform/pc/word16.h"
 #include "video/video.h"
 
+#ifdef PLASMA_CHECK_DEFINED
+#include <valgrind/memcheck.h>
+// Under memcheck: every byte of the buffer was written.
+#define PLASMA_EXPECT_DEFINED(buffer) VALGRIND_CHECK_MEM_IS_DEFINED(buffer, sizeof(buffer))
+#else
+#define PLASMA_EXPECT_DEFINED(buffer) static_cast<void>(0)
+#endif
+
 namespace plasma_tricks {
 namespace {
 
@@ -138,9 +146,10 @@ struct RunTable {
   }
   alignas(32) std::uint16_t rows[kHeight + 8];
   {
-    // (y << 3) + F steps by 8 a row: read one entry a row.
+    // (y << 3) + F steps by 8 a row: read one entry a row, also for the
+    // eight rows beyond the screen that the last block reads.
     alignas(32) std::int16_t third[kHeight + 8];
-    for (unsigned y = 0; y < kHeight; ++y) third[y] = *t.at(UWord((y << 3) + frame));
+    for (unsigned y = 0; y < kHeight + 8; ++y) third[y] = *t.at(UWord((y << 3) + frame));
     for (int y0 = 0; y0 < kHeight; y0 += 16) {
       // first (F >> 3) + y and second (F << 3) + y: runs; the last block
       // reads eight rows beyond the screen, which nobody uses.
@@ -153,7 +162,10 @@ struct RunTable {
           _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(third + y0)), _mm256_set1_epi16(40)));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + y0), sum);
     }
+    PLASMA_EXPECT_DEFINED(third);
   }
+  PLASMA_EXPECT_DEFINED(columns);
+  PLASMA_EXPECT_DEFINED(rows);
   std::uint8_t* out = surface.data();  // the running screen offset
   for (int y = 0; y < kHeight; ++y, out += kWidth) {
     const __m256i row_sum = _mm256_set1_epi16(static_cast<std::int16_t>(rows[y]));

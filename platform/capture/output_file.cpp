@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +29,49 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The new files being written, for a crash's handler: a slot is taken (1),
+// filled and listed (2), and freed (0) once its file was moved into place or
+// removed.
+constexpr std::size_t kPathRoom = 4096;
+struct Unfinished {
+  std::atomic<int> state{0};
+  char temp[kPathRoom];
+  char target[kPathRoom];
+};
+Unfinished g_unfinished[8];
+
+void List(const std::string& temp, const std::string& target) {
+  if (temp.size() >= kPathRoom || target.size() >= kPathRoom) return;
+  for (Unfinished& u : g_unfinished) {
+    int free = 0;
+    if (!u.state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(u.temp, temp.c_str(), temp.size() + 1);
+    std::memcpy(u.target, target.c_str(), target.size() + 1);
+    u.state = 2;
+    return;
+  }
+}
+
+void Unlist(const std::string& temp) {
+  for (Unfinished& u : g_unfinished) {
+    if (u.state == 2 && temp == u.temp) {
+      u.state = 0;
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+void RemoveUnfinishedFiles(void (*removed)(const char* target)) noexcept {
+  for (Unfinished& u : g_unfinished) {
+    int listed = 2;
+    if (!u.state.compare_exchange_strong(listed, 1)) continue;
+    // Gone already: moved into place or removed just before the crash.
+    if (unlink(u.temp) == 0 && removed) removed(u.target);
+    u.state = 0;
+  }
+}
 
 std::string FollowLinks(const std::string& path) {
   fs::path p = path;
@@ -96,6 +139,7 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return false;
   }
   temp_ = std::move(temp);
+  List(temp_, target_);
   return true;
 }
 
@@ -114,10 +158,12 @@ bool OutputFile::Commit(std::string* error) {
   if (failure == 0 && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) failure = errno;
   if (failure != 0) {
     if (!temp_.empty()) unlink(temp_.c_str());
+    Unlist(temp_);
     temp_.clear();
     *error = Reason(failure);
     return false;
   }
+  Unlist(temp_);
   temp_.clear();
   return true;
 }
@@ -129,6 +175,7 @@ void OutputFile::Abandon() noexcept {
   }
   if (!temp_.empty()) {
     unlink(temp_.c_str());
+    Unlist(temp_);
     temp_.clear();
   }
 }

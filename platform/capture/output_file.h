@@ -45,6 +45,12 @@ class OutputFile {
   std::string temp_;  // empty when written in place
 };
 
+// Removes the new file of every OutputFile that is neither committed nor
+// abandoned, and calls `removed` with the target of each one it removed. Only
+// async-signal-safe calls: for the handler of a crash, where no destructor
+// runs and a new file would be left beside its target.
+void RemoveUnfinishedFiles(void (*removed)(const char* target)) noexcept;
+
 // Where the symbolic links at `path` lead, followed even to a name that is
 // not there; `path` itself when it is no link.
 std::string FollowLinks(const std::string& path);

@@ -68,16 +68,14 @@ class ScreenCaptures final : public Captures {
 
   void ToggleRecording() override {
     if (recorder_) {
-      const std::string path = recorder_->path();
-      const auto frames = recorder_->frames();
-      StopRecording();
-      if (frames > 0) Report("recorded " + std::to_string(frames) + " frames to '" + path + "'");
+      StopAndReport();
       return;
     }
     const CaptureFormat format = HotKeyFormat();
     const std::string name = StampedNameNow(settings_.program, Extension(format));
     switch (StartRecording(name, false)) {
       case RecordingStart::kRecording:
+        hot_key_recording_ = true;
         Report("recording to '" + name + "'");
         break;
       case RecordingStart::kNotWritten:
@@ -88,14 +86,30 @@ class ScreenCaptures final : public Captures {
     }
   }
 
+  // A recording started by its hot key and still running is reported as
+  // when its key stops it: it was not asked for on the command line.
   void Finish(const Machine& machine) noexcept override {
     if (machine.graphics()) SaveScreenshot(machine);
+    if (recorder_ && hot_key_recording_) {
+      try {
+        StopAndReport();
+      } catch (...) {
+      }
+    }
     StopRecording();
   }
 
  private:
+  void StopAndReport() {
+    const std::string path = recorder_->path();
+    const auto frames = recorder_->frames();
+    StopRecording();
+    if (frames > 0) Report("recorded " + std::to_string(frames) + " frames to '" + path + "'");
+  }
+
   void StopRecording() noexcept {
     if (!recorder_) return;
+    hot_key_recording_ = false;
     recorder_->Finish();
     // Not reset(): inlined into FrameComplete, its temporary would give every
     // frame a stack frame of its own under AddressSanitizer's use-after-return
@@ -137,6 +151,7 @@ class ScreenCaptures final : public Captures {
   CapturesSettings settings_;
   std::FILE* messages_;
   std::unique_ptr<Recorder> recorder_;
+  bool hot_key_recording_ = false;  // the recording was started by its hot key
   std::uint64_t frames_in_mode_ = 0;  // frames completed since mode 13h was set
 };
 

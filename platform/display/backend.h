@@ -46,6 +46,10 @@ class Backend {
   virtual std::vector<HostCommand> TakeCommands() { return {}; }
   // A short state of the host to show (a window title), e.g. "recording".
   virtual void SetStatus(std::string_view) {}
+  // Whether the display, once the program has ended by itself, keeps showing
+  // the text screen with its closing lines until a key or a close: a window
+  // whose standard output shows or keeps them nowhere.
+  virtual bool HoldsClosingScreen() const { return false; }
   // Leaves the host as it was found. Called once, on every way out.
   virtual void Restore() noexcept = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/capture/run_captures.h"
 #include "platform/base/exit.h"
 #include "platform/base/messages.h"
+#include "platform/host/fatal_signals.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
 #include "platform/host/services.h"
@@ -125,9 +126,11 @@ class RunHost final : public Host {
     }
   }
 
-  // Every way out ends here, once.
-  void Finish() noexcept {
+  // Every way out ends here, once; `ended_by_itself`: by the program, not
+  // by a signal or a failure.
+  void Finish(bool ended_by_itself) noexcept {
     captures_.Finish(machine_);
+    if (ended_by_itself) HoldClosingScreen();
     backend_.Restore();
     std::fflush(stdout);
   }
@@ -135,6 +138,25 @@ class RunHost final : public Host {
  private:
   void CheckSignals() {
     if (const int sig = g_pending_signal) throw ProgramExit{SignalExitCode(sig)};
+  }
+
+  // Where the display holds it, the text screen stays until a key that comes
+  // from now on, a close or a signal.
+  void HoldClosingScreen() noexcept {
+    try {
+      if (!backend_.HoldsClosingScreen()) return;
+      backend_.PumpInput(machine_);
+      while (machine_.TakeKey()) {
+      }
+      for (;;) {
+        if (g_pending_signal || backend_.CloseRequested()) return;
+        backend_.WaitForInput(machine_, kWaitSlice);
+        backend_.PumpInput(machine_);
+        backend_.TakeCommands();  // the program is over: nothing to capture
+        if (machine_.TakeKey()) return;
+      }
+    } catch (...) {
+    }
   }
 
   // Once the host asked to stop, every poll of the keyboard sees Esc.
@@ -215,6 +237,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   // that time is then acted on at the first poll, through the one way out
   // that gives everything back.
   InstallSignalHandlers();
+  InstallFatalSignalHandler(info.name);
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
@@ -260,8 +283,10 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   // A signal that came after the program's last line or poll still decides
   // the code of its own end: it was sent to a running program.
   if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
-  host.Finish();
+  host.Finish(code == 0);
   SetRunningHost(nullptr);
+  // Also one that came while the closing screen was held.
+  if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   if (g_pending_signal == SIGQUIT) {
     // The files are complete and the terminal is back: now the signal's own
     // effect.

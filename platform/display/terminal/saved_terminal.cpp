@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/crash_restore.h"
+
 namespace pc::terminal {
 
 Saved g_saved;
@@ -128,13 +130,6 @@ void RestoreTerminal() noexcept {
 
 namespace {
 
-extern "C" void OnFatalSignal(int sig) {
-  RestoreTerminal();
-  // The handler was reset to the default on entry: this ends the program
-  // with the signal's own effect (and core dump).
-  raise(sig);
-}
-
 extern "C" void OnResize(int) {
   g_resized = 1;
   Wake();
@@ -179,13 +174,10 @@ void RestoreAtExit() { RestoreTerminal(); }
 }  // namespace
 
 void InstallHandlers() {
-  struct sigaction fatal {};
-  fatal.sa_handler = OnFatalSignal;
-  sigemptyset(&fatal.sa_mask);
-  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
-  // SIGQUIT is the host's: it completes the screenshot and the recording and
+  // A crash: the host's one handler gives the terminal back first. SIGQUIT
+  // is the host's too: it completes the screenshot and the recording and
   // gives the terminal back before the signal takes its own effect.
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigaction(sig, &fatal, nullptr);
+  SetCrashRestore(RestoreTerminal);
 
   struct sigaction note {};
   sigemptyset(&note.sa_mask);

@@ -55,8 +55,8 @@ std::size_t WriteRaw(int fd, const char* p, std::size_t n);
 // Puts the terminal back as it was found, once; safe in a signal handler.
 void RestoreTerminal() noexcept;
 
-// The handlers of the fatal signals, the stop and the notes, and the restore
-// at exit.
+// The restore on a crash (called by the host's handler), the handlers of the
+// stop and the notes, and the restore at exit.
 void InstallHandlers();
 
 // Copies s into a fixed buffer of the restore, cut at its capacity.

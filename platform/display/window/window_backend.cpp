@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -46,11 +49,30 @@ using window::Size;
 
 // The cursor of the text screen blinks on and off at this pace.
 constexpr auto kCursorBlink = 267ms;
+// How often the program's thread looks in on the window's set-up, and how long
+// the set-up may still run once the window it makes is gone.
+constexpr auto kOpeningPoll = 50ms;
+constexpr auto kStuckAfterGone = 750ms;
+
+extern "C" void EndBeforeFinalizers(int status, void*) {
+  std::fflush(nullptr);
+  _exit(status);
+}
 
 // A window this close to the usable area's size waits (at most kFrameWait)
 // to learn the size of the window manager's frame around it.
 constexpr int kFrameAllowance = 64;
 constexpr auto kFrameWait = 250ms;
+
+// Whether the console lines that standard output takes are seen or kept: on
+// a terminal, in a file, or through a pipe. From a desktop's menu they go to
+// nowhere the user looks (/dev/null, a socket of the session's log).
+bool LinesShownElsewhere() {
+  if (isatty(STDOUT_FILENO)) return true;
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
+}
 
 class WindowBackend final : public Backend {
  public:
@@ -59,7 +81,8 @@ class WindowBackend final : public Backend {
         scale_(options.scale),
         scale_given_(options.scale_given),
         fullscreen_(options.fullscreen),
-        name_(info.name) {}
+        name_(info.name),
+        hold_closing_screen_(!LinesShownElsewhere()) {}
 
   ~WindowBackend() override {
     Restore();
@@ -73,13 +96,51 @@ class WindowBackend final : public Backend {
       *error = std::string("cannot make a pipe: ") + std::strerror(errno);
       return false;
     }
-    std::promise<std::string> opened;
-    auto result = opened.get_future();
-    thread_ = std::thread([this, &opened] { DisplayThread(opened); });
+    // Shared with the display thread, which may outlive this wait (below).
+    auto opened = std::make_shared<std::promise<std::string>>();
+    auto result = opened->get_future();
+    thread_ = std::thread([this, opened] { DisplayThread(*opened); });
+    if (!AwaitOpening(result)) {
+      // SDL waits, inside the set-up of the window, for the server's word
+      // about a window that another client destroyed meanwhile: a word that
+      // never comes. The window counts as closed, and the display thread is
+      // left where it waits, to end with the process.
+      thread_.detach();
+      mailbox_.RequestClose();
+      // The waiting thread holds the X library's lock of its connection, and
+      // the GL library's finalizer at the process's exit would wait for it
+      // forever: the process ends before the libraries' finalizers run,
+      // with the status it ends with.
+      on_exit(EndBeforeFinalizers, nullptr);
+      return true;
+    }
     *error = result.get();
     if (!error->empty()) {
-      thread_.join();
+      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
+      if (parked_) thread_.detach();
+      else thread_.join();
       return false;
+    }
+    return true;
+  }
+
+  // Waits for the display thread's set-up; false when the window was
+  // destroyed and the set-up still waits well after.
+  bool AwaitOpening(std::future<std::string>& result) {
+    window::WindowProbe probe;
+    Clock::time_point gone_since{};
+    unsigned long gone_id = 0;  // the window seen gone, since gone_since
+    while (result.wait_for(kOpeningPoll) != std::future_status::ready) {
+      const unsigned long id = x_window_.load();
+      if (id == 0) continue;
+      if (id != gone_id) {
+        // A window that the renderer put in the place of the first is
+        // looked at anew.
+        gone_id = probe.Gone(id) ? id : 0;
+        gone_since = Clock::now();
+      } else if (Clock::now() - gone_since >= kStuckAfterGone) {
+        return false;
+      }
     }
     return true;
   }
@@ -127,6 +188,8 @@ class WindowBackend final : public Backend {
   void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override { mailbox_.WaitForInput(timeout); }
 
   bool CloseRequested() const override { return mailbox_.close_requested(); }
+
+  bool HoldsClosingScreen() const override { return hold_closing_screen_ && !mailbox_.close_requested() && !lost_; }
 
   std::vector<HostCommand> TakeCommands() override { return mailbox_.TakeCommands(); }
 
@@ -200,7 +263,14 @@ class WindowBackend final : public Backend {
     pthread_sigmask(SIG_BLOCK, &block, nullptr);
 
     if (std::string error = Open(); !error.empty()) {
+      if (lost_) {
+        // As at the end of a run over a lost connection (below).
+        opened.set_value(error);
+        parked_ = true;
+        for (;;) pause();
+      }
       Close();
+      ended_ = true;
       opened.set_value(error);
       return;
     }
@@ -236,7 +306,7 @@ class WindowBackend final : public Backend {
         next_blink = Clock::now() + kCursorBlink;
         current_changed_ = true;
       }
-      if (current_changed_) {
+      if (current_changed_ && text_texture_ && graphics_texture_) {
         Upload();
         current_changed_ = false;
         redraw_ = true;
@@ -280,8 +350,19 @@ class WindowBackend final : public Backend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A compositing desktop keeps compositing: it shows each frame whole.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + SDL_GetError();
+    // With only an X display named, only the X one is tried: the others,
+    // tried when it cannot be opened, would each print why they cannot
+    // either (a Wayland library about XDG_RUNTIME_DIR).
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool x_only = x_display && *x_display && !(wayland_display && *wayland_display);
+    if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (x_only) return std::string("cannot open a window: cannot open the X display '") + x_display + "'";
+      return std::string("cannot open a window: ") + SDL_GetError();
+    }
     video_ = true;
+    window::TolerateVanishedWindows();
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
     wake_event_ = SDL_RegisterEvents(1);
@@ -298,24 +379,43 @@ class WindowBackend final : public Backend {
     // is gone.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made for the renderer that SDL tries first, so that making it does not
+    // replace the window with another: the old one's end and the new one's
+    // start would be two more moments where another client can take it away.
+    if (SDL_RendererInfo first{}; SDL_GetRenderDriverInfo(0, &first) == 0 && first.name &&
+                                  std::string_view(first.name) == "opengl") {
+      flags |= SDL_WINDOW_OPENGL;
+    }
     const std::string title(name_);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h, flags);
     if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
+    x_window_ = window::XWindowOf(window_);
+    // From here on another client may take the window or the connection
+    // away at any moment.
+    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
+    window::TolerateVanishedGlWindows(window_);
+    // SDL, making the renderer for a window that is gone, reads what the
+    // server could not tell it and may crash: not made then. The window
+    // goes as a closed one.
+    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
     SDL_SetWindowMinimumSize(window_, 160, 100);
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    window::TolerateVanishedWindows(window_);
-    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
-    window::WatchWindow(window_);
+    x_window_ = window::XWindowOf(window_);
+    // Again: the renderer may have put another window in its place.
+    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
     prescale_supported_ = SDL_RenderTargetSupported(renderer_);
     graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
     text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
     text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
     if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
     text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
-    SDL_ShowWindow(window_);
+    if (!hidden_) {
+      window::EndWaitForMap(window_);
+      SDL_ShowWindow(window_);
+    }
     FitFrame(usable, &fitted);
     if (scale_given_ && fitted.scale != scale_) {
       const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
@@ -324,6 +424,15 @@ class WindowBackend final : public Backend {
     }
     // A blank text screen until the program writes.
     current_changed_ = true;
+    return "";
+  }
+
+  // Another client destroyed the window while it was being opened: the
+  // display thread runs on with nothing to draw in, and the program stops as
+  // when the window is closed.
+  std::string ClosedWhileOpening() {
+    destroyed_ = true;
+    RequestClose();
     return "";
   }
 
@@ -365,7 +474,7 @@ class WindowBackend final : public Backend {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_) {
-      if (destroyed_) window::EndWaitsOnDestroyed(window_);
+      if (!lost_) window::EndWaitForUnmap(window_);
       SDL_DestroyWindow(window_);
     }
     window_ = nullptr;
@@ -438,11 +547,15 @@ class WindowBackend final : public Backend {
 
   // From now on the program stops at its next look at the keyboard; the
   // window goes at once. A window that another client destroyed is gone
-  // already: SDL, hiding it, would wait for good for the server's word that
-  // it was unmapped (see window::EndWaitsOnDestroyed).
+  // already, and one may be gone without a word of it read yet: SDL, hiding
+  // it, would wait for good for the server's word that it was unmapped (see
+  // window::EndWaitForUnmap).
   void RequestClose() {
     mailbox_.RequestClose();
-    if (!hidden_ && !lost_ && !destroyed_) SDL_HideWindow(window_);
+    if (!hidden_ && !lost_ && !destroyed_) {
+      window::EndWaitForUnmap(window_);
+      SDL_HideWindow(window_);
+    }
     hidden_ = true;
   }
 
@@ -523,6 +636,7 @@ class WindowBackend final : public Backend {
   const bool scale_given_;
   const bool fullscreen_;
   const std::string_view name_;
+  const bool hold_closing_screen_;
   // Written before sdl_up_ is first set; none when SDL has no event type
   // left to give.
   Uint32 wake_event_ = static_cast<Uint32>(-1);
@@ -532,6 +646,7 @@ class WindowBackend final : public Backend {
   std::atomic<bool> stop_{false};
   std::atomic<bool> lost_{false};  // the connection to the display
   std::atomic<bool> parked_{false};  // the display thread is done, for good
+  std::atomic<unsigned long> x_window_{0};  // the window's X number, once made
   std::atomic<bool> ended_{false};   // the display thread is done and ends
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.

@@ -23,14 +23,18 @@ XErrorHandlerFn g_previous = nullptr;
 // The same holds for a window that another client destroyed, where the GL
 // extension says it in its own words.
 int g_glx_errors = -1;  // the extension's first error code
-constexpr int kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11, kGlxBadWindow = 12;
+// A window that went while it was being set up takes with it what was made
+// for it: the graphics context drawn with in it (never made, or freed), the
+// GL context made for it.
+constexpr int kGlxBadContext = 0, kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11,
+              kGlxBadWindow = 12;
 
 bool AboutAWindowThatWent(int code) {
-  if (code == BadWindow || code == BadDrawable) return true;
+  if (code == BadWindow || code == BadDrawable || code == BadGC) return true;
   if (g_glx_errors < 0) return false;
   const int glx = code - g_glx_errors;
-  return glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow || glx == kGlxBadCurrentDrawable ||
-         glx == kGlxBadWindow;
+  return glx == kGlxBadContext || glx == kGlxBadDrawable || glx == kGlxBadCurrentWindow ||
+         glx == kGlxBadCurrentDrawable || glx == kGlxBadWindow;
 }
 
 int OnXError(Display* display, XErrorEvent* error) {
@@ -67,14 +71,18 @@ Display* DisplayOf(SDL_Window* window) {
 
 }  // namespace
 
-void TolerateVanishedWindows(SDL_Window* window) {
+void TolerateVanishedWindows() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previous = XSetErrorHandler(OnXError); });
+}
+
+void TolerateVanishedGlWindows(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!OnX11(window, &info)) return;
-  static std::once_flag installed;
-  std::call_once(installed, [&] {
+  static std::once_flag known;
+  std::call_once(known, [&] {
     int opcode = 0, event = 0, error = 0;
     if (XQueryExtension(info.info.x11.display, "GLX", &opcode, &event, &error)) g_glx_errors = error;
-    g_previous = XSetErrorHandler(OnXError);
   });
 }
 
@@ -95,6 +103,27 @@ int ConnectionFd(SDL_Window* window) {
   return display ? ConnectionNumber(display) : -1;
 }
 
+unsigned long XWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return OnX11(window, &info) ? info.info.x11.window : 0;
+}
+
+WindowProbe::~WindowProbe() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool WindowProbe::Gone(unsigned long id) {
+  if (!display_ && !tried_) {
+    tried_ = true;
+    display_ = XOpenDisplay(nullptr);
+  }
+  if (!display_) return false;
+  // A window that is gone answers with an error, which the handler that
+  // TolerateVanishedWindows installed passes over.
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(static_cast<Display*>(display_), id, &attributes) == 0;
+}
+
 bool EventsQueued(SDL_Window* window) {
   Display* display = DisplayOf(window);
   return display && XEventsQueued(display, QueuedAlready) > 0;
@@ -105,9 +134,14 @@ void SettleErrors() {
   g_display = nullptr;
 }
 
-void WatchWindow(SDL_Window* window) {
+bool WatchWindow(SDL_Window* window) {
   SDL_SysWMinfo info;
-  if (OnX11(window, &info)) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (!OnX11(window, &info)) return true;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // Answered after every request SDL made about the window, its request for
+  // the window's events among them: a window there now tells of its end.
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
 }
 
 bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
@@ -118,7 +152,7 @@ bool DestroyedByOthers(const SDL_Event& event, SDL_Window* window) {
   return OnX11(window, &info) && x.xdestroywindow.window == info.info.x11.window;
 }
 
-void EndWaitsOnDestroyed(SDL_Window* window) {
+void EndWaitForUnmap(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (!OnX11(window, &info)) return;
   XEvent unmapped{};
@@ -129,15 +163,32 @@ void EndWaitsOnDestroyed(SDL_Window* window) {
   unmapped.xunmap.from_configure = False;
   XPutBackEvent(info.info.x11.display, &unmapped);
 }
+
+void EndWaitForMap(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!OnX11(window, &info)) return;
+  XEvent mapped{};
+  mapped.xmap.type = MapNotify;
+  mapped.xmap.display = info.info.x11.display;
+  mapped.xmap.event = info.info.x11.window;
+  mapped.xmap.window = info.info.x11.window;
+  mapped.xmap.override_redirect = False;
+  XPutBackEvent(info.info.x11.display, &mapped);
+}
 #else
-void TolerateVanishedWindows(SDL_Window*) {}
+void TolerateVanishedWindows() {}
+void TolerateVanishedGlWindows(SDL_Window*) {}
 void SurviveLostConnection(SDL_Window*, void (*)(void*), void*) {}
+unsigned long XWindowOf(SDL_Window*) { return 0; }
+WindowProbe::~WindowProbe() = default;
+bool WindowProbe::Gone(unsigned long) { return false; }
 int ConnectionFd(SDL_Window*) { return -1; }
 bool EventsQueued(SDL_Window*) { return false; }
 void SettleErrors() {}
-void WatchWindow(SDL_Window*) {}
+bool WatchWindow(SDL_Window*) { return true; }
 bool DestroyedByOthers(const SDL_Event&, SDL_Window*) { return false; }
-void EndWaitsOnDestroyed(SDL_Window*) {}
+void EndWaitForUnmap(SDL_Window*) {}
+void EndWaitForMap(SDL_Window*) {}
 #endif
 
 }  // namespace pc::window
