@@ -47,6 +47,19 @@ void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The first code of the process that is the program's own, before the
+// libraries' start-up: a stop signal from here on is acted on as any later
+// one, and no file the libraries or the run open becomes descriptor 0, 1 or 2.
+void EarlyStart() noexcept {
+  InstallSignalHandlers();
+  SecureStandardStreams();
+}
+
+#ifndef __EMSCRIPTEN__
+void EarlyStartEntry(int, char**, char**) { EarlyStart(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kEarlyStart)(int, char**, char**) = EarlyStartEntry;
+#endif
+
 class RunHost final : public Host {
  public:
   RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures,
@@ -186,6 +199,9 @@ Host* RunningHost() { return g_running; }
 
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                std::initializer_list<StartupStep> startup, MainSequence main_sequence) {
+  // Done already where the process started with the host's code; once more
+  // for a process that did not (a shared build, a test).
+  EarlyStart();
   const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
   auto options = ParseOptions(args, &error);
@@ -214,10 +230,9 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   Display chosen = Display::kNone;
-  // Before any backend changes the terminal or opens a window: a signal in
-  // that time is then acted on at the first poll, through the one way out
-  // that gives everything back.
-  InstallSignalHandlers();
+  // The signal handlers are in place since the start: a signal before the
+  // backend changes the terminal or opens a window is acted on at the first
+  // poll, through the one way out that gives everything back.
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {
     ReportLine(info.name, error);
