@@ -13,7 +13,7 @@ function(plasma_program name)
   add_library(${id}_core STATIC ${id}.cpp)
   target_link_libraries(${id}_core PUBLIC ${ARG_LINKS})
 
-  add_executable(${name} main.cpp)
+  add_executable(${name} main.cpp ${PROJECT_SOURCE_DIR}/platform/early_start.cpp)
   target_link_libraries(${name} PRIVATE ${id}_core)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 

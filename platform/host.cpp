@@ -47,19 +47,6 @@ void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The first code of the process that is the program's own, before the
-// libraries' start-up: a stop signal from here on is acted on as any later
-// one, and no file the libraries or the run open becomes descriptor 0, 1 or 2.
-void EarlyStart() noexcept {
-  InstallSignalHandlers();
-  SecureStandardStreams();
-}
-
-#ifndef __EMSCRIPTEN__
-void EarlyStartEntry(int, char**, char**) { EarlyStart(); }
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kEarlyStart)(int, char**, char**) = EarlyStartEntry;
-#endif
-
 class RunHost final : public Host {
  public:
   RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures,
@@ -195,12 +182,17 @@ Host* g_running = nullptr;
 
 }  // namespace
 
+void EarlyStart() noexcept {
+  InstallSignalHandlers();
+  SecureStandardStreams();
+}
+
 Host* RunningHost() { return g_running; }
 
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                std::initializer_list<StartupStep> startup, MainSequence main_sequence) {
-  // Done already where the process started with the host's code; once more
-  // for a process that did not (a shared build, a test).
+  // Done already before the libraries' start-up in a program (see
+  // early_start.cpp); here for a process that started otherwise.
   EarlyStart();
   const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
   std::string error;

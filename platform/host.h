@@ -40,6 +40,12 @@ class Host {
 // The host of the program now running, or null outside a run.
 Host* RunningHost();
 
+// Installs the handlers of the stop signals and gives descriptors 0, 1 and 2
+// that are closed /dev/null (see SecureStandardStreams). The programs run it
+// as their first code, before the libraries' own start-up; RunProgram runs it
+// again, which changes nothing then.
+void EarlyStart() noexcept;
+
 // Runs the program on the machine under the options in argv; returns the
 // exit code of the process.
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,

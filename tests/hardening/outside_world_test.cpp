@@ -378,7 +378,19 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
   const Case cases[] = {{"SIGTERM", 143}, {"SIGINT", 130}, {"SIGHUP", 129}};
   // prctl: the capability library asks for its bounding set; sched_getaffinity:
   // the thread libraries count the processors.
+  int calls = 0;
   for (const char* call : {"prctl", "sched_getaffinity"}) {
+    {
+      // Only where the libraries here make the call before main.
+      Folder dir;
+      Launch look;
+      look.argv = {strace, "-qq", "-o", dir / "calls.txt", "-e", std::string("trace=") + call + ",write",
+                   PlasmaFixed().binary, "--version"};
+      look.out_path = dir / "out.txt";
+      ASSERT_EQ(ExitCode(WaitFor(testing_support::Spawn(look)).status), 0);
+      if (ReadFile(dir / "calls.txt").rfind(call, 0) != 0) continue;
+      ++calls;
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.sig) + " at the first " + call);
       Folder dir;
@@ -396,6 +408,7 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
       EXPECT_EQ(ReadFile(dir / "err.txt"), "");
     }
   }
+  if (calls == 0) GTEST_SKIP() << "the libraries here make none of these calls before the program writes";
 }
 
 }  // namespace
