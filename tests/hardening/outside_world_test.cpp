@@ -23,6 +23,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -368,9 +370,27 @@ TEST(StalledMessages, AFullStandardErrorNeitherStopsTheRunNorASignal) {
 // strace sends the signal at the first call of a system call that the
 // libraries' own start-up makes, before main: the run still ends through the
 // host, with the signal's code, as a signal later would.
+// This environment, with the leak check of a sanitizer build off: it cannot
+// work under ptrace.
+std::vector<std::string> EnvironmentUnderStrace() {
+  std::vector<std::string> env;
+  std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+      asan = entry + ":detect_leaks=0";
+    } else {
+      env.push_back(entry);
+    }
+  }
+  env.push_back(asan);
+  return env;
+}
+
 TEST(EarlySignals, AreActedOnAsLaterOnes) {
   const std::string strace = "/usr/bin/strace";
   if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const auto env = EnvironmentUnderStrace();
   struct Case {
     const char* sig;
     int exit_code;
@@ -387,6 +407,7 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
       look.argv = {strace, "-qq", "-o", dir / "calls.txt", "-e", std::string("trace=") + call + ",write",
                    PlasmaFixed().binary, "--version"};
       look.out_path = dir / "out.txt";
+      look.env = env;
       ASSERT_EQ(ExitCode(WaitFor(testing_support::Spawn(look)).status), 0);
       if (ReadFile(dir / "calls.txt").rfind(call, 0) != 0) continue;
       ++calls;
@@ -400,6 +421,7 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
                      "--display=none", "--frames", "2"};
       launch.out_path = dir / "out.txt";
       launch.err_path = dir / "err.txt";
+      launch.env = env;
       const Ended e = WaitFor(testing_support::Spawn(launch));
       ASSERT_FALSE(e.timed_out);
       EXPECT_TRUE(WIFEXITED(e.status)) << "ended by the signal itself, not by the host";
