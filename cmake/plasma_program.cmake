@@ -14,7 +14,7 @@ function(plasma_program name)
   plasma_headers(${id}_core)
   target_link_libraries(${id}_core PUBLIC ${ARG_LINKS})
 
-  add_executable(${name} main.cpp)
+  add_executable(${name} main.cpp ${PROJECT_SOURCE_DIR}/platform/host/early_start.cpp)
   target_link_libraries(${name} PRIVATE ${id}_core host plasma_generated)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
 

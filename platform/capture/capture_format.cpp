@@ -22,26 +22,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// Why the file cannot be written, or "".
-std::string CheckWritable(const std::string& path) {
-  const std::string target = FollowLinks(path);
-  struct stat st {};
-  if (stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-    if (S_ISCHR(st.st_mode)) return access(target.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    if (access(target.c_str(), W_OK) != 0) return std::strerror(errno);
-  }
-  // The new file goes beside the target: make one there and remove it.
-  const fs::path folder = fs::path(target).parent_path();
-  std::string probe = (folder.empty() ? std::string(".") : folder.string()) + "/.plasma-probe.XXXXXX";
-  const int fd = mkstemp(probe.data());
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  unlink(probe.c_str());
-  return "";
-}
-
 }  // namespace
 
 std::optional<CaptureFormat> FormatOfName(std::string_view path) {
@@ -102,7 +82,7 @@ std::string CheckScreenshotPath(const std::string& path) {
   if (FormatOfName(path) != CaptureFormat::kPng) {
     return "cannot write screenshot '" + path + "': a screenshot is a .png file";
   }
-  const std::string why = CheckWritable(path);
+  const std::string why = WhyNotWritable(path);
   return why.empty() ? "" : "cannot write screenshot '" + path + "': " + why;
 }
 
@@ -124,7 +104,7 @@ std::string CheckRecordPath(const std::string& path) {
   if (!FormatBuiltIn(*format)) {
     return "cannot record to '" + path + "': this build has no " + std::string(FormatName(*format)) + " support";
   }
-  const std::string why = CheckWritable(path);
+  const std::string why = WhyNotWritable(path);
   return why.empty() ? "" : "cannot record to '" + path + "': " + why;
 }
 

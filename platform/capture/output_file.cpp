@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -21,6 +22,22 @@ std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); 
 std::string FolderOf(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The name the new file is made under, beside the one it replaces.
+std::string TempPattern(const std::string& target) {
+  return FolderOf(target) + "/." + fs::path(target).filename().string() + ".XXXXXX";
+}
+
+// Why the new file could not be made beside `target`.
+std::string TempError(int error, const std::string& target) {
+  if (error != ENAMETOOLONG) return Reason(error);
+  const long longest = pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
+  const std::size_t extra = TempPattern(target).size() - FolderOf(target).size() - 1 -
+                            fs::path(target).filename().string().size();
+  return Reason(error) + ": the file is written first under a name " + std::to_string(extra) +
+         " characters longer, so here it may have at most " +
+         std::to_string((longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX}) - extra);
 }
 
 mode_t CurrentUmask() {
@@ -85,6 +102,61 @@ std::string FollowLinks(const std::string& path) {
   return p.string();
 }
 
+std::string ResolveTarget(const std::string& path, std::string* error) {
+  fs::path p = path;
+  // As many links as the kernel follows in one name.
+  for (int hops = 0;; ++hops) {
+    struct stat link {};
+    if (lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return p.string();
+    if (hops == 40) {
+      *error = Reason(ELOOP);
+      return "";
+    }
+    const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    struct stat dir {};
+    if (stat(folder.c_str(), &dir) == 0 && (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        link.st_uid != geteuid() && link.st_uid != dir.st_uid) {
+      *error = Reason(EACCES) + ": '" + p.string() +
+               "' is a symbolic link of another user in a folder that everyone may write to";
+      return "";
+    }
+    std::error_code ec;
+    const fs::path next = fs::read_symlink(p, ec);
+    if (ec) {
+      *error = Reason(ec.value());
+      return "";
+    }
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+}
+
+std::string WhyNotWritable(const std::string& path) {
+  std::string error;
+  const std::string target = ResolveTarget(path, &error);
+  if (target.empty()) return error;
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
+    if (S_ISCHR(st.st_mode)) {
+      // Opened as Open opens it: a terminal device with no terminal behind
+      // it, for one, cannot be.
+      const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return Reason(errno);
+      close(fd);
+      return "";
+    }
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (access(target.c_str(), W_OK) != 0) return Reason(errno);
+  }
+  // The new file goes beside the target: make it there and remove it.
+  std::string temp = TempPattern(target);
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return TempError(errno, target);
+  close(fd);
+  unlink(temp.c_str());
+  return "";
+}
+
 std::optional<std::uint64_t> FreeBytes(const std::string& path) {
   struct statvfs vfs {};
   if (statvfs(FolderOf(FollowLinks(path)).c_str(), &vfs) != 0) return std::nullopt;
@@ -95,7 +167,8 @@ OutputFile::~OutputFile() { Abandon(); }
 
 bool OutputFile::Open(const std::string& path, std::string* error) {
   Abandon();
-  target_ = FollowLinks(path);
+  target_ = ResolveTarget(path, error);
+  if (target_.empty()) return false;
   struct stat st {};
   const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
@@ -118,11 +191,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     }
     return true;
   }
-  std::string name = fs::path(target_).filename().string();
-  std::string temp = FolderOf(target_) + "/." + name + ".XXXXXX";
+  std::string temp = TempPattern(target_);
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
-    *error = Reason(errno);
+    *error = TempError(errno, target_);
     return false;
   }
   // The new file gets the permissions of the one it replaces, or those a new

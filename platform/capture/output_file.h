@@ -55,6 +55,18 @@ void RemoveUnfinishedFiles(void (*removed)(const char* target)) noexcept;
 // not there; `path` itself when it is no link.
 std::string FollowLinks(const std::string& path);
 
+// Where Open writes for `path`: FollowLinks, but refusing (empty, and *error
+// says why) links that loop or lead on further than the kernel follows, and
+// links the kernel itself would not follow for this user: one in a sticky
+// folder that everyone may write to, owned neither by this user nor by the
+// folder's owner.
+std::string ResolveTarget(const std::string& path, std::string* error);
+
+// Why a file at `path` cannot be written as Open and Commit write it, or "":
+// tries what they will do (the links, opening a device, making the new file
+// under its name beside the target) and leaves nothing behind.
+std::string WhyNotWritable(const std::string& path);
+
 // Bytes left for an unprivileged writer on the file system that holds the
 // folder of `path`, or nothing when that cannot be found out.
 std::optional<std::uint64_t> FreeBytes(const std::string& path);

@@ -203,8 +203,16 @@ class RunHost final : public Host {
 
 }  // namespace
 
+void EarlyStart() noexcept {
+  InstallSignalHandlers();
+  SecureStandardStreams();
+}
+
 int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
                std::initializer_list<StartupStep> startup, MainSequence main_sequence) {
+  // Done already before the libraries' start-up in a program (see
+  // early_start.cpp); here for a process that started otherwise.
+  EarlyStart();
   const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
   std::string error;
   auto options = ParseOptions(args, &error);
@@ -233,10 +241,9 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
 
   Display chosen = Display::kNone;
-  // Before any backend changes the terminal or opens a window: a signal in
-  // that time is then acted on at the first poll, through the one way out
-  // that gives everything back.
-  InstallSignalHandlers();
+  // The signal handlers are in place since the start: a signal before the
+  // backend changes the terminal or opens a window is acted on at the first
+  // poll, through the one way out that gives everything back.
   InstallFatalSignalHandler(info.name);
   auto backend = MakeBackend(*options, info, &chosen, &error);
   if (!backend) {

@@ -45,6 +45,12 @@ void SetRunningHost(Host* host);
 // The one machine the services act on, which HostMain runs the program on.
 Machine& ServicesMachine();
 
+// Installs the handlers of the stop signals and gives descriptors 0, 1 and 2
+// that are closed /dev/null (see SecureStandardStreams). The programs run it
+// as their first code, before the libraries' own start-up; RunProgram runs it
+// again, which changes nothing then.
+void EarlyStart() noexcept;
+
 // Runs the program on the machine under the options in argv; returns the
 // exit code of the process. With HostMain, the host library's: the services
 // and the frame functions over them link without it.
