@@ -6,7 +6,6 @@ program itself, so they follow its options without being edited:
   generate.py completion PROGRAM OUT                          (bash completion from --help)
   generate.py desktop    PROGRAM OUT                          (menu entry, Comment from --help)
   generate.py icons      PROGRAM FRAME OUTDIR SIZE...          (one of its own frames, scaled)
-  generate.py gzip       IN OUT                               (as Debian wants: -9, no time stamp)
 
 The --help text is the one source: its usage line, its summary line, and an
 entry for each option under "Options:", written as
@@ -274,9 +273,6 @@ def main(argv):
         completion(argv[2], argv[3])
     elif command == "desktop" and len(argv) == 4:
         desktop(argv[2], argv[3])
-    elif command == "gzip" and len(argv) == 4:
-        with open(argv[2], "rb") as f:
-            write_file(argv[3], gzip.compress(f.read(), compresslevel=9, mtime=0))
     elif command == "icons" and len(argv) >= 6:
         icons(argv[2], int(argv[3]), argv[4], [int(s) for s in argv[5:]])
     else:

@@ -28,7 +28,7 @@ expected=$(
         echo "usr/share/applications/$p.desktop"
         for s in $ICON_SIZES; do echo "usr/share/icons/hicolor/${s}x$s/apps/$p.png"; done
     done
-    for d in README.md FONT-LICENSE copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
+    for d in README.md.gz FONT-LICENSE.gz copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
 )
 expect_eq "files of $deb" "$(sort <<<"$expected")" "$(cd "$root" && find . -type f | sed 's|^\./||' | sort)"
 
@@ -52,6 +52,14 @@ expect_eq "last line of the installed plasma-tricks" "comments plasma@example.or
     "$(tail -n 1 "$work/plasma-tricks.out")"
 expect_eq "output of the installed plasma-palette" "" "$(cat "$work/plasma-palette.out")"
 
+# The package's own test (debian/tests, as autopkgtest runs it), on the
+# programs of the scratch root.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+PATH=$root/usr/bin:$PATH sh "$source_dir/debian/tests/headless" >"$root/autopkgtest" 2>&1
+expect_eq "debian/tests/headless on the unpacked package" "0 all checks passed" \
+    "$? $(tail -n 1 "$root/autopkgtest")"
+grep FAIL "$root/autopkgtest" >&2
+
 # -- manual pages, menu entries, icons, completion from the scratch root ---------
 while read -r p what; do
     check_manpage "$root/usr/share/man/man1/$p.1.gz" "$root/usr/bin/$p" "$what"
@@ -74,7 +82,7 @@ expect_eq "completion loaded for plasma-tricks" "complete -F _plasma_tricks plas
         complete -p plasma-tricks' 2>&1)"
 
 # -- lintian ---------------------------------------------------------------------
-lintian --fail-on error,warning "$deb" >"$root/lintian" 2>&1
+lintian --pedantic --fail-on error,warning "$deb" >"$root/lintian" 2>&1
 status=$?
 report=$(grep -v '^running with root privileges' "$root/lintian")
 expect_eq "lintian's errors and warnings about $deb" "" "$(grep '^[EW]:' <<<"$report")"
