@@ -6,6 +6,7 @@ program itself, so they follow its options without being edited:
   generate.py completion PROGRAM OUT                          (bash completion from --help)
   generate.py desktop    PROGRAM OUT                          (menu entry, Comment from --help)
   generate.py icons      PROGRAM FRAME OUTDIR SIZE...          (one of its own frames, scaled)
+  generate.py xscreensaver PROGRAM OUT TITLE                  (its xscreensaver settings, from --help)
 
 The --help text is the one source: its usage line, its summary line, and an
 entry for each option under "Options:", written as
@@ -265,6 +266,40 @@ def icons(program, frame, outdir, sizes):
                             f"PNG24:{out}"], check=True)
 
 
+# -- xscreensaver's settings ----------------------------------------------------
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def xscreensaver(program, out, title):
+    """The settings xscreensaver shows for the program: its command (--root,
+    the window then named by XSCREENSAVER_WINDOW), the frame rate and the
+    pixel shape, with the defaults --help gives."""
+    help = parse_help(run_help(program))
+    options = {o.long_name: o for o in help.options}
+    for needed in ("--root", "--fps", "--aspect"):
+        if needed not in options:
+            raise ValueError(f"{help.program} --help has no {needed}, which the settings use")
+    default_fps = re.search(r"\(default (\d+)", options["--fps"].description)
+    if not default_fps:
+        raise ValueError("the --fps entry of --help names no default")
+    text = (
+        '<?xml version="1.0" encoding="ISO-8859-1"?>\n\n'
+        f'<screensaver name="{help.program}" _label="{xml_text(title)}">\n\n'
+        '  <command arg="--root"/>\n\n'
+        '  <number id="fps" type="slider" arg="--fps %"\n'
+        '          _label="Frame rate" _low-label="Slow" _high-label="Fast"\n'
+        f'          low="10" high="140" default="{default_fps.group(1)}"/>\n\n'
+        '  <boolean id="square" _label="Square pixels (not the 4:3 screen of a CRT)"\n'
+        '           arg-set="--aspect=square"/>\n\n'
+        '  <_description>\n'
+        f'{xml_text(help.summary)}\n'
+        '  </_description>\n'
+        '</screensaver>\n')
+    write_file(out, text)
+
+
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     if command == "manpage" and len(argv) >= 5:
@@ -273,6 +308,8 @@ def main(argv):
         completion(argv[2], argv[3])
     elif command == "desktop" and len(argv) == 4:
         desktop(argv[2], argv[3])
+    elif command == "xscreensaver" and len(argv) == 5:
+        xscreensaver(argv[2], argv[3], argv[4])
     elif command == "icons" and len(argv) >= 6:
         icons(argv[2], int(argv[3]), argv[4], [int(s) for s in argv[5:]])
     else:

@@ -11,6 +11,9 @@
 #ifndef PLASMA_HAVE_WINDOW
 #define PLASMA_HAVE_WINDOW 0
 #endif
+#ifndef PLASMA_HAVE_SCREENSAVER
+#define PLASMA_HAVE_SCREENSAVER 0
+#endif
 #ifndef PLASMA_HAVE_WEB
 #define PLASMA_HAVE_WEB 0
 #endif
@@ -52,10 +55,24 @@ std::unique_ptr<Backend> Window(const HostOptions& options, const ProgramInfo& i
 #endif
 }
 
+std::unique_ptr<Backend> Screensaver(const HostOptions& options, const ProgramInfo& info, std::string* error) {
+#if PLASMA_HAVE_SCREENSAVER
+  return MakeScreensaverBackend(options, info, error);
+#else
+  (void)options, (void)info;
+  *error = "this build cannot draw into another program's window (it needs SDL2 and X11)";
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeBackend(const HostOptions& options, const ProgramInfo& info, Display* chosen,
                                      std::string* error) {
+  if (IntoOtherWindow(options)) {
+    *chosen = Display::kWindow;  // paced, as a screen that shows
+    return Screensaver(options, info, error);
+  }
   switch (options.display) {
     case Display::kAuto: {
 #if PLASMA_HAVE_WEB

@@ -197,3 +197,32 @@ check_desktop() {  # .desktop file, icon theme directory (hicolor)
     colours=$(identify -format '%k' "$icons/32x32/apps/$name.png")
     ((colours >= 64)) || fail "$name's 32x32 icon has $colours colours"
 }
+
+# -- xscreensaver's settings ----------------------------------------------------
+
+# The settings file of a program: well-formed, named after it, its command
+# with --root, and every option it sets one the program takes.
+check_xscreensaver() {  # settings file (.xml), program (to run), its name, its title
+    local file=$1 program=$2 name=$3 title=$4 report
+    report=$(/usr/bin/python3 - "$file" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(root.tag, root.get("name"), "|", root.get("_label"), "|", root.find("command").get("arg"))
+for number in root.iter("number"):
+    print("number", number.get("arg"), number.get("low"), number.get("high"), number.get("default"))
+for boolean in root.iter("boolean"):
+    print("boolean", boolean.get("arg-set"))
+print("description", root.find("_description").text.strip())
+PY
+    ) || fail "$file is not well-formed"
+    expect_eq "settings of $file" "screensaver $name | $title | --root
+number --fps % 10 140 70
+boolean --aspect=square
+description $("$program" --help | sed -n 2p)" "$report"
+    local args
+    for args in "--root --fps 10" "--root --fps 140" "--root --aspect=square"; do
+        # shellcheck disable=SC2086
+        "$program" $args --help >/dev/null 2>&1 || fail "$name refuses [$args], which $file sets"
+    done
+}

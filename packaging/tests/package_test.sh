@@ -26,6 +26,7 @@ expected=$(
         echo "usr/share/man/man1/$p.1.gz"
         echo "usr/share/bash-completion/completions/$p"
         echo "usr/share/applications/$p.desktop"
+        echo "usr/share/xscreensaver/config/$p.xml"
         for s in $ICON_SIZES; do echo "usr/share/icons/hicolor/${s}x$s/apps/$p.png"; done
     done
     for d in README.md.gz FONT-LICENSE.gz copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
@@ -61,15 +62,18 @@ expect_eq "debian/tests/headless on the unpacked package" "0 all checks passed" 
 grep FAIL "$root/autopkgtest" >&2
 
 # -- manual pages, menu entries, icons, completion from the scratch root ---------
-while read -r p what; do
+while IFS='|' read -r p title what; do
+    check_xscreensaver "$root/usr/share/xscreensaver/config/$p.xml" "$root/usr/bin/$p" "$p" "$title"
+    # Where xscreensaver runs it from: the program itself.
+    expect_eq "xscreensaver's $p" "$root/usr/bin/$p" "$(readlink -f "$root/usr/libexec/xscreensaver/$p")"
     check_manpage "$root/usr/share/man/man1/$p.1.gz" "$root/usr/bin/$p" "$what"
     check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor"
     check_completion "$root/usr/share/bash-completion/completions/$p" "$root/usr/bin/$p" "$p"
 done <<'PROGRAMS'
-plasma-array the real-table plasma
-plasma-fixed the fixed-point plasma
-plasma-tricks the full-screen plasma
-plasma-palette the palette plasma
+plasma-array|Plasma: real-number table|the real-table plasma
+plasma-fixed|Plasma: fixed-point table|the fixed-point plasma
+plasma-tricks|Plasma: column and row sums|the full-screen plasma
+plasma-palette|Plasma: palette feedback|the palette plasma
 PROGRAMS
 # `man plasma-tricks` finds the page where the package puts it.
 expect_eq "man -w plasma-tricks" "$root/usr/share/man/man1/plasma-tricks.1.gz" \
