@@ -226,3 +226,27 @@ description $("$program" --help | sed -n 2p)" "$report"
         "$program" $args --help >/dev/null 2>&1 || fail "$name refuses [$args], which $file sets"
     done
 }
+
+# -- AppStream ----------------------------------------------------------------------
+
+# A program's component: valid to the last pedantic remark, named and
+# launched as the program, with the screenshot docs/ holds for it.
+check_metainfo() {  # metainfo file, its name, title, version, docs directory
+    local file=$1 name=$2 title=$3 version=$4 docs=$5 report
+    report=$(appstreamcli validate --pedantic --no-net --no-color "$file" 2>&1)
+    expect_eq "appstreamcli validate --pedantic $file" "✔ Validation was successful." "$report"
+    report=$(/usr/bin/python3 - "$file" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+print(c.get("type"), c.findtext("id"), "|", c.findtext("name"), "|", c.find("launchable").get("type"),
+      c.findtext("launchable"), c.findtext("provides/binary"), c.find("content_rating").get("type"),
+      c.find("releases/release").get("version"))
+print(c.findtext("screenshots/screenshot/image").rsplit("/", 1)[-1])
+PY
+    ) || fail "$file is not well-formed"
+    expect_eq "component of $file" "desktop-application org.example.plasma.${name#plasma-} | $title | desktop-id \
+$name.desktop $name oars-1.1 $version
+$name.webp" "$report"
+    [[ -f $docs/$name.webp ]] || fail "$file shows docs/$name.webp, which is not there"
+}

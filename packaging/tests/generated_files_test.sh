@@ -1,11 +1,12 @@
 #!/bin/bash
 # The files made in the build tree for each program: its bash completion,
 # its manual page, its menu entry and icons.
-#   generated_files_test.sh completion|manpage|desktop|xscreensaver PACKAGING_BUILD_DIR PROJECT_BUILD_DIR
+#   generated_files_test.sh completion|manpage|desktop|xscreensaver|metainfo PACKAGING_BUILD_DIR PROJECT_BUILD_DIR
 set -u
 source "$(dirname "$0")/checks.sh"
 
 group=$1 files=$2 build=$3
+source=$(cd "$(dirname "$0")/../.." && pwd)
 # Each program, its title, and what its manual page's NAME says it is.
 while IFS='|' read -r program title what; do
     out=$files/$program bin=$build/$program/$program
@@ -16,6 +17,9 @@ while IFS='|' read -r program title what; do
         xscreensaver)
             check_xscreensaver "$out/$program.xml" "$bin" "$program" "$title"
             expect_eq "xscreensaver's link to $program" "../../bin/$program" "$(readlink "$out/xscreensaver-link")" ;;
+        metainfo)
+            check_metainfo "$out/org.example.plasma.${program#plasma-}.metainfo.xml" "$program" "$title" \
+                "$(sed -n '1s/^plasma (\([^)]*\)).*/\1/p' "$source/debian/changelog")" "$source/docs" ;;
         *) fail "no group $group" ;;
     esac
 done <<'PROGRAMS'

@@ -27,6 +27,7 @@ expected=$(
         echo "usr/share/bash-completion/completions/$p"
         echo "usr/share/applications/$p.desktop"
         echo "usr/share/xscreensaver/config/$p.xml"
+        echo "usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml"
         for s in $ICON_SIZES; do echo "usr/share/icons/hicolor/${s}x$s/apps/$p.png"; done
     done
     for d in README.md.gz FONT-LICENSE.gz copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
@@ -66,6 +67,8 @@ while IFS='|' read -r p title what; do
     check_xscreensaver "$root/usr/share/xscreensaver/config/$p.xml" "$root/usr/bin/$p" "$p" "$title"
     # Where xscreensaver runs it from: the program itself.
     expect_eq "xscreensaver's $p" "$root/usr/bin/$p" "$(readlink -f "$root/usr/libexec/xscreensaver/$p")"
+    check_metainfo "$root/usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml" "$p" "$title" \
+        "$(dpkg-deb -f "$deb" Version)" "$source_dir/docs"
     check_manpage "$root/usr/share/man/man1/$p.1.gz" "$root/usr/bin/$p" "$what"
     check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor"
     check_completion "$root/usr/share/bash-completion/completions/$p" "$root/usr/bin/$p" "$p"
@@ -75,6 +78,10 @@ plasma-fixed|Plasma: fixed-point table|the fixed-point plasma
 plasma-tricks|Plasma: column and row sums|the full-screen plasma
 plasma-palette|Plasma: palette feedback|the palette plasma
 PROGRAMS
+# The installed tree as a software centre reads it: each component with its
+# menu entry and icons.
+report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$root" 2>&1)
+expect_eq "appstreamcli validate-tree --pedantic of the package" "✔ Validation was successful." "$report"
 # `man plasma-tricks` finds the page where the package puts it.
 expect_eq "man -w plasma-tricks" "$root/usr/share/man/man1/plasma-tricks.1.gz" \
     "$(MANPATH=$root/usr/share/man man -w plasma-tricks 2>&1)"
