@@ -4,8 +4,9 @@ program itself, so they follow its options without being edited:
 
   generate.py manpage    PROGRAM OUT.1.gz VERSION INCLUDE...  (help2man on --help)
   generate.py completion PROGRAM OUT                          (bash completion from --help)
-  generate.py desktop    PROGRAM OUT                          (menu entry, Comment from --help)
-  generate.py icons      PROGRAM FRAME OUTDIR SIZE...          (one of its own frames, scaled)
+  generate.py desktop    PROGRAM OUT TITLE                    (menu entry, GenericName and Comment from --help)
+  generate.py icons      PROGRAM FRAME OUTDIR [--motif=KIND] SIZE...  (one of its own frames, scaled;
+                                                              at 16 and 24 pixels the motif KIND)
   generate.py xscreensaver PROGRAM OUT TITLE                  (its xscreensaver settings, from --help)
   generate.py metainfo   PROGRAM OUT ID TITLE VERSION CHANGELOG SCREENSHOT_URL  (AppStream)
 
@@ -228,25 +229,78 @@ def completion(program, out):
 
 # -- the menu entry -----------------------------------------------------------
 
-def desktop(program, out):
+def desktop(program, out, title):
+    """The menu entry: named by TITLE (what sets the program apart), its
+    generic name and comment from the summary line of --help."""
     help = parse_help(run_help(program))
-    comment = help.summary.rstrip(".")
+    summary = help.summary.rstrip(".")
+    what = summary.split(":")[0]
+    generic = re.sub(r"^The ", "", what)
+    generic = generic[:1].upper() + generic[1:]
     text = ("[Desktop Entry]\n"
             "Type=Application\n"
-            f"Name={help.program}\n"
-            f"GenericName=Plasma demo\n"
-            f"Comment={comment}\n"
+            f"Name={title}\n"
+            f"GenericName={generic}\n"
+            f"Comment={summary}\n"
             f"Exec={help.program} --display=window\n"
             f"Icon={help.program}\n"
             "Terminal=false\n"
             "Categories=Game;Amusement;\n"
-            "Keywords=plasma;demo;VGA;DOS;\n")
+            "Keywords=plasma;demo;VGA;DOS;screensaver;\n")
     write_file(out, text)
 
 
 # -- icons --------------------------------------------------------------------
 
-def icons(program, frame, outdir, sizes):
+# At 16 and 24 pixels a frame scaled down is a blur of colours; there each
+# program's icon is drawn for its size, a motif in a few flat colours that
+# tells it from the others: rings in a square on black (the real-number
+# plasma's square), diamonds in a square (the fixed-point one's stepped
+# arithmetic), waves of column and row sums over the whole icon, and the
+# palette plasma's red and green blobs.
+MOTIF_SIZES = (16, 24)
+MOTIF_COLOURS = {
+    "rings": [(255, 255, 255), (255, 0, 255), (0, 0, 255), (0, 255, 255)],
+    "diamonds": [(255, 255, 85), (255, 0, 0), (255, 0, 255), (255, 255, 255)],
+    "waves": [(125, 0, 255), (255, 0, 125), (255, 125, 255), (255, 255, 255)],
+    "blobs": [(0, 0, 0), (243, 0, 0), (0, 243, 0), (243, 243, 243)],
+}
+
+
+def motif_pixel(kind, size, x, y):
+    import math
+    colours = MOTIF_COLOURS[kind]
+    u, v = (2 * x + 1) / size - 1, (2 * y + 1) / size - 1  # -1 .. 1, at pixel centres
+    if kind in ("rings", "diamonds"):
+        margin = 2 / 16 * 2  # two pixels of black at 16 (three at 24)
+        if max(abs(u), abs(v)) > 1 - margin:
+            return (0, 0, 0)
+        r = math.hypot(u, v) if kind == "rings" else abs(u) + abs(v)
+        return colours[int(r * (3.2 if kind == "rings" else 2.4)) % len(colours)]
+    if kind == "waves":
+        f = math.sin(3.2 * u) + math.sin(3.2 * v)  # -2 .. 2
+        return colours[min(int((f + 2) / 4 * len(colours)), len(colours) - 1)]
+    f = math.sin(2.6 * u + 0.4) * math.sin(2.6 * v - 0.3)
+    if abs(f) > 0.8:
+        return colours[3]
+    return colours[1] if f > 0.2 else colours[2] if f < -0.2 else colours[0]
+
+
+def draw_motif(kind, size, out):
+    pixels = bytearray()
+    for y in range(size):
+        for x in range(size):
+            pixels += bytes(motif_pixel(kind, size, x, y))
+    with tempfile.TemporaryDirectory() as tmp:
+        ppm = os.path.join(tmp, "motif.ppm")
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (size, size) + bytes(pixels))
+        subprocess.run(["convert", ppm, "-strip", "-type", "TrueColor", f"PNG24:{out}"], check=True)
+
+
+def icons(program, frame, outdir, sizes, motif=None):
+    if motif is not None and motif not in MOTIF_COLOURS:
+        raise ValueError(f"no motif {motif!r}: one of {', '.join(sorted(MOTIF_COLOURS))}")
     with tempfile.TemporaryDirectory() as tmp:
         shot = os.path.join(tmp, "frame.png")
         subprocess.run([program, "--display=none", f"--frames={frame}", f"--screenshot={shot}"],
@@ -261,6 +315,9 @@ def icons(program, frame, outdir, sizes):
         for size in sizes:
             out = os.path.join(outdir, f"{size}x{size}", "apps", os.path.basename(program) + ".png")
             os.makedirs(os.path.dirname(out), exist_ok=True)
+            if motif and size in MOTIF_SIZES:
+                draw_motif(motif, size, out)
+                continue
             subprocess.run(["convert", shot, "-trim", "+repage", "-gravity", "center",
                             "-crop", f"{crop_w}x{crop_h}+0+0", "+repage", "-filter", "box",
                             "-resize", f"{size}x{size}!", "-strip", "-type", "TrueColor",
@@ -359,14 +416,18 @@ def main(argv):
         manpage(argv[2], argv[3], argv[4], argv[5:])
     elif command == "completion" and len(argv) == 4:
         completion(argv[2], argv[3])
-    elif command == "desktop" and len(argv) == 4:
-        desktop(argv[2], argv[3])
+    elif command == "desktop" and len(argv) == 5:
+        desktop(argv[2], argv[3], argv[4])
     elif command == "xscreensaver" and len(argv) == 5:
         xscreensaver(argv[2], argv[3], argv[4])
     elif command == "metainfo" and len(argv) == 9:
         metainfo(*argv[2:9])
     elif command == "icons" and len(argv) >= 6:
-        icons(argv[2], int(argv[3]), argv[4], [int(s) for s in argv[5:]])
+        rest = argv[5:]
+        motif = None
+        if rest[0].startswith("--motif="):
+            motif = rest.pop(0).split("=", 1)[1]
+        icons(argv[2], int(argv[3]), argv[4], [int(s) for s in rest], motif)
     else:
         sys.stderr.write(__doc__)
         return 2

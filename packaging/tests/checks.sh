@@ -176,13 +176,14 @@ check_manpage() {  # page (.1.gz), program (to run), what the NAME line says aft
 
 readonly ICON_SIZES="16 22 24 32 48 64 128 256"
 
-check_desktop() {  # .desktop file, icon theme directory (hicolor)
-    local file=$1 icons=$2 name report
+check_desktop() {  # .desktop file, icon theme directory (hicolor), its name, its generic name, program (to run)
+    local file=$1 icons=$2 title=$3 generic=$4 program=$5 name report
     name=$(basename "$file" .desktop)
     report=$(desktop-file-validate "$file" 2>&1) || fail "desktop-file-validate $file failed"
     expect_eq "desktop-file-validate $file" "" "$report"
     local key
-    for key in "Type=Application" "Name=$name" "Exec=$name --display=window" "Icon=$name" "Terminal=false"; do
+    for key in "Type=Application" "Name=$title" "GenericName=$generic" "Exec=$name --display=window" "Icon=$name" \
+        "Terminal=false" "Comment=$("$program" --help | sed -n '2s/\.$//p')"; do
         grep -qxF "$key" "$file" || fail "$file has no line [$key]"
     done
     grep -q '^Comment=..........' "$file" || fail "$file has no Comment"
@@ -196,6 +197,25 @@ check_desktop() {  # .desktop file, icon theme directory (hicolor)
     local colours
     colours=$(identify -format '%k' "$icons/32x32/apps/$name.png")
     ((colours >= 64)) || fail "$name's 32x32 icon has $colours colours"
+    # At 16 and 24 pixels a motif drawn for the size: a few flat colours.
+    for size in 16 24; do
+        colours=$(identify -format '%k' "$icons/${size}x$size/apps/$name.png")
+        ((colours >= 3 && colours <= 5)) || fail "$name's ${size}x$size icon has $colours colours, not a motif's 3 to 5"
+    done
+}
+
+# The small icons of the programs tell them apart: any two differ in at
+# least a third of their pixels.
+check_icons_differ() {  # size, icon file...
+    local size=$1 a b differ
+    shift
+    for a in "$@"; do
+        for b in "$@"; do
+            [[ $a < $b ]] || continue
+            differ=$(compare -metric AE "$a" "$b" null: 2>&1)
+            ((${differ%%.*} * 3 >= size * size)) || fail "$size-pixel icons $a and $b differ in only $differ pixels"
+        done
+    done
 }
 
 # -- xscreensaver's settings ----------------------------------------------------

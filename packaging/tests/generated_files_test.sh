@@ -8,12 +8,12 @@ source "$(dirname "$0")/checks.sh"
 group=$1 files=$2 build=$3
 source=$(cd "$(dirname "$0")/../.." && pwd)
 # Each program, its title, and what its manual page's NAME says it is.
-while IFS='|' read -r program title what; do
+while IFS='|' read -r program title generic what; do
     out=$files/$program bin=$build/$program/$program
     case $group in
         completion) check_completion "$out/completion" "$bin" "$program" ;;
         manpage) check_manpage "$out/$program.1.gz" "$bin" "$what" ;;
-        desktop) check_desktop "$out/$program.desktop" "$out/icons" ;;
+        desktop) check_desktop "$out/$program.desktop" "$out/icons" "$title" "$generic" "$bin" ;;
         xscreensaver)
             check_xscreensaver "$out/$program.xml" "$bin" "$program" "$title"
             expect_eq "xscreensaver's link to $program" "../../bin/$program" "$(readlink "$out/xscreensaver-link")" ;;
@@ -23,9 +23,14 @@ while IFS='|' read -r program title what; do
         *) fail "no group $group" ;;
     esac
 done <<'PROGRAMS'
-plasma-array|Plasma: real-number table|the real-table plasma
-plasma-fixed|Plasma: fixed-point table|the fixed-point plasma
-plasma-tricks|Plasma: column and row sums|the full-screen plasma
-plasma-palette|Plasma: palette feedback|the palette plasma
+plasma-array|Plasma: real-number table|Real-table plasma|the real-table plasma
+plasma-fixed|Plasma: fixed-point table|Fixed-point plasma|the fixed-point plasma
+plasma-tricks|Plasma: column and row sums|Full-screen plasma|the full-screen plasma
+plasma-palette|Plasma: palette feedback|Palette plasma|the palette plasma
 PROGRAMS
+if [[ $group == desktop ]]; then
+    for size in 16 24; do
+        check_icons_differ "$size" "$files"/plasma-*/icons/${size}x$size/apps/plasma-*.png
+    done
+fi
 finish

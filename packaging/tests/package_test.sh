@@ -63,25 +63,29 @@ expect_eq "debian/tests/headless on the unpacked package" "0 all checks passed" 
 grep FAIL "$root/autopkgtest" >&2
 
 # -- manual pages, menu entries, icons, completion from the scratch root ---------
-while IFS='|' read -r p title what; do
+while IFS='|' read -r p title generic what; do
     check_xscreensaver "$root/usr/share/xscreensaver/config/$p.xml" "$root/usr/bin/$p" "$p" "$title"
     # Where xscreensaver runs it from: the program itself.
     expect_eq "xscreensaver's $p" "$root/usr/bin/$p" "$(readlink -f "$root/usr/libexec/xscreensaver/$p")"
     check_metainfo "$root/usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml" "$p" "$title" \
         "$(dpkg-deb -f "$deb" Version)" "$source_dir/docs"
     check_manpage "$root/usr/share/man/man1/$p.1.gz" "$root/usr/bin/$p" "$what"
-    check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor"
+    check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor" "$title" "$generic" \
+        "$root/usr/bin/$p"
     check_completion "$root/usr/share/bash-completion/completions/$p" "$root/usr/bin/$p" "$p"
 done <<'PROGRAMS'
-plasma-array|Plasma: real-number table|the real-table plasma
-plasma-fixed|Plasma: fixed-point table|the fixed-point plasma
-plasma-tricks|Plasma: column and row sums|the full-screen plasma
-plasma-palette|Plasma: palette feedback|the palette plasma
+plasma-array|Plasma: real-number table|Real-table plasma|the real-table plasma
+plasma-fixed|Plasma: fixed-point table|Fixed-point plasma|the fixed-point plasma
+plasma-tricks|Plasma: column and row sums|Full-screen plasma|the full-screen plasma
+plasma-palette|Plasma: palette feedback|Palette plasma|the palette plasma
 PROGRAMS
 # The installed tree as a software centre reads it: each component with its
 # menu entry and icons.
 report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$root" 2>&1)
 expect_eq "appstreamcli validate-tree --pedantic of the package" "✔ Validation was successful." "$report"
+for size in 16 24; do
+    check_icons_differ "$size" "$root"/usr/share/icons/hicolor/${size}x$size/apps/plasma-*.png
+done
 # `man plasma-tricks` finds the page where the package puts it.
 expect_eq "man -w plasma-tricks" "$root/usr/share/man/man1/plasma-tricks.1.gz" \
     "$(MANPATH=$root/usr/share/man man -w plasma-tricks 2>&1)"
