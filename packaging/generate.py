@@ -4,6 +4,8 @@ program itself, so they follow its options without being edited:
 
   generate.py manpage    PROGRAM OUT.1.gz VERSION INCLUDE...  (help2man on --help)
   generate.py completion PROGRAM OUT                          (bash completion from --help)
+  generate.py zsh        PROGRAM OUT                          (zsh completion from --help)
+  generate.py fish       PROGRAM OUT                          (fish completion from --help)
   generate.py desktop    PROGRAM OUT TITLE                    (menu entry, GenericName and Comment from --help)
   generate.py icons      PROGRAM FRAME OUTDIR [--motif=KIND] SIZE...  (one of its own frames, scaled;
                                                               at 16 and 24 pixels the motif KIND)
@@ -227,6 +229,106 @@ def completion(program, out):
     write_file(out, text)
 
 
+# -- zsh and fish completion -----------------------------------------------------
+
+def first_phrase(description):
+    """An option's description as a shell shows it beside the option: up to
+    the first colon or semicolon outside brackets, at most a line."""
+    text, depth = "", 0
+    for c in description:
+        depth += c == "("
+        depth -= c == ")"
+        if c in ":;" and depth == 0:
+            break
+        text += c
+    text = text.strip()
+    return text if len(text) <= 60 else text[:57].rsplit(" ", 1)[0] + "..."
+
+
+def zsh_quote(text):
+    return text.replace("'", "'\\''")
+
+
+def zsh(program, out):
+    help = parse_help(run_help(program))
+    specs = []
+    for option in help.options:
+        description = zsh_quote(first_phrase(option.description).replace("[", "\\[").replace("]", "\\]"))
+        names = option.names
+        exclusion = f"({' '.join(names)})" if len(names) > 1 else ""
+        if option.arg:
+            values = option.values
+            message = option.arg.lower() if "|" not in option.arg else "value"
+            if option.is_list and values:
+                action = f"_sequence compadd - {' '.join(values)}"
+            elif values:
+                action = f"({' '.join(values)})"
+            elif option.is_file:
+                formats = option.file_formats
+                pattern = "*." + formats[0] if len(formats) == 1 else "*.(" + "|".join(formats) + ")" if formats else ""
+                action = f"_files -g \"{pattern}\"" if pattern else "_files"
+            else:
+                action = " "
+            # Every option that takes a value takes it after "=" or as the next word.
+            forms = [n + ("=" if n.startswith("--") else "+") for n in names]
+            tail = f"[{description}]:{message}:{action}"
+        else:
+            forms = names
+            tail = f"[{description}]"
+        for form in forms:
+            specs.append(f"'{zsh_quote(exclusion)}{form}{tail}'")
+    text = (
+        f"#compdef {help.program}\n"
+        f"# zsh completion for {help.program}: made from `{help.program} --help` when the\n"
+        f"# program was built, so it offers exactly the options and values the program takes.\n\n"
+        "_arguments -s -S \\\n" + " \\\n".join("  " + spec for spec in specs) + "\n")
+    write_file(out, text)
+
+
+def fish_quote(text):
+    return "'" + text.replace("\\", "\\\\").replace("'", "\\'") + "'"
+
+
+def fish(program, out):
+    help = parse_help(run_help(program))
+    function = "__" + re.sub(r"\W", "_", help.program) + "_files"
+    lines = [f"# fish completion for {help.program}: made from `{help.program} --help` when the",
+             "# program was built, so it offers exactly the options and values the program takes.", "",
+             "# File names of the given extensions (a regular expression), and directories.",
+             f"function {function}",
+             "    set -l token (commandline -ct | string replace -r -- '^--[^=]*=' '')",
+             "    for f in $token*",
+             "        if test -d $f",
+             "            echo $f/",
+             "        else if string match -qir -- '\\.('$argv[1]')$' $f",
+             "            echo $f",
+             "        end",
+             "    end",
+             "end", "",
+             f"# No file names but where an option writes a file.",
+             f"complete -c {help.program} -f"]
+    for option in help.options:
+        flags = []
+        for name in option.names:
+            flags.append(f"-l {name[2:]}" if name.startswith("--") else f"-s {name[1:]}")
+        words = [f"complete -c {help.program}"] + flags
+        if option.arg:
+            values = option.values
+            if option.is_list and values:
+                listed = " ".join(values)
+                words += ["-x", "-a", fish_quote(f"(__fish_complete_list , 'string split \" \" -- {listed}')")]
+            elif values:
+                words += ["-x", "-a", fish_quote(" ".join(values))]
+            elif option.is_file:
+                formats = option.file_formats
+                words += ["-x", "-a", fish_quote(f"({function} '{'|'.join(formats) if formats else '.*'}')")]
+            else:
+                words += ["-x"]
+        words += ["-d", fish_quote(first_phrase(option.description))]
+        lines.append(" ".join(words))
+    write_file(out, "\n".join(lines) + "\n")
+
+
 # -- the menu entry -----------------------------------------------------------
 
 def desktop(program, out, title):
@@ -416,6 +518,10 @@ def main(argv):
         manpage(argv[2], argv[3], argv[4], argv[5:])
     elif command == "completion" and len(argv) == 4:
         completion(argv[2], argv[3])
+    elif command == "zsh" and len(argv) == 4:
+        zsh(argv[2], argv[3])
+    elif command == "fish" and len(argv) == 4:
+        fish(argv[2], argv[3])
     elif command == "desktop" and len(argv) == 5:
         desktop(argv[2], argv[3], argv[4])
     elif command == "xscreensaver" and len(argv) == 5:

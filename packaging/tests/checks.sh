@@ -270,3 +270,67 @@ $name.desktop $name oars-1.1 $version
 $name.webp" "$report"
     [[ -f $docs/$name.webp ]] || fail "$file shows docs/$name.webp, which is not there"
 }
+
+# -- zsh and fish completion ------------------------------------------------------
+
+# The replies of zsh's completion (zsh_complete.zsh) or fish's (complete -C)
+# for the line as typed, sorted on one line.
+zsh_line() {  # completion file, dir, line
+    local fpath_dir
+    fpath_dir=$(mktemp -d)
+    cp "$1" "$fpath_dir/_${3%% *}"
+    timeout 30 zsh -f "$(dirname "${BASH_SOURCE[0]}")/zsh_complete.zsh" "$fpath_dir" "$2" "$3"
+    rm -rf "$fpath_dir"
+}
+fish_line() {  # completion file, dir, line
+    (cd "$2" && timeout 30 fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$1" "$3") |
+        cut -f1 | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+check_shell_completion() {  # zsh|fish, completion file, program (to run), its name
+    local shell=$1 file=$2 program=$3 name=$4 dir c line zsh_expected fish_expected
+    dir=$(mktemp -d)
+    mkdir "$dir/frames"
+    touch "$dir/shot.png" "$dir/movie.gif" "$dir/notes.txt"
+    # The line typed, and the replies of zsh and of fish (fish names the
+    # option with the value it completes, and directories with their "/").
+    while IFS='|' read -r line zsh_expected fish_expected; do
+        c=$("${shell}_line" "$file" "$dir" "$name $line")
+        if [[ $shell == zsh ]]; then
+            expect_eq "zsh completion of [$name $line]" "$zsh_expected" "$c"
+        else
+            expect_eq "fish completion of [$name $line]" "$fish_expected" "$c"
+        fi
+    done <<'EOF_CASES'
+--k|--keys|--keys
+--fu|--fullscreen|--fullscreen
+--s|--scale --screenshot|--scale --screenshot
+--display t|terminal|terminal
+--display=w|window|--display=window
+--aspect=s|square|--aspect=square
+--keys=F1|F1 F10 F11 F12|--keys=F1 --keys=F10 --keys=F11 --keys=F12
+--keys Pg|PgDn PgUp|PgDn PgUp
+--keys=Enter,Pg|PgDn PgUp|--keys=Enter,PgDn --keys=Enter,PgUp
+--frames ||
+--fps=||
+--screenshot |frames shot.png|frames/ shot.png
+--record=|frames movie.gif|--record=frames/ --record=movie.gif
+--fullscreen --screenshot=sh|shot.png|--screenshot=shot.png
+EOF_CASES
+
+    # Every key name, every display mode and terminal drawing.
+    c=$("${shell}_line" "$file" "$dir" "$name --keys ")
+    expect_has_words "$shell: key names offered by [$name --keys ]" "$KEY_NAMES" "$c"
+    c=$("${shell}_line" "$file" "$dir" "$name --display ")
+    expect_eq "$shell: display modes offered" "auto none terminal window" "$c"
+    c=$("${shell}_line" "$file" "$dir" "$name --terminal-graphics ")
+    expect_eq "$shell: terminal graphics offered" "auto half kitty quadrant sextant sixel" "$c"
+
+    # Every option of --help is offered, and nothing else.
+    local options
+    options=$(help_option_names "$program" | tr -d '=' | tr ' ' '\n' | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' |
+        sed 's/ $//')
+    c=$("${shell}_line" "$file" "$dir" "$name -" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+    expect_eq "$shell: options offered by [$name -]" "$options" "$c"
+    rm -rf "$dir"
+}

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The files made in the build tree for each program: its bash completion,
 # its manual page, its menu entry and icons.
-#   generated_files_test.sh completion|manpage|desktop|xscreensaver|metainfo PACKAGING_BUILD_DIR PROJECT_BUILD_DIR
+#   generated_files_test.sh completion|zsh|fish|manpage|desktop|xscreensaver|metainfo PACKAGING_BUILD_DIR PROJECT_BUILD_DIR
 set -u
 source "$(dirname "$0")/checks.sh"
 
@@ -12,6 +12,8 @@ while IFS='|' read -r program title generic what; do
     out=$files/$program bin=$build/$program/$program
     case $group in
         completion) check_completion "$out/completion" "$bin" "$program" ;;
+        zsh) check_shell_completion zsh "$out/_$program" "$bin" "$program" ;;
+        fish) check_shell_completion fish "$out/$program.fish" "$bin" "$program" ;;
         manpage) check_manpage "$out/$program.1.gz" "$bin" "$what" ;;
         desktop) check_desktop "$out/$program.desktop" "$out/icons" "$title" "$generic" "$bin" ;;
         xscreensaver)

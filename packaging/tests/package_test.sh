@@ -25,6 +25,8 @@ expected=$(
         echo "usr/bin/$p"
         echo "usr/share/man/man1/$p.1.gz"
         echo "usr/share/bash-completion/completions/$p"
+        echo "usr/share/zsh/vendor-completions/_$p"
+        echo "usr/share/fish/vendor_completions.d/$p.fish"
         echo "usr/share/applications/$p.desktop"
         echo "usr/share/xscreensaver/config/$p.xml"
         echo "usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml"
@@ -73,6 +75,8 @@ while IFS='|' read -r p title generic what; do
     check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor" "$title" "$generic" \
         "$root/usr/bin/$p"
     check_completion "$root/usr/share/bash-completion/completions/$p" "$root/usr/bin/$p" "$p"
+    check_shell_completion zsh "$root/usr/share/zsh/vendor-completions/_$p" "$root/usr/bin/$p" "$p"
+    check_shell_completion fish "$root/usr/share/fish/vendor_completions.d/$p.fish" "$root/usr/bin/$p" "$p"
 done <<'PROGRAMS'
 plasma-array|Plasma: real-number table|Real-table plasma|the real-table plasma
 plasma-fixed|Plasma: fixed-point table|Fixed-point plasma|the fixed-point plasma
