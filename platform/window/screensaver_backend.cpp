@@ -87,7 +87,6 @@ class ScreensaverBackend final : public Backend {
       *error = std::string("cannot draw into ") + which + ": " + SDL_GetError();
       return false;
     }
-    video_ = true;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver != "x11") {
       *error = "cannot draw into " + which + ": SDL's video driver is '" + driver + "', not x11";
@@ -159,8 +158,11 @@ class ScreensaverBackend final : public Backend {
     // A window made elsewhere stays as it is: SDL leaves it to its owner.
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_ = false;
+    // SDL's video stays up to the end of the process, which follows: taking
+    // it down unloads the X libraries it opened, and a block that one of
+    // them keeps for a window it did not make is then found with its library
+    // gone (LeakSanitizer cannot tell whose it was). The connection closes
+    // with the process.
     if (watch_) XCloseDisplay(watch_);
     watch_ = nullptr;
     std::fflush(stdout);
@@ -226,7 +228,6 @@ class ScreensaverBackend final : public Backend {
   ::Display* watch_ = nullptr;
   ::Window target_ = 0;
   bool gone_ = false;
-  bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* graphics_texture_ = nullptr;
