@@ -63,6 +63,9 @@ PATH=$root/usr/bin:$PATH sh "$source_dir/debian/tests/headless" >"$root/autopkgt
 expect_eq "debian/tests/headless on the unpacked package" "0 all checks passed" \
     "$? $(tail -n 1 "$root/autopkgtest")"
 grep FAIL "$root/autopkgtest" >&2
+(cd "$source_dir" && PATH=$root/usr/bin:$PATH sh debian/tests/screensaver) >"$root/autopkgtest" 2>&1
+expect_eq "debian/tests/screensaver on the unpacked package" "0 OK" "$? $(tail -n 1 "$root/autopkgtest")"
+grep -E '^(FAIL|ERROR)' "$root/autopkgtest" >&2
 
 # -- manual pages, menu entries, icons, completion from the scratch root ---------
 while IFS='|' read -r p title generic what; do

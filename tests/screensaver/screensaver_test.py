@@ -3,10 +3,12 @@
 draw into a window this test makes, as xscreensaver's own window, and end
 when it is destroyed or on SIGTERM.
 
-  screensaver_test.py PROGRAM_BUILD_DIR
+  screensaver_test.py PROGRAM_BUILD_DIR   (the programs of a build tree)
+  screensaver_test.py --installed         (the programs on PATH: the package's test)
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -96,7 +98,9 @@ class Screensaver(unittest.TestCase):
         env.pop("WAYLAND_DISPLAY", None)
         if xscreensaver_window is not None:
             env["XSCREENSAVER_WINDOW"] = xscreensaver_window
-        run = subprocess.Popen([os.path.join(BUILD, program, program)] + args, env=env, cwd=self.work.name,
+        path = os.path.join(BUILD, program, program) if BUILD else shutil.which(program)
+        self.assertTrue(path, f"no {program} on PATH")
+        run = subprocess.Popen([path] + args, env=env, cwd=self.work.name,
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True)
         self.runs.append(run)
@@ -230,5 +234,6 @@ class Screensaver(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD = os.path.abspath(sys.argv.pop(1))
+    where = sys.argv.pop(1)
+    BUILD = "" if where == "--installed" else os.path.abspath(where)
     unittest.main()
