@@ -114,26 +114,22 @@ test-fuzz: deps $(FUZZ_DIR)/CMakeCache.txt $(FUZZ_PLAIN_DIR)/CMakeCache.txt
 	@$(SUITE) build $(FUZZ_PLAIN_DIR) $(JOBS) fuzz_terminal_keys fuzz_terminal_sequences
 	@FUZZ_SEED=1 ./scripts/fuzz.sh $(FUZZ_PLAIN_DIR) $(FUZZ_SMOKE_TIME)
 
-# The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built as Debian builds its
-# packages: installed under /usr, with the compiler and linker flags of
-# dpkg-buildflags, all hardening on.
+# The Debian package, $(PACKAGE_DIR)/plasma_*.deb, built from debian/ as
+# Debian builds its packages (dpkg-buildpackage: debhelper, CMake, the flags
+# of dpkg-buildflags with all hardening on), in a copy of the source tree of
+# its own: the files git tracks or would track, as a clean clone has them.
 PACKAGE_DIR ?= build-package
 .PHONY: package test-package clean-package
 
-$(PACKAGE_DIR)/CMakeCache.txt: | deps
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DPLASMA_WERROR=ON \
-	  -DPLASMA_BUILD_TESTS=OFF -DPLASMA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
-
-package: deps $(PACKAGE_DIR)/CMakeCache.txt
+package: deps
 	@echo "== the Debian package"
-	@cmake $(PACKAGE_DIR) >/dev/null
-	@$(SUITE) build $(PACKAGE_DIR) $(JOBS)
-	@cd $(PACKAGE_DIR) && cpack -G DEB > cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@echo "package: $$(ls $(PACKAGE_DIR)/plasma_*.deb)"
+	@rm -rf $(PACKAGE_DIR)
+	@mkdir -p $(PACKAGE_DIR)/plasma
+	@git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -xf - -C $(PACKAGE_DIR)/plasma
+	@cd $(PACKAGE_DIR)/plasma && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc -b >../build.log 2>&1 || \
+	  { tail -n 40 ../build.log >&2; echo "make package: dpkg-buildpackage failed ($(PACKAGE_DIR)/build.log)" >&2; exit 1; }
+	@ls $(PACKAGE_DIR)/*.deb
 
 # The package installed into a scratch root and checked there.
 test-package: package

@@ -205,13 +205,14 @@ check_manpage() {  # page (.1.gz), program (to run), what the NAME line says aft
 
 readonly ICON_SIZES="16 22 24 32 48 64 128 256"
 
-check_desktop() {  # .desktop file, icon theme directory (hicolor)
-    local file=$1 icons=$2 name report
+check_desktop() {  # .desktop file, icon theme directory (hicolor), its name, its generic name, program (to run)
+    local file=$1 icons=$2 title=$3 generic=$4 program=$5 name report
     name=$(basename "$file" .desktop)
     report=$(desktop-file-validate "$file" 2>&1) || fail "desktop-file-validate $file failed"
     expect_eq "desktop-file-validate $file" "" "$report"
     local key
-    for key in "Type=Application" "Name=$name" "Exec=$name --display=window" "Icon=$name" "Terminal=false"; do
+    for key in "Type=Application" "Name=$title" "GenericName=$generic" "Exec=$name --display=window" "Icon=$name" \
+        "Terminal=false" "Comment=$("$program" --help | sed -n '2s/\.$//p')"; do
         grep -qxF "$key" "$file" || fail "$file has no line [$key]"
     done
     grep -q '^Comment=..........' "$file" || fail "$file has no Comment"
@@ -225,4 +226,140 @@ check_desktop() {  # .desktop file, icon theme directory (hicolor)
     local colours
     colours=$(identify -format '%k' "$icons/32x32/apps/$name.png")
     ((colours >= 64)) || fail "$name's 32x32 icon has $colours colours"
+    # At 16 and 24 pixels a motif drawn for the size: a few flat colours.
+    for size in 16 24; do
+        colours=$(identify -format '%k' "$icons/${size}x$size/apps/$name.png")
+        ((colours >= 3 && colours <= 5)) || fail "$name's ${size}x$size icon has $colours colours, not a motif's 3 to 5"
+    done
+}
+
+# The small icons of the programs tell them apart: any two differ in at
+# least a third of their pixels.
+check_icons_differ() {  # size, icon file...
+    local size=$1 a b differ
+    shift
+    for a in "$@"; do
+        for b in "$@"; do
+            [[ $a < $b ]] || continue
+            differ=$(compare -metric AE "$a" "$b" null: 2>&1)
+            ((${differ%%.*} * 3 >= size * size)) || fail "$size-pixel icons $a and $b differ in only $differ pixels"
+        done
+    done
+}
+
+# -- xscreensaver's settings ----------------------------------------------------
+
+# The settings file of a program: well-formed, named after it, its command
+# with --root, and every option it sets one the program takes.
+check_xscreensaver() {  # settings file (.xml), program (to run), its name, its title
+    local file=$1 program=$2 name=$3 title=$4 report
+    report=$(/usr/bin/python3 - "$file" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+print(root.tag, root.get("name"), "|", root.get("_label"), "|", root.find("command").get("arg"))
+for number in root.iter("number"):
+    print("number", number.get("arg"), number.get("low"), number.get("high"), number.get("default"))
+for boolean in root.iter("boolean"):
+    print("boolean", boolean.get("arg-set"))
+print("description", root.find("_description").text.strip())
+PY
+    ) || fail "$file is not well-formed"
+    expect_eq "settings of $file" "screensaver $name | $title | --root
+number --fps % 10 140 70
+boolean --aspect=square
+description $("$program" --help | sed -n 2p)" "$report"
+    local args
+    for args in "--root --fps 10" "--root --fps 140" "--root --aspect=square"; do
+        # shellcheck disable=SC2086
+        "$program" $args --help >/dev/null 2>&1 || fail "$name refuses [$args], which $file sets"
+    done
+}
+
+# -- AppStream ----------------------------------------------------------------------
+
+# A program's component: valid to the last pedantic remark, named and
+# launched as the program, with the screenshot docs/ holds for it.
+check_metainfo() {  # metainfo file, its name, title, version, docs directory
+    local file=$1 name=$2 title=$3 version=$4 docs=$5 report
+    report=$(appstreamcli validate --pedantic --no-net --no-color "$file" 2>&1)
+    expect_eq "appstreamcli validate --pedantic $file" "✔ Validation was successful." "$report"
+    report=$(/usr/bin/python3 - "$file" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+print(c.get("type"), c.findtext("id"), "|", c.findtext("name"), "|", c.find("launchable").get("type"),
+      c.findtext("launchable"), c.findtext("provides/binary"), c.find("content_rating").get("type"),
+      c.find("releases/release").get("version"))
+print(c.findtext("screenshots/screenshot/image").rsplit("/", 1)[-1])
+PY
+    ) || fail "$file is not well-formed"
+    expect_eq "component of $file" "desktop-application org.example.plasma.${name#plasma-} | $title | desktop-id \
+$name.desktop $name oars-1.1 $version
+$name.webp" "$report"
+    [[ -f $docs/$name.webp ]] || fail "$file shows docs/$name.webp, which is not there"
+}
+
+# -- zsh and fish completion ------------------------------------------------------
+
+# The replies of zsh's completion (zsh_complete.zsh) or fish's (complete -C)
+# for the line as typed, sorted on one line.
+zsh_line() {  # completion file, dir, line
+    local fpath_dir
+    fpath_dir=$(mktemp -d)
+    cp "$1" "$fpath_dir/_${3%% *}"
+    timeout 30 zsh -f "$(dirname "${BASH_SOURCE[0]}")/zsh_complete.zsh" "$fpath_dir" "$2" "$3"
+    rm -rf "$fpath_dir"
+}
+fish_line() {  # completion file, dir, line
+    (cd "$2" && timeout 30 fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$1" "$3") |
+        cut -f1 | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+check_shell_completion() {  # zsh|fish, completion file, program (to run), its name
+    local shell=$1 file=$2 program=$3 name=$4 dir c line zsh_expected fish_expected
+    dir=$(mktemp -d)
+    mkdir "$dir/frames"
+    touch "$dir/shot.png" "$dir/movie.gif" "$dir/notes.txt"
+    # The line typed, and the replies of zsh and of fish (fish names the
+    # option with the value it completes, and directories with their "/").
+    while IFS='|' read -r line zsh_expected fish_expected; do
+        c=$("${shell}_line" "$file" "$dir" "$name $line")
+        if [[ $shell == zsh ]]; then
+            expect_eq "zsh completion of [$name $line]" "$zsh_expected" "$c"
+        else
+            expect_eq "fish completion of [$name $line]" "$fish_expected" "$c"
+        fi
+    done <<'EOF_CASES'
+--k|--keys|--keys
+--fu|--fullscreen|--fullscreen
+--s|--scale --screenshot|--scale --screenshot
+--display t|terminal|terminal
+--display=w|window|--display=window
+--aspect=s|square|--aspect=square
+--keys=F1|F1 F10 F11 F12|--keys=F1 --keys=F10 --keys=F11 --keys=F12
+--keys Pg|PgDn PgUp|PgDn PgUp
+--keys=Enter,Pg|PgDn PgUp|--keys=Enter,PgDn --keys=Enter,PgUp
+--frames ||
+--fps=||
+--screenshot |frames shot.png|frames/ shot.png
+--record=|frames movie.gif|--record=frames/ --record=movie.gif
+--fullscreen --screenshot=sh|shot.png|--screenshot=shot.png
+EOF_CASES
+
+    # Every key name, every display mode and terminal drawing.
+    c=$("${shell}_line" "$file" "$dir" "$name --keys ")
+    expect_has_words "$shell: key names offered by [$name --keys ]" "$KEY_NAMES" "$c"
+    c=$("${shell}_line" "$file" "$dir" "$name --display ")
+    expect_eq "$shell: display modes offered" "auto none terminal window" "$c"
+    c=$("${shell}_line" "$file" "$dir" "$name --terminal-graphics ")
+    expect_eq "$shell: terminal graphics offered" "auto half kitty quadrant sextant sixel" "$c"
+
+    # Every option of --help is offered, and nothing else.
+    local options
+    options=$(help_option_names "$program" | tr -d '=' | tr ' ' '\n' | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' |
+        sed 's/ $//')
+    c=$("${shell}_line" "$file" "$dir" "$name -" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+    expect_eq "$shell: options offered by [$name -]" "$options" "$c"
+    rm -rf "$dir"
 }

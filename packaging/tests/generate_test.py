@@ -145,5 +145,33 @@ class ManualPage(unittest.TestCase):
         self.assertEqual(generate.see_also_without(other, "plasma-array"), other)
 
 
+class ShortForms(unittest.TestCase):
+    def test_the_phrase_beside_an_option(self):
+        cases = [
+            ("auto (default), none (headless), terminal or window", "auto (default), none (headless), terminal or window"),
+            ("record every completed frame: .webp or .gif", "record every completed frame"),
+            ("frames a second (default 70; headless: 0)", "frames a second (default 70; headless: 0)"),
+            ("pixel shape; the rest", "pixel shape"),
+            ("a b c d e f g h i j k l m n o p q r s t u v w x y z a b c d e f", "a b c d e f g h i j k l m n o p q r s t u v w x y z a b..."),
+        ]
+        for description, phrase in cases:
+            self.assertEqual(generate.first_phrase(description), phrase, description)
+
+    def test_release_dates_from_the_changelog(self):
+        import tempfile
+        changelog = ("plasma (1.1.0) unstable; urgency=medium\n\n  * Later.\n\n"
+                     " -- Someone <a@example.org>  Tue, 02 Feb 2027 10:00:00 +0000\n\n"
+                     "plasma (1.0.0) unstable; urgency=medium\n\n  * First.\n\n"
+                     " -- Someone <a@example.org>  Fri, 25 Dec 2026 23:30:00 -0200\n")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "changelog")
+            with open(path, "w") as f:
+                f.write(changelog)
+            for version, date in [("1.1.0", "2027-02-02"), ("1.0.0", "2026-12-25")]:
+                self.assertEqual(generate.release_date(path, version), date, version)
+            with self.assertRaises(ValueError):
+                generate.release_date(path, "0.9")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -25,10 +25,14 @@ expected=$(
         echo "usr/bin/$p"
         echo "usr/share/man/man1/$p.1.gz"
         echo "usr/share/bash-completion/completions/$p"
+        echo "usr/share/zsh/vendor-completions/_$p"
+        echo "usr/share/fish/vendor_completions.d/$p.fish"
         echo "usr/share/applications/$p.desktop"
+        echo "usr/share/xscreensaver/config/$p.xml"
+        echo "usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml"
         for s in $ICON_SIZES; do echo "usr/share/icons/hicolor/${s}x$s/apps/$p.png"; done
     done
-    for d in README.md FONT-LICENSE copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
+    for d in README.md.gz FONT-LICENSE.gz copyright changelog.gz; do echo "usr/share/doc/plasma/$d"; done
 )
 expect_eq "files of $deb" "$(sort <<<"$expected")" "$(cd "$root" && find . -type f | sed 's|^\./||' | sort)"
 
@@ -52,17 +56,43 @@ expect_eq "last line of the installed plasma-tricks" "comments plasma@example.or
     "$(tail -n 1 "$work/plasma-tricks.out")"
 expect_eq "output of the installed plasma-palette" "" "$(cat "$work/plasma-palette.out")"
 
+# The package's own test (debian/tests, as autopkgtest runs it), on the
+# programs of the scratch root.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+PATH=$root/usr/bin:$PATH sh "$source_dir/debian/tests/headless" >"$root/autopkgtest" 2>&1
+expect_eq "debian/tests/headless on the unpacked package" "0 all checks passed" \
+    "$? $(tail -n 1 "$root/autopkgtest")"
+grep FAIL "$root/autopkgtest" >&2
+(cd "$source_dir" && PATH=$root/usr/bin:$PATH sh debian/tests/screensaver) >"$root/autopkgtest" 2>&1
+expect_eq "debian/tests/screensaver on the unpacked package" "0 OK" "$? $(tail -n 1 "$root/autopkgtest")"
+grep -E '^(FAIL|ERROR)' "$root/autopkgtest" >&2
+
 # -- manual pages, menu entries, icons, completion from the scratch root ---------
-while read -r p what; do
+while IFS='|' read -r p title generic what; do
+    check_xscreensaver "$root/usr/share/xscreensaver/config/$p.xml" "$root/usr/bin/$p" "$p" "$title"
+    # Where xscreensaver runs it from: the program itself.
+    expect_eq "xscreensaver's $p" "$root/usr/bin/$p" "$(readlink -f "$root/usr/libexec/xscreensaver/$p")"
+    check_metainfo "$root/usr/share/metainfo/org.example.plasma.${p#plasma-}.metainfo.xml" "$p" "$title" \
+        "$(dpkg-deb -f "$deb" Version)" "$source_dir/docs"
     check_manpage "$root/usr/share/man/man1/$p.1.gz" "$root/usr/bin/$p" "$what"
-    check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor"
+    check_desktop "$root/usr/share/applications/$p.desktop" "$root/usr/share/icons/hicolor" "$title" "$generic" \
+        "$root/usr/bin/$p"
     check_completion "$root/usr/share/bash-completion/completions/$p" "$root/usr/bin/$p" "$p"
+    check_shell_completion zsh "$root/usr/share/zsh/vendor-completions/_$p" "$root/usr/bin/$p" "$p"
+    check_shell_completion fish "$root/usr/share/fish/vendor_completions.d/$p.fish" "$root/usr/bin/$p" "$p"
 done <<'PROGRAMS'
-plasma-array the real-table plasma
-plasma-fixed the fixed-point plasma
-plasma-tricks the full-screen plasma
-plasma-palette the palette plasma
+plasma-array|Plasma: real-number table|Real-table plasma|the real-table plasma
+plasma-fixed|Plasma: fixed-point table|Fixed-point plasma|the fixed-point plasma
+plasma-tricks|Plasma: column and row sums|Full-screen plasma|the full-screen plasma
+plasma-palette|Plasma: palette feedback|Palette plasma|the palette plasma
 PROGRAMS
+# The installed tree as a software centre reads it: each component with its
+# menu entry and icons.
+report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$root" 2>&1)
+expect_eq "appstreamcli validate-tree --pedantic of the package" "✔ Validation was successful." "$report"
+for size in 16 24; do
+    check_icons_differ "$size" "$root"/usr/share/icons/hicolor/${size}x$size/apps/plasma-*.png
+done
 # `man plasma-tricks` finds the page where the package puts it.
 expect_eq "man -w plasma-tricks" "$root/usr/share/man/man1/plasma-tricks.1.gz" \
     "$(MANPATH=$root/usr/share/man man -w plasma-tricks 2>&1)"
@@ -74,7 +104,7 @@ expect_eq "completion loaded for plasma-tricks" "complete -F _plasma_tricks plas
         complete -p plasma-tricks' 2>&1)"
 
 # -- lintian ---------------------------------------------------------------------
-lintian --fail-on error,warning "$deb" >"$root/lintian" 2>&1
+lintian --pedantic --fail-on error,warning "$deb" >"$root/lintian" 2>&1
 status=$?
 report=$(grep -v '^running with root privileges' "$root/lintian")
 expect_eq "lintian's errors and warnings about $deb" "" "$(grep '^[EW]:' <<<"$report")"

@@ -3,6 +3,9 @@
 // displays, the pictures they share and the captures see only these.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace pc {
 
 enum class Aspect { kCrt, kSquare };
@@ -18,6 +21,10 @@ struct DisplayOptions {
   TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
   // The terminal display says on standard error how it draws.
   bool verbose = false;
+  // Draw into another program's X window (a screensaver's), or into the
+  // root window.
+  std::optional<std::uint64_t> window_id;
+  bool root = false;
 };
 
 }  // namespace pc

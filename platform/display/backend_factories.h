@@ -21,6 +21,12 @@ std::unique_ptr<Backend> MakeTerminalBackend(const DisplayOptions& options, cons
 // be opened.
 std::unique_ptr<Backend> MakeWindowBackend(const DisplayOptions& options, const ProgramInfo& info, std::string* error);
 
+// Another program's X window (options.window_id), or the root window, as a
+// screensaver: no keys, closed when the window is destroyed. Returns null
+// with *error set when there is no such window to draw into.
+std::unique_ptr<Backend> MakeScreensaverBackend(const DisplayOptions& options, const ProgramInfo& info,
+                                                std::string* error);
+
 // The page of the web build (PLASMA_HAVE_WEB): the only display there is.
 std::unique_ptr<Backend> MakeWebBackend(const DisplayOptions& options, const ProgramInfo& info);
 

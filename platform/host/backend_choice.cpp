@@ -11,6 +11,9 @@
 #ifndef PLASMA_HAVE_WINDOW
 #define PLASMA_HAVE_WINDOW 0
 #endif
+#ifndef PLASMA_HAVE_SCREENSAVER
+#define PLASMA_HAVE_SCREENSAVER 0
+#endif
 #ifndef PLASMA_HAVE_WEB
 #define PLASMA_HAVE_WEB 0
 #endif
@@ -28,7 +31,9 @@ DisplayOptions ForDisplays(const HostOptions& options) {
           .scale_given = options.scale_given,
           .fullscreen = options.fullscreen,
           .terminal_graphics = options.terminal_graphics,
-          .verbose = options.verbose};
+          .verbose = options.verbose,
+          .window_id = options.window_id,
+          .root = options.root};
 }
 
 bool HasWindowSystem() {
@@ -62,11 +67,25 @@ std::unique_ptr<Backend> Window(const DisplayOptions& options, const ProgramInfo
 #endif
 }
 
+std::unique_ptr<Backend> Screensaver(const DisplayOptions& options, const ProgramInfo& info, std::string* error) {
+#if PLASMA_HAVE_SCREENSAVER
+  return MakeScreensaverBackend(options, info, error);
+#else
+  (void)options, (void)info;
+  *error = "this build cannot draw into another program's window (it needs SDL2 and X11)";
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeBackend(const HostOptions& host_options, const ProgramInfo& info, Display* chosen,
                                      std::string* error) {
   const DisplayOptions options = ForDisplays(host_options);
+  if (IntoOtherWindow(host_options)) {
+    *chosen = Display::kWindow;  // paced, as a screen that shows
+    return Screensaver(options, info, error);
+  }
   switch (host_options.display) {
     case Display::kAuto: {
 #if PLASMA_HAVE_WEB

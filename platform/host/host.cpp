@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -232,6 +233,12 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return 0;
   }
 
+  // Started by xscreensaver: its window, named in the environment.
+  if (!TakeScreensaverWindow(&*options, std::getenv("XSCREENSAVER_WINDOW"), &error)) {
+    ReportLine(info.name, error);
+    return kUsageExitCode;
+  }
+
   // The files are checked before anything is set up: a run that cannot
   // write them is not started.
   if (const std::string why = CheckCaptureFiles(options->screenshot, options->record, options->record_format);
@@ -260,7 +267,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
   if (options->keys) {
     for (const auto& e : *options->keys) machine.Key(e);
-  } else if (headless) {
+  } else if (headless || IntoOtherWindow(*options)) {  // no one at the keyboard to answer the prompt
     machine.Key({keys::kEnter, true});
     machine.Key({keys::kEnter, false});
   }

@@ -19,6 +19,31 @@ std::optional<T> ParseNumber(std::string_view text, T max) {
 
 }  // namespace
 
+std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint64_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+  // X numbers its windows in 29 bits; 0 is no window.
+  if (text.empty() || ec != std::errc{} || ptr != end || value == 0 || value > 0x1FFFFFFFu) return std::nullopt;
+  return value;
+}
+
+bool TakeScreensaverWindow(HostOptions* options, const char* variable, std::string* error) {
+  if (!variable || !*variable || options->window_id || options->display != Display::kAuto) return true;
+  const auto id = ParseWindowId(variable);
+  if (!id) {
+    *error = "XSCREENSAVER_WINDOW='" + std::string(variable) + "' is not a window number";
+    return false;
+  }
+  options->window_id = id;
+  return true;
+}
+
 std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error) {
   HostOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -130,11 +155,24 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     } else if (name == "--fullscreen") {
       if (!flag()) return std::nullopt;
       o.fullscreen = true;
+    } else if (name == "--window-id") {
+      if (!take_value()) return std::nullopt;
+      const auto id = ParseWindowId(value);
+      if (!id) return bad_value("an X window number, decimal or 0x hexadecimal");
+      o.window_id = id;
+    } else if (name == "--root") {
+      if (!flag()) return std::nullopt;
+      o.root = true;
     } else if (!arg.starts_with("-") || arg == "-") {
       return fail("unexpected argument '" + std::string(arg) + "': the program takes none");
     } else {
       return fail("unknown option '" + std::string(arg) + "'");
     }
+  }
+  if (IntoOtherWindow(o) && (o.display == Display::kNone || o.display == Display::kTerminal)) {
+    *error = std::string(o.root ? "--root" : "--window-id") + " draws into an X window, not with --display=" +
+             (o.display == Display::kNone ? "none" : "terminal");
+    return std::nullopt;
   }
   return o;
 }
@@ -181,6 +219,10 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
+      "  --window-id=ID      draw into the X window ID (decimal or 0x hex) as a\n"
+      "                      screensaver: no keys, the run ends when the window goes\n"
+      "                      (XSCREENSAVER_WINDOW names it as well)\n"
+      "  --root              draw into the root window as a screensaver\n"
       "  --terminal-graphics=MODE  how the terminal draws the picture (kitty and sixel\n"
       "                      are its own pixels, the others mosaics of block\n"
       "                      characters; auto asks the terminal): auto (default),\n"

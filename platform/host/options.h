@@ -41,6 +41,10 @@ struct HostOptions {
   TerminalGraphics terminal_graphics = TerminalGraphics::kAuto;
   // The terminal display says on standard error how it draws.
   bool verbose = false;
+  // As a screensaver: drawn into an X window that another program made
+  // (--window-id, XSCREENSAVER_WINDOW), or into the root window (--root).
+  std::optional<std::uint64_t> window_id;
+  bool root = false;
   bool help = false;
   bool version = false;
 };
@@ -52,6 +56,17 @@ inline constexpr int kMaxScale = 16;
 // Parses the arguments after the program name. On failure returns nothing and
 // sets *error to one line that names the problem.
 std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, std::string* error);
+
+// An X window's number: decimal, or hexadecimal after 0x.
+std::optional<std::uint64_t> ParseWindowId(std::string_view text);
+
+// The window that xscreensaver names in XSCREENSAVER_WINDOW (`variable`, null
+// when unset), drawn into when the command line names none and chooses no
+// display. Returns false with *error set when the variable is no window number.
+bool TakeScreensaverWindow(HostOptions* options, const char* variable, std::string* error);
+
+// Whether the program draws into another program's window.
+inline bool IntoOtherWindow(const HostOptions& options) { return options.window_id || options.root; }
 
 // How a program's animation is stopped, for the keys its help lists.
 enum class StopKey { kAnyKey, kEsc };

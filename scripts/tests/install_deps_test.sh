@@ -129,7 +129,7 @@ expect_eq "packages asked for beside half-installed ones" "clang libclang-rt-14-
 INSTALLED="python3 dpkg-dev fakeroot help2man"
 run_with_fakes "$src/scripts/install-deps.sh" package
 expect_eq "packages asked for beside those installed" \
-    "bash-completion desktop-file-utils imagemagick lintian man-db " "$asked"
+    "appstream autopkgtest bash-completion debhelper desktop-file-utils imagemagick lintian man-db " "$asked"
 INSTALLED=""
 
 # -- failures --------------------------------------------------------------------
