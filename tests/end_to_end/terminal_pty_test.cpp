@@ -27,7 +27,7 @@
 
 #include "platform/display/backend_factories.h"
 #include "platform/pc/machine.h"
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/placement.h"
 #include "tests/support/programs.h"
 #include "tests/support/spawn.h"
 #include "tests/support/run_program.h"

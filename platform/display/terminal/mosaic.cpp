@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/display/terminal/quantise.h"
 #include "platform/display/terminal/sgr.h"
 
 namespace pc::terminal {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/colour_mode.h"
 
 namespace pc::terminal::sgr {
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/vga_palette.h"
 #include "platform/display/terminal/mosaic.h"
+#include "platform/display/terminal/quantise.h"
 
 namespace pc::terminal {
 namespace {

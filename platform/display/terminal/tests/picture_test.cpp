@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/cell_encoder.h"
+#include "platform/display/terminal/colour_mode.h"
+#include "platform/display/terminal/placement.h"
+#include "platform/display/terminal/quantise.h"
+#include "platform/display/terminal/resampler.h"
+#include "platform/display/terminal/rgb.h"
 
 namespace pc::terminal {
 namespace {
