@@ -1,5 +1,6 @@
 #include "platform/display/terminal/cell_encoder.h"
 
+#include "platform/display/terminal/cursor_motion.h"
 #include "platform/display/terminal/quantise.h"
 #include "platform/display/terminal/sgr.h"
 
@@ -12,11 +13,10 @@ constexpr std::uint64_t kLowerHalf = std::uint64_t{1} << 48;
 
 std::uint32_t Pack(Rgb c) { return std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b; }
 
-using sgr::Number;
-using sgr::Text;
+using bytes::Text;
 
 // The worst case of one cell: a cursor move, both colours in full, a glyph.
-constexpr std::size_t kMaxCellBytes = 16 + 40 + 3;
+constexpr std::size_t kMaxCellBytes = CursorMotion::kMaxBytes + 40 + 3;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
   char* const start = buffer_.data();
   char* p = start;
   int written = 0;
-  int cursor_row = -1, cursor_column = -1;
+  CursorMotion cursor;
   std::uint32_t fg = ~0u, bg = ~0u;  // what the terminal has now; unknown at first
   for (int row = 0; row < cell_rows; ++row) {
     const Rgb* upper = pixels.data() + static_cast<std::size_t>(2 * row) * static_cast<std::size_t>(width);
@@ -62,20 +62,7 @@ int CellEncoder::Encode(std::span<const Rgb> pixels, std::string* out) {
       if (code == shown[x]) continue;
       shown[x] = code;
       ++written;
-      const int screen_row = placement_.top + row, screen_column = placement_.left + x;
-      if (screen_row != cursor_row) {
-        p = Text(p, "\x1b[");
-        p = Number(p, static_cast<unsigned>(screen_row + 1));
-        *p++ = ';';
-        p = Number(p, static_cast<unsigned>(screen_column + 1));
-        *p++ = 'H';
-      } else if (screen_column != cursor_column) {
-        p = Text(p, "\x1b[");
-        p = Number(p, static_cast<unsigned>(screen_column - cursor_column));
-        *p++ = 'C';
-      }
-      cursor_row = screen_row;
-      cursor_column = screen_column + 1;
+      p = cursor.To(p, placement_.top + row, placement_.left + x);
 
       const auto f = static_cast<std::uint32_t>(code & 0xFFFFFF);
       const auto b = static_cast<std::uint32_t>((code >> 24) & 0xFFFFFF);
