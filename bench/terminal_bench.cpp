@@ -10,7 +10,10 @@
 #include "bench/bench_common.h"
 #include "plasma-tricks/plasma_tricks.h"
 #include "platform/pc/default_palette.h"
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/cell_encoder.h"
+#include "platform/display/terminal/placement.h"
+#include "platform/display/terminal/resampler.h"
+#include "platform/display/terminal/rgb.h"
 
 namespace bench {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "plasma-tricks/plasma_tricks.h"
 #include "platform/pc/default_palette.h"
+#include "platform/display/terminal/cell_encoder.h"
 #include "platform/display/terminal/kitty.h"
 #include "platform/display/terminal/mosaic.h"
 #include "platform/display/terminal/pixel_box.h"

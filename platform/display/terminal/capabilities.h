@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/base/display_options.h"
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/colour_mode.h"
 
 namespace pc::terminal {
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/display/terminal/cursor_motion.h"
+#include "platform/display/terminal/quantise.h"
 #include "platform/display/terminal/sgr.h"
 
 namespace pc::terminal {
@@ -228,8 +230,7 @@ namespace {
 
 constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
 
-using sgr::Number;
-using sgr::Text;
+using bytes::Text;
 
 char* Utf8(char* p, char32_t c) {
   if (c < 0x80) {
@@ -262,7 +263,7 @@ std::uint32_t ColourCode(ColourMode mode, Rgb c) {
 }
 
 // A cursor move, both colours in full, a glyph of four bytes.
-constexpr std::size_t kMaxCellBytes = 16 + 40 + 4;
+constexpr std::size_t kMaxCellBytes = CursorMotion::kMaxBytes + 40 + 4;
 
 }  // namespace
 
@@ -277,7 +278,7 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
   char* const start = buffer_.data();
   char* p = start;
   int written = 0;
-  int cursor_row = -1, cursor_column = -1;
+  CursorMotion cursor;
   std::uint32_t fg = ~0u, bg = ~0u;
   for (int row = 0; row < cell_rows; ++row) {
     for (int x = 0; x < width; ++x) {
@@ -288,20 +289,7 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
       if (code == shown_[i]) continue;
       shown_[i] = code;
       ++written;
-      const int screen_row = placement_.top + row, screen_column = placement_.left + x;
-      if (screen_row != cursor_row) {
-        p = Text(p, "\x1b[");
-        p = Number(p, static_cast<unsigned>(screen_row + 1));
-        *p++ = ';';
-        p = Number(p, static_cast<unsigned>(screen_column + 1));
-        *p++ = 'H';
-      } else if (screen_column != cursor_column) {
-        p = Text(p, "\x1b[");
-        p = Number(p, static_cast<unsigned>(screen_column - cursor_column));
-        *p++ = 'C';
-      }
-      cursor_row = screen_row;
-      cursor_column = screen_column + 1;
+      p = cursor.To(p, placement_.top + row, placement_.left + x);
 
       // A cell of one colour needs no foreground.
       const bool need_fg = cell.bits != 0 && f != fg;

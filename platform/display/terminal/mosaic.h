@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/colour_mode.h"
+#include "platform/display/terminal/placement.h"
+#include "platform/display/terminal/resampler.h"
+#include "platform/display/terminal/rgb.h"
 
 namespace pc::terminal {
 

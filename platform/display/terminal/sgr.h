@@ -4,29 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/bytes.h"
+#include "platform/display/terminal/colour_mode.h"
 
 namespace pc::terminal::sgr {
 
-// Appends decimal digits.
-inline char* Number(char* p, unsigned v) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = digits[--n];
-  return p;
-}
-
-inline char* Text(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
-}
+using bytes::Number;
+using bytes::Text;
 
 // The parameters of a foreground colour: 0xRRGGBB in 24-bit colour, else an
 // index of the 256 or the 16 colours (8..15 bright, as bold).

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/display/terminal/bytes.h"
+
 namespace pc::terminal {
 
 void ScaleIndices(std::span<const std::uint8_t> frame, int width, int height, std::vector<std::uint8_t>* out) {
@@ -59,16 +61,7 @@ RegisterMap MapRegisters(std::span<const std::uint8_t> frame, std::span<const Rg
 
 namespace {
 
-char* Number(char* p, unsigned v) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  while (n) *p++ = digits[--n];
-  return p;
-}
+using bytes::Number;
 
 // A run of one sixel: repeated with "!" from four on, where it is shorter.
 char* Run(char* p, char sixel, unsigned n) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/rgb.h"
 
 namespace pc::terminal {
 

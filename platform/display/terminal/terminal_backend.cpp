@@ -25,7 +25,7 @@
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/frame_writer.h"
 #include "platform/display/terminal/key_relay.h"
-#include "platform/display/terminal/picture.h"
+#include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
 
 namespace pc {

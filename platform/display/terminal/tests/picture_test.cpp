@@ -5,10 +5,21 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/display/terminal/picture.h"
+#include "expected_colours.h"
+#include "platform/display/terminal/cell_encoder.h"
+#include "platform/display/terminal/colour_mode.h"
+#include "platform/display/terminal/placement.h"
+#include "platform/display/terminal/quantise.h"
+#include "platform/display/terminal/resampler.h"
+#include "platform/display/terminal/rgb.h"
+#include "tests/support/virtual_terminal.h"
 
 namespace pc::terminal {
 namespace {
+
+using namespace expected_colours;
+// A virtual terminal to play the bytes into.
+using Screen = testing_support::VirtualTerminal;
 
 TEST(FitPicture, LargestCentredPictureOfTheShape) {
   struct Case {
@@ -143,23 +154,6 @@ TEST(Colours, NearestOfThe256AndThe16) {
   EXPECT_EQ(ColourModeFor(nullptr, nullptr), ColourMode::k256);
 }
 
-// The 256-colour palette of xterm and its kind, entries 16 to 255: a 6 x 6 x 6
-// cube of the levels 0, 95, 135, 175, 215 and 255, then 24 greys from 8 to
-// 238 in steps of 10.
-Rgb Xterm256(int index) {
-  static constexpr std::uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
-  if (index >= 232) {
-    const auto v = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {v, v, v};
-  }
-  const int i = index - 16;
-  return {kLevels[i / 36], kLevels[(i / 6) % 6], kLevels[i % 6]};
-}
-
-int SquaredDistance(Rgb a, Rgb b) {
-  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
-}
-
 TEST(Colours, TheNearestOfThe256IsNoFartherThanAnyOther) {
   // Every colour of a grid through the whole cube, and every grey, against
   // all 240 entries tried in turn.
@@ -186,12 +180,6 @@ TEST(Colours, TheNearestOfThe256IsNoFartherThanAnyOther) {
   EXPECT_EQ(worse, 0);
 }
 
-// The 16 basic colours in the order of their SGR numbers.
-constexpr Rgb kBasic16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                              {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                              {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                              {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
-
 // The least distance from c to the first `count` basic colours.
 int LeastDistance16(Rgb c, int count) {
   int best = SquaredDistance(c, kBasic16[0]);
@@ -215,27 +203,6 @@ TEST(Colours, TheNearestOfThe16ForTheMiddleOfEveryStep) {
   }
   EXPECT_EQ(checked, 32 * 32 * 32);
 }
-
-// A virtual terminal to play the bytes into.
-class Screen {
- public:
-  Screen(int rows, int columns) : vt_(vterm_new(rows, columns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Screen() { vterm_free(vt_); }
-  void Write(const std::string& s) { vterm_input_write(vt_, s.data(), s.size()); }
-  VTermScreenCell Cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
 
 Rgb AsRgb(const VTermColor& c) {
   EXPECT_TRUE(VTERM_COLOR_IS_RGB(&c));
