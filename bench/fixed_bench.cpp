@@ -27,6 +27,19 @@ void BM_FixedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedFrame);
 
+// Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
+const bool g_forms = RegisterForms(
+    "BM_FixedFrameForm",
+    {video::VectorForm::kPlain, video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_fixed::BuildSineTable();
+      std::int16_t frame = 0;
+      FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+        frame = pc::Add16(frame, 1);
+        plasma_fixed::DrawFrameWith(form, table, frame, g_surface.pixels);
+      });
+    });
+
 void BM_FixedFrameC(benchmark::State& state) {
   const auto table = plasma_fixed::BuildSineTable();
   std::int16_t frame = 0;

@@ -205,6 +205,13 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return 0;
   }
 
+  if (info.frame_form) {
+    std::string line, note;
+    info.frame_form(&line, &note);
+    if (!note.empty()) ReportLine(info.name, note);
+    if (options->verbose) ReportLine(info.name, line);
+  }
+
   // The files are checked before anything is set up: a run that cannot
   // write them is not started.
   if (const std::string why = CheckCaptureFiles(options->screenshot, options->record, options->record_format);
