@@ -26,6 +26,19 @@ void BM_TricksFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TricksFrame);
 
+// Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
+const bool g_forms = RegisterForms(
+    "BM_TricksFrameForm",
+    {video::VectorForm::kPlain, video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_tricks::BuildSineTable();
+      std::uint16_t frame = 0;
+      FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+        ++frame;
+        plasma_tricks::DrawFrameWith(form, table, frame, g_surface.pixels);
+      });
+    });
+
 void BM_TricksFrameC(benchmark::State& state) {
   const auto table = plasma_tricks::BuildSineTable();
   std::uint16_t frame = 0;
