@@ -185,12 +185,25 @@ void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface&
   }
 }
 
-void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+video::VectorForm FrameForm() {
+  static const video::VectorForm form = video::ProgramForm(video::ChosenForm(), kForms);
+  return form;
+}
+
+void DescribeFrameForm(std::string* line, std::string* note) {
+  *line = video::FormLine(kForms);
+  *note = video::ChosenFormNote();
+}
+
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
 #ifdef PLASMA_ARRAY_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawFrameAvx2(table, frame, surface);
+  if (video::ProgramForm(form, kForms) == video::VectorForm::kAvx2) return DrawFrameAvx2(table, frame, surface);
 #endif
   DrawFramePlain(table, frame, surface);
+}
+
+void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  DrawFrameWith(FrameForm(), table, frame, surface);
 }
 
 Real40 ColumnSum(const SineTableType& table, std::int16_t frame, std::int16_t x) {
