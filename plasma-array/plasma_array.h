@@ -29,8 +29,10 @@ SineTableType BuildSineTable();
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
 
 // The forms of DrawFrame besides the plain one: AVX2 forms the row indices of
-// sixteen pixels of a column at once.
-inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2};
+// sixteen pixels of a column at once; AVX-512 also every pixel's look-ups,
+// RowSum and colour, eight pixels at once.
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2,
+                                                                    video::VectorForm::kAvx512};
 
 // The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
 video::VectorForm FrameForm();
