@@ -28,15 +28,21 @@ void BM_ArrayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayFrame);
 
-void BM_ArrayFrameC(benchmark::State& state) {
+template <auto Baseline>
+void ArrayFrameC(benchmark::State& state) {
   const auto table = LongDoubleTable(plasma_array::BuildSineTable());
   std::int16_t frame = 0;
   FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
     frame = pc::Add16(frame, 1);
-    baseline_array_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_ArrayFrameC(benchmark::State& state) { ArrayFrameC<baseline_array_frame>(state); }
 BENCHMARK(BM_ArrayFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_ArrayFrameCClang(benchmark::State& state) { ArrayFrameC<clang_baseline_array_frame>(state); }
+BENCHMARK(BM_ArrayFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench

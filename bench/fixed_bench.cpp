@@ -40,15 +40,21 @@ const bool g_forms = RegisterForms(
       });
     });
 
-void BM_FixedFrameC(benchmark::State& state) {
+template <auto Baseline>
+void FixedFrameC(benchmark::State& state) {
   const auto table = plasma_fixed::BuildSineTable();
   std::int16_t frame = 0;
   FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
     frame = pc::Add16(frame, 1);
-    baseline_fixed_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_FixedFrameC(benchmark::State& state) { FixedFrameC<baseline_fixed_frame>(state); }
 BENCHMARK(BM_FixedFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_FixedFrameCClang(benchmark::State& state) { FixedFrameC<clang_baseline_fixed_frame>(state); }
+BENCHMARK(BM_FixedFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench

@@ -39,15 +39,21 @@ const bool g_forms = RegisterForms(
       });
     });
 
-void BM_TricksFrameC(benchmark::State& state) {
+template <auto Baseline>
+void TricksFrameC(benchmark::State& state) {
   const auto table = plasma_tricks::BuildSineTable();
   std::uint16_t frame = 0;
   FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
     ++frame;
-    baseline_tricks_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_TricksFrameC(benchmark::State& state) { TricksFrameC<baseline_tricks_frame>(state); }
 BENCHMARK(BM_TricksFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_TricksFrameCClang(benchmark::State& state) { TricksFrameC<clang_baseline_tricks_frame>(state); }
+BENCHMARK(BM_TricksFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench
