@@ -124,7 +124,7 @@ def table(header, rows, right_from=1):
 # The memset's is measured; the others follow from the work per pixel.
 BOUNDS = {
     "plasma-array": (5 / 3, "5 memory operations a pixel (3 look-ups, RowOffset, the store), 3 a cycle"),
-    "plasma-fixed": (1.0, "PutPixel's 3 memory operations a pixel (colour, RowOffset, store), 3 a cycle;"
+    "plasma-fixed": (1.0, "PutPixel: 3 memory operations a pixel (colour, RowOffset, store), 3 a cycle"
                           "\n    the AVX-512 form's look-ups are in registers"),
     "plasma-tricks": (None, "the memset of the screen"),
     "plasma-palette": (2.0, "the chain: one addition and one shift a pixel, one cycle each"),
