@@ -61,5 +61,18 @@ void BM_PaletteFrameBracketed(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteFrameBracketed);
 
+// Each form of the bounds, whatever PLASMA_VECTOR_FORM says.
+const bool g_bracketed_forms = RegisterForms(
+    "BM_PaletteFrameBracketedForm", {video::VectorForm::kPlain, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_palette::BuildSineTable();
+      std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+      FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+        frame = static_cast<std::uint16_t>(frame + 2);
+        accumulator =
+            plasma_palette::bracketed::DrawFrameWith(form, table, frame, accumulator, kPortByte, g_surface.pixels);
+      });
+    });
+
 }  // namespace
 }  // namespace bench

@@ -39,7 +39,7 @@ constexpr int kBlocks = kWidth / kBlock;
 struct RowBounds {
   bool met[kBlocks];
   std::uint16_t last[kBlocks];  // a met block's last value
-  alignas(32) std::uint16_t low[kBlocks][kBlock], high[kBlocks][kBlock];
+  alignas(64) std::uint16_t low[kBlocks][kBlock], high[kBlocks][kBlock];
 };
 
 // Lane by lane.
@@ -111,9 +111,82 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
     }
   }
 }
+
+#define PLASMA_AVX512 gnu::target("avx512f,avx512bw")
+
+// 32 lanes to a vector, and one chain: the one from 0. With the sums of a
+// chain's steps within 16 bits, k steps from a value v give
+// floor((v + S) / 32^k), S the sum of the k terms weighted 1, 32, 32^2, ...;
+// the chain from 0 gives L = floor(S / 32^k) and leaves the remainder
+// R = S - 32^k L, whose 5-bit digits are the remainders of the chain's steps.
+// From any v up to 2047 the value is L + floor((v + R) / 2^25): L itself
+// unless R >= 2^25 - 2^11, which is when bits 11 to 24 of R, the upper four
+// of the third step's remainder and all of the fourth's and fifth's, are
+// ones. That is exactly where the chains from 0 and from 2047 would part; an
+// undecided lane gets L + 1 as its high bound, which the settling needs
+// only to tell it from a decided one.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Term(const std::uint16_t* terms, __m512i add) {
+  return _mm512_add_epi16(_mm512_loadu_si512(terms), add);
+}
+
+[[PLASMA_AVX512]] void VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
+                                    RowBounds* b) {
+  static_assert(kBracket == 5 && kBlock == 32);
+  const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
+  const __m512i before = _mm512_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
+  // In the first block, the chains of lanes below kBracket - 1 - j start in
+  // the row before: their terms at step j take that row's sum.
+  __m512i first_adds[kBracket];
+  for (int j = 0; j < kBracket; ++j) {
+    first_adds[j] = _mm512_mask_blend_epi16((__mmask32{1} << (kBracket - 1 - j)) - 1, row_sum, before);
+  }
+  const __m512i repeated[kBracket] = {row_sum, row_sum, row_sum, row_sum, row_sum};
+  const __m512i digit = _mm512_set1_epi16(31), one = _mm512_set1_epi16(1);
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const int k = x0 / kBlock;
+    // Lane i at step j: the terms of pixel x0 + i - (kBracket - 1) + j.
+    const std::uint16_t* terms = t.wrapped.data() + x0;
+    const __m512i* adds = x0 == 0 ? first_adds : repeated;
+    __m512i low = _mm512_srli_epi16(Term(terms + 0, adds[0]), 5);
+    low = _mm512_srli_epi16(_mm512_add_epi16(low, Term(terms + 1, adds[1])), 5);
+    const __m512i s3 = _mm512_add_epi16(low, Term(terms + 2, adds[2]));
+    low = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(low, Term(terms + 3, adds[3]));
+    low = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(low, Term(terms + 4, adds[4]));
+    low = _mm512_srli_epi16(s5, 5);
+    // (s3 | 1) & s4 & s5, its low five bits all ones: undecided.
+    const __m512i digits = _mm512_ternarylogic_epi32(_mm512_or_si512(s3, one), s4, s5, 0x80);
+    const __mmask32 undecided = _mm512_cmpeq_epi16_mask(_mm512_and_si512(digits, digit), digit);
+    b->met[k] = undecided == 0;
+    _mm512_store_si512(b->low[k], low);
+    b->last[k] = b->low[k][kBlock - 1];
+    if (b->met[k]) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, low));
+    } else {
+      _mm512_store_si512(b->high[k], _mm512_mask_add_epi16(low, undecided, low, one));
+    }
+  }
+}
 #endif
 
-template <bool kVector>
+// The forms of the bounds: lane by lane, AVX2 with two chains, AVX-512 with one.
+enum Form { kPlainForm, kAvx2Form, kAvx512Form };
+
+Form FormOf(video::VectorForm form) {
+#ifdef PLASMA_BRACKETED_AVX2
+  switch (video::ProgramForm(form, kForms)) {
+    case video::VectorForm::kAvx512: return kAvx512Form;
+    case video::VectorForm::kAvx2: return kAvx2Form;
+    default: break;
+  }
+#else
+  (void)form;
+#endif
+  return kPlainForm;
+}
+
+template <Form kForm>
 Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
   Span span;
   span.head_end = begin;
@@ -127,7 +200,9 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
     const int x_end = std::min(kWidth, x_begin + (end - n));
     std::uint8_t* out = surface.data() + r * kWidth;
 #ifdef PLASMA_BRACKETED_AVX2
-    if constexpr (kVector) {
+    if constexpr (kForm == kAvx512Form) {
+      VectorRow512(terms, r, x_begin, x_end, out, &b);
+    } else if constexpr (kForm == kAvx2Form) {
       VectorRow(terms, r, x_begin, x_end, out, &b);
     } else
 #endif
@@ -167,13 +242,13 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
   return span;
 }
 
-template <bool kVector>
+template <Form kForm>
 std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                           std::uint8_t port_byte, pc::Surface& surface) {
   const FrameTerms terms = TermsOf(table, frame);
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
-  return DrawSpanOf<kVector>(terms, kBlock, kPixels, &first, surface).last;
+  return DrawSpanOf<kForm>(terms, kBlock, kPixels, &first, surface).last;
 }
 
 }  // namespace
@@ -210,12 +285,22 @@ std::uint16_t DrawFirstBlock(const FrameTerms& terms, std::uint16_t accumulator,
   return value;
 }
 
+Span DrawSpanWith(video::VectorForm form, const FrameTerms& terms, int begin, int end, const std::uint16_t* before,
+                  pc::Surface& surface) {
+  switch (FormOf(form)) {
+    case kAvx512Form: return DrawSpanOf<kAvx512Form>(terms, begin, end, before, surface);
+    case kAvx2Form: return DrawSpanOf<kAvx2Form>(terms, begin, end, before, surface);
+    default: return DrawSpanOf<kPlainForm>(terms, begin, end, before, surface);
+  }
+}
+
 Span DrawSpan(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
-#ifdef PLASMA_BRACKETED_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawSpanOf<true>(terms, begin, end, before, surface);
-#endif
-  return DrawSpanOf<false>(terms, begin, end, before, surface);
+  return DrawSpanWith(FrameForm(), terms, begin, end, before, surface);
+}
+
+video::VectorForm FrameForm() {
+  static const video::VectorForm form = video::ProgramForm(video::ChosenForm(), kForms);
+  return form;
 }
 
 std::uint16_t SettleHead(const FrameTerms& terms, int begin, const Span& span, std::uint16_t before,
@@ -229,18 +314,23 @@ std::uint16_t SettleHead(const FrameTerms& terms, int begin, const Span& span, s
   return span.last_known ? span.last : value;
 }
 
+std::uint16_t DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame,
+                            std::uint16_t accumulator, std::uint8_t port_byte, pc::Surface& surface) {
+  switch (FormOf(form)) {
+    case kAvx512Form: return DrawFrameOf<kAvx512Form>(table, frame, accumulator, port_byte, surface);
+    case kAvx2Form: return DrawFrameOf<kAvx2Form>(table, frame, accumulator, port_byte, surface);
+    default: return DrawFrameOf<kPlainForm>(table, frame, accumulator, port_byte, surface);
+  }
+}
+
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface) {
-#ifdef PLASMA_BRACKETED_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawFrameOf<true>(table, frame, accumulator, port_byte, surface);
-#endif
-  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+  return DrawFrameWith(FrameForm(), table, frame, accumulator, port_byte, surface);
 }
 
 std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                              std::uint8_t port_byte, pc::Surface& surface) {
-  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+  return DrawFrameWith(video::VectorForm::kPlain, table, frame, accumulator, port_byte, surface);
 }
 
 int UnsettledPixels(bool reset) {
