@@ -129,7 +129,7 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
   return _mm512_add_epi16(_mm512_loadu_si512(terms), add);
 }
 
-[[PLASMA_AVX512]] void VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
+[[PLASMA_AVX512, gnu::always_inline]] inline unsigned VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
                                     RowBounds* b) {
   static_assert(kBracket == 5 && kBlock == 32);
   const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
@@ -142,6 +142,7 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
   }
   const __m512i repeated[kBracket] = {row_sum, row_sum, row_sum, row_sum, row_sum};
   const __m512i digit = _mm512_set1_epi16(31), one = _mm512_set1_epi16(1);
+  unsigned unmet = 0;
   for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
     const int k = x0 / kBlock;
     // Lane i at step j: the terms of pixel x0 + i - (kBracket - 1) + j.
@@ -158,15 +159,32 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
     // (s3 | 1) & s4 & s5, its low five bits all ones: undecided.
     const __m512i digits = _mm512_ternarylogic_epi32(_mm512_or_si512(s3, one), s4, s5, 0x80);
     const __mmask32 undecided = _mm512_cmpeq_epi16_mask(_mm512_and_si512(digits, digit), digit);
-    b->met[k] = undecided == 0;
     _mm512_store_si512(b->low[k], low);
-    b->last[k] = b->low[k][kBlock - 1];
-    if (b->met[k]) {
+    if (undecided == 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, low));
     } else {
+      unmet |= 1u << k;
       _mm512_store_si512(b->high[k], _mm512_mask_add_epi16(low, undecided, low, one));
     }
   }
+  return unmet;
+}
+
+// Whole rows of the span [n, end) in turn, while every block of a row meets:
+// returns where it stopped, the start of the first row with a block that did
+// not meet (its bounds in *b, its blocks' flags in *unmet) or `end`. *last is
+// the value of the pixel before that, if any row was drawn.
+[[PLASMA_AVX512]] int VectorRows512(const FrameTerms& t, int n, int end, pc::Surface& surface, RowBounds* b,
+                                    unsigned* unmet, std::uint16_t* last) {
+  while (n < end) {
+    const int r = n / kWidth, x_begin = n % kWidth;
+    const int x_end = std::min(kWidth, x_begin + (end - n));
+    *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
+    if (*unmet != 0) return n;
+    *last = b->low[(x_end - 1) / kBlock][kBlock - 1];
+    n = r * kWidth + x_end;
+  }
+  return n;
 }
 #endif
 
@@ -186,6 +204,80 @@ Form FormOf(video::VectorForm form) {
   return kPlainForm;
 }
 
+// The column sums and row sums one by one.
+void PlainSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+
+  const std::uint16_t* t = table.data();
+  const unsigned f = frame;
+  for (int x = 0; x < kWidth; ++x) {
+    const unsigned c = static_cast<unsigned>(kWidth - x);
+    terms.columns[static_cast<std::size_t>(x)] =
+        pc::UWord(t[(4 * ((f >> 2) + c)) & kIndexMask] + t[(2 * (2 * f + c)) & kIndexMask] +
+                  t[(((f >> 1) + c) >> 1) & kIndexMask]);
+  }
+  for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
+    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
+                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+  }
+}
+
+#ifdef PLASMA_BRACKETED_AVX2
+// The 512 entries that the masked indices read, in sixteen registers.
+struct RegisterTable {
+  __m512i r[16];
+};
+
+// Entry i of the table for each of 32 indices 0..511: each pair of registers
+// answers for 64 entries (the low six bits of the index), and the pair that
+// holds the entry is the one of its bits above.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Look32(const RegisterTable& t, __m512i index) {
+  __m512i v = _mm512_permutex2var_epi16(t.r[0], index, t.r[1]);
+#pragma GCC unroll 7
+  for (int pair = 1; pair < 8; ++pair) {
+    const __mmask32 in_pair = _mm512_cmpge_epu16_mask(index, _mm512_set1_epi16(static_cast<std::int16_t>(64 * pair)));
+    v = _mm512_mask_mov_epi16(v, in_pair, _mm512_permutex2var_epi16(t.r[2 * pair], index, t.r[2 * pair + 1]));
+  }
+  return v;
+}
+
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Set(unsigned v) {
+  return _mm512_set1_epi16(static_cast<std::int16_t>(v));
+}
+
+// The same 32 column or row sums at once, the table in registers: the
+// index expressions in 16 bits (they keep the low nine bits of the wider
+// ones) and the three look-ups summed.
+[[PLASMA_AVX512]] void VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+  RegisterTable t;
+  for (int k = 0; k < 16; ++k) t.r[k] = _mm512_loadu_si512(table.data() + 32 * k);
+  const unsigned f = frame;
+  const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
+                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i mask = Set(kIndexMask);
+  for (int x0 = 0; x0 < kWidth; x0 += 32) {
+    const __m512i c = _mm512_sub_epi16(Set(kWidth - x0), lanes);  // 320 - x
+    const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 2), c), 2);
+    const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), c), 1);
+    const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(f >> 1), c), 1);
+    const __m512i sum = _mm512_add_epi16(
+        _mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
+        Look32(t, _mm512_and_si512(d, mask)));
+    _mm512_storeu_si512(terms.columns.data() + x0, sum);
+  }
+  alignas(64) std::uint16_t rows[(pc::kScreenHeight + 31) / 32 * 32];
+  for (int r0 = 0; r0 < pc::kScreenHeight; r0 += 32) {
+    const __m512i r = _mm512_add_epi16(Set(static_cast<unsigned>(r0)), lanes);
+    const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), r), 2);
+    const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 1), r), 3);
+    const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(4 * f), r), 1);
+    _mm512_store_si512(rows + r0, _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)),
+                                                                    Look32(t, _mm512_and_si512(b, mask))),
+                                                   Look32(t, _mm512_and_si512(d, mask))));
+  }
+  std::copy(rows, rows + pc::kScreenHeight, terms.rows.begin());
+}
+#endif
+
 template <Form kForm>
 Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
   Span span;
@@ -201,7 +293,25 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
     std::uint8_t* out = surface.data() + r * kWidth;
 #ifdef PLASMA_BRACKETED_AVX2
     if constexpr (kForm == kAvx512Form) {
-      VectorRow512(terms, r, x_begin, x_end, out, &b);
+      // Rows whose blocks all meet (nearly all) at once; the value before
+      // the next pixel is then the last of them.
+      unsigned unmet = 0;
+      std::uint16_t last = 0;
+      const int stop = VectorRows512(terms, n, end, surface, &b, &unmet, &last);
+      if (stop != n) {
+        value = last;
+        known = true;
+        if (in_head) span.head_end = n;
+        in_head = false;
+        n = stop;
+        if (n == end) break;
+        continue;  // the next row, whose bounds are in b
+      }
+      for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+        const int k = x0 / kBlock;
+        b.met[k] = (unmet >> k & 1) == 0;
+        b.last[k] = b.low[k][kBlock - 1];
+      }
     } else if constexpr (kForm == kAvx2Form) {
       VectorRow(terms, r, x_begin, x_end, out, &b);
     } else
@@ -245,7 +355,8 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
 template <Form kForm>
 std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                           std::uint8_t port_byte, pc::Surface& surface) {
-  const FrameTerms terms = TermsOf(table, frame);
+  const FrameTerms terms = TermsWith(kForm == kAvx512Form ? video::VectorForm::kAvx512 : video::VectorForm::kPlain,
+                                     table, frame);
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
   return DrawSpanOf<kForm>(terms, kBlock, kPixels, &first, surface).last;
@@ -253,19 +364,18 @@ std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::
 
 }  // namespace
 
-FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) {
-  const std::uint16_t* t = table.data();
-  const unsigned f = frame;
+FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) { return TermsWith(FrameForm(), table, frame); }
+
+FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame) {
   FrameTerms terms;
-  for (int x = 0; x < kWidth; ++x) {
-    const unsigned c = static_cast<unsigned>(kWidth - x);
-    terms.columns[static_cast<std::size_t>(x)] =
-        pc::UWord(t[(4 * ((f >> 2) + c)) & kIndexMask] + t[(2 * (2 * f + c)) & kIndexMask] +
-                  t[(((f >> 1) + c) >> 1) & kIndexMask]);
-  }
-  for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
-    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
-                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+#ifdef PLASMA_BRACKETED_AVX2
+  if (FormOf(form) == kAvx512Form) {
+    VectorSums(table, frame, terms);
+  } else
+#endif
+  {
+    (void)form;
+    PlainSums(table, frame, terms);
   }
   for (int i = 0; i < kBracket - 1; ++i) terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
   std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));

@@ -41,6 +41,8 @@ struct FrameTerms {
   bool bounded = false;
 };
 FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame);
+// The same in the form `form` (AVX-512 forms the sums 32 at once).
+FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame);
 
 // What a span of pixels leaves behind: the offset of its first pixel that
 // was decided without the value before the span (the pixels before it are
