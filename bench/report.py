@@ -216,11 +216,11 @@ def main():
 
     # Every form of each frame function.
     form_rows = []
-    for program, key in SERIES:
-        found = {f: bench.get(f"BM_{key}FrameForm/{f}") for f in FORMS}
+    for program, key in SERIES + [("bracketed", "PaletteFrameBracketed")]:
+        found = {f: bench.get(f"BM_{key}FrameForm/{f}") or bench.get(f"BM_{key}Form/{f}") for f in FORMS}
         if not any(found.values()):
             continue
-        c_ns, _ = fair_c(bench, key)
+        c_ns, _ = fair_c(bench, "Palette" if program == "bracketed" else key)
         cells = []
         for f in FORMS:
             b = found[f]
