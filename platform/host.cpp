@@ -205,13 +205,6 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return 0;
   }
 
-  if (info.frame_form) {
-    std::string line, note;
-    info.frame_form(&line, &note);
-    if (!note.empty()) ReportLine(info.name, note);
-    if (options->verbose) ReportLine(info.name, line);
-  }
-
   // The files are checked before anything is set up: a run that cannot
   // write them is not started.
   if (const std::string why = CheckCaptureFiles(options->screenshot, options->record, options->record_format);
@@ -229,6 +222,13 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   if (!backend) {
     ReportLine(info.name, error);
     return kUsageExitCode;
+  }
+  // After the display's own line of --verbose, before the first frame.
+  if (info.frame_form) {
+    std::string line, note;
+    info.frame_form(&line, &note);
+    if (!note.empty()) ReportLine(info.name, note);
+    if (options->verbose) ReportLine(info.name, line);
   }
   const bool headless = chosen == Display::kNone;
   // Headless by request (tests, benchmarks) runs as fast as it can; headless

@@ -34,7 +34,7 @@ struct Case {
 const Case& CaseOf(int i) {
   static const Case cases[] = {
       {testing_support::PlasmaArray(),
-       "plasma-array: frame function: plain form (of plain, avx2; PLASMA_VECTOR_FORM=NAME chooses)"},
+       "plasma-array: frame function: plain form (of plain, avx2, avx512; PLASMA_VECTOR_FORM=NAME chooses)"},
       {testing_support::PlasmaFixed(),
        "plasma-fixed: frame function: plain form (of plain, sse2, avx2, avx512; PLASMA_VECTOR_FORM=NAME chooses)"},
       {testing_support::PlasmaTricks(),
