@@ -267,6 +267,8 @@ void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int1
     case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
     default: break;
   }
+#else
+  (void)form;
 #endif
   DrawFramePlain(table, frame, surface);
 }
