@@ -180,6 +180,16 @@ constexpr int kLanes = 16;
                                   table.data(), 8);
 }
 
+// The same where the eight indices often run on by one (the second and third
+// index of a row's share step by 1 from row to row): where they do, the
+// eight entries are one run of the table, read with one load.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512d Read8(const QuickTable& table, const std::int16_t* index) {
+  const __m128i i = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
+  const __m128i run = _mm_add_epi16(_mm_set1_epi16(index[0]), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(i, run)) == 0xFFFF) return _mm512_loadu_pd(table.data() + index[0]);
+  return Gather8(table, index);
+}
+
 // The frame with every pixel's row share formed eight pixels at once: the
 // indices of 32 rows of a column at a time, the quick table read by gathers,
 // the three products and two sums in double (exact, as above), the store of
@@ -213,8 +223,8 @@ constexpr int kLanes = 16;
     for (int y0 = 0; y0 < kSquare; y0 += 8) {
       const __m512d row_value =
           _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(forty, Gather8(t.quick, a + y0)),
-                                      _mm512_mul_pd(forty, Gather8(t.quick, b + y0))),
-                        _mm512_mul_pd(twenty, Gather8(t.quick, c + y0)));
+                                      _mm512_mul_pd(forty, Read8(t.quick, b + y0))),
+                        _mm512_mul_pd(twenty, Read8(t.quick, c + y0)));
       const __m512d row_sum =
           _mm512_castsi512_pd(_mm512_and_si512(_mm512_add_epi64(_mm512_castpd_si512(row_value), half), kept));
       const __m512d total = _mm512_add_pd(column, row_sum);
