@@ -146,34 +146,19 @@ fuzz: deps $(FUZZ_DIR)/CMakeCache.txt
 
 # Release build, the benchmarks of the frame functions on one core, the
 # parallel renderer on several, the backends, the whole programs run headless
-# on the same core, and one table of the results. BENCH_CORE is the core of
-# the one-core runs, BENCH_CORES the cores of the
-# parallel renderer's curve: by default the idlest core and the eight idlest
-# cores of the moment. The report takes the fastest of the repetitions.
+# on the same core, and the tables of the results (bench/run.sh). BENCH_CORE
+# is the core of the one-core runs, BENCH_CORES the cores of the parallel
+# renderer's curve: by default the idlest core and the eight idlest cores,
+# chosen once at the start of the run. The report takes the fastest of the
+# repetitions.
 BENCH_OUT ?= $(BUILD_DIR)/bench-results
 BENCH_ARGS ?= --benchmark_repetitions=5
-BENCH_CORE ?= $(shell python3 bench/quiet_core.py)
-BENCH_CORES ?= $(shell python3 bench/quiet_core.py 8)
+BENCH_CORE ?=
+BENCH_CORES ?=
 
 bench: build
-	@mkdir -p $(BENCH_OUT)
-	@echo "Running the benchmarks on core $(BENCH_CORE) (details in $(BENCH_OUT)/frames.txt) ..."
-	taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench $(BENCH_ARGS) --benchmark_out=$(BENCH_OUT)/frames.json \
-	  --benchmark_out_format=json > $(BENCH_OUT)/frames.txt 2>&1
-	@echo "Running the parallel renderer on cores $(BENCH_CORES) ..."
-	taskset -c $(BENCH_CORES) ./$(BUILD_DIR)/bench/plasma_bench_cores $(BENCH_ARGS) \
-	  --benchmark_out=$(BENCH_OUT)/cores.json --benchmark_out_format=json > $(BENCH_OUT)/cores.txt 2>&1
-	@if [ -x $(BUILD_DIR)/bench/plasma_bench_backends ]; then \
-	  echo "Running the backend benchmarks ..."; \
-	  taskset -c $(BENCH_CORE) ./$(BUILD_DIR)/bench/plasma_bench_backends $(BENCH_ARGS) \
-	    --benchmark_out=$(BENCH_OUT)/backends.json --benchmark_out_format=json > $(BENCH_OUT)/backends.txt 2>&1; \
-	  echo "The terminal pictures (details in $(BENCH_OUT)/backends.txt):"; \
-	  grep -E '^(Benchmark|[A-Za-z0-9]+/[0-9]+/[0-9]+_median)' $(BENCH_OUT)/backends.txt || true; \
-	else rm -f $(BENCH_OUT)/backends.json; fi
-	@echo "Running the programs headless ..."
-	PLASMA_BENCH_CORE=$(BENCH_CORE) python3 bench/whole_program.py $(BUILD_DIR) $(BENCH_OUT)/whole_program.json
-	@python3 bench/report.py $(BENCH_OUT)/frames.json $(BENCH_OUT)/whole_program.json $(BENCH_OUT)/cores.json \
-	  $$(ls $(BENCH_OUT)/backends.json 2>/dev/null)
+	@BENCH_CORE='$(BENCH_CORE)' BENCH_CORES='$(BENCH_CORES)' BENCH_ARGS='$(BENCH_ARGS)' \
+	  ./bench/run.sh $(BUILD_DIR) $(BENCH_OUT)
 
 # The page and the four programs as WebAssembly (Emscripten from Debian, no
 # ports), in $(WEB_DIR)/site: a folder for any static web server.

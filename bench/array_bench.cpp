@@ -28,15 +28,33 @@ void BM_ArrayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayFrame);
 
-void BM_ArrayFrameC(benchmark::State& state) {
+// Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
+const bool g_forms = RegisterForms(
+    "BM_ArrayFrameForm", {video::VectorForm::kPlain, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_array::BuildSineTable();
+      std::int16_t frame = 0;
+      FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+        frame = pc::Add16(frame, 1);
+        plasma_array::DrawFrameWith(form, table, frame, g_surface.pixels);
+      });
+    });
+
+template <auto Baseline>
+void ArrayFrameC(benchmark::State& state) {
   const auto table = LongDoubleTable(plasma_array::BuildSineTable());
   std::int16_t frame = 0;
   FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
     frame = pc::Add16(frame, 1);
-    baseline_array_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_ArrayFrameC(benchmark::State& state) { ArrayFrameC<baseline_array_frame>(state); }
 BENCHMARK(BM_ArrayFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_ArrayFrameCClang(benchmark::State& state) { ArrayFrameC<clang_baseline_array_frame>(state); }
+BENCHMARK(BM_ArrayFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench

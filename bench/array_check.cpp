@@ -7,7 +7,8 @@ namespace bench {
 
 // The frames of the worked pixel values, the last one before an index can
 // go negative (5444), a few after it and across the wrap of the counter.
-bool CheckArray(std::string* why) {
+template <auto Baseline>
+bool CheckArrayWith(const char* compiler, std::string* why) {
   const auto table = plasma_array::BuildSineTable();
   const auto reals = LongDoubleTable(table);
   static pc::Surface want, got;
@@ -16,10 +17,17 @@ bool CheckArray(std::string* why) {
     got.fill(0);
     const auto frame = pc::Word(f);
     plasma_array::DrawFrame(table, frame, want);
-    baseline_array_frame(reals.data(), frame, got.data());
-    if (!SameSurface(want, got, "frame " + std::to_string(f), why)) return false;
+    Baseline(reals.data(), frame, got.data());
+    if (!SameSurface(want, got, std::string(compiler) + ", frame " + std::to_string(f), why)) return false;
   }
   return true;
+}
+
+bool CheckArray(std::string* why) {
+#ifdef PLASMA_BENCH_CLANG
+  if (!CheckArrayWith<clang_baseline_array_frame>("clang", why)) return false;
+#endif
+  return CheckArrayWith<baseline_array_frame>("gcc", why);
 }
 
 }  // namespace bench

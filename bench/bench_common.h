@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/pc/surface.h"
+#include "video/vector_form.h"
 
 namespace bench {
 
@@ -35,6 +36,18 @@ void FrameLoop(benchmark::State& state, int pixels, pc::Surface& surface, Draw d
   state.counters["ns_per_frame"] = Counter(1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
   state.counters["ns_per_pixel"] = Counter(1e-9 * pixels, Counter::kIsIterationInvariantRate | Counter::kInvert);
   state.counters["pixels"] = pixels;
+}
+
+// Registers BASE/FORM for every one of `forms` that the processor runs:
+// measure(state, form) measures that form.
+template <class Measure>
+bool RegisterForms(const std::string& base, std::initializer_list<video::VectorForm> forms, Measure measure) {
+  for (video::VectorForm form : forms) {
+    if (!video::FormSupported(form)) continue;
+    benchmark::RegisterBenchmark((base + "/" + std::string(video::FormName(form))).c_str(),
+                                 [measure, form](benchmark::State& state) { measure(state, form); });
+  }
+  return true;
 }
 
 // Compares two surfaces; on a difference describes the first one.

@@ -27,15 +27,34 @@ void BM_FixedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedFrame);
 
-void BM_FixedFrameC(benchmark::State& state) {
+// Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
+const bool g_forms = RegisterForms(
+    "BM_FixedFrameForm",
+    {video::VectorForm::kPlain, video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_fixed::BuildSineTable();
+      std::int16_t frame = 0;
+      FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+        frame = pc::Add16(frame, 1);
+        plasma_fixed::DrawFrameWith(form, table, frame, g_surface.pixels);
+      });
+    });
+
+template <auto Baseline>
+void FixedFrameC(benchmark::State& state) {
   const auto table = plasma_fixed::BuildSineTable();
   std::int16_t frame = 0;
   FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
     frame = pc::Add16(frame, 1);
-    baseline_fixed_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_FixedFrameC(benchmark::State& state) { FixedFrameC<baseline_fixed_frame>(state); }
 BENCHMARK(BM_FixedFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_FixedFrameCClang(benchmark::State& state) { FixedFrameC<clang_baseline_fixed_frame>(state); }
+BENCHMARK(BM_FixedFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench

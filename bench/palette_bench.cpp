@@ -31,15 +31,21 @@ void BM_PaletteFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteFrame);
 
-void BM_PaletteFrameC(benchmark::State& state) {
+template <auto Baseline>
+void PaletteFrameC(benchmark::State& state) {
   const auto table = plasma_palette::BuildSineTable();
   std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
   FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
     frame = static_cast<std::uint16_t>(frame + 2);
-    accumulator = baseline_palette_frame(table.data(), frame, accumulator, kPortByte, g_surface.pixels.data());
+    accumulator = Baseline(table.data(), frame, accumulator, kPortByte, g_surface.pixels.data());
   });
 }
+void BM_PaletteFrameC(benchmark::State& state) { PaletteFrameC<baseline_palette_frame>(state); }
 BENCHMARK(BM_PaletteFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_PaletteFrameCClang(benchmark::State& state) { PaletteFrameC<clang_baseline_palette_frame>(state); }
+BENCHMARK(BM_PaletteFrameCClang);
+#endif
 
 // Beyond the program's own loop: the exact parallel renderer on one core.
 void BM_PaletteFrameBracketed(benchmark::State& state) {
@@ -54,6 +60,19 @@ void BM_PaletteFrameBracketed(benchmark::State& state) {
       static_cast<double>(plasma_palette::bracketed::UnsettledPixels(true)) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PaletteFrameBracketed);
+
+// Each form of the bounds, whatever PLASMA_VECTOR_FORM says.
+const bool g_bracketed_forms = RegisterForms(
+    "BM_PaletteFrameBracketedForm", {video::VectorForm::kPlain, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_palette::BuildSineTable();
+      std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+      FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+        frame = static_cast<std::uint16_t>(frame + 2);
+        accumulator =
+            plasma_palette::bracketed::DrawFrameWith(form, table, frame, accumulator, kPortByte, g_surface.pixels);
+      });
+    });
 
 }  // namespace
 }  // namespace bench

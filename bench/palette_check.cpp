@@ -7,7 +7,8 @@ namespace bench {
 // Two chains of frames, each carrying the running value as the program does:
 // the first frames from the start value, and frames across the wrap of the
 // counter, with port bytes that change the first pixel.
-bool CheckPalette(std::string* why) {
+template <auto Baseline>
+bool CheckPaletteWith(const char* compiler, std::string* why) {
   const auto table = plasma_palette::BuildSineTable();
   static pc::Surface want, got;
   const std::pair<int, int> runs[] = {{0, 24}, {65500, 40}};
@@ -19,8 +20,8 @@ bool CheckPalette(std::string* why) {
       frame = static_cast<std::uint16_t>(frame + 2);
       const std::uint8_t port = port_bytes[n % 4];
       a = plasma_palette::DrawFrame(table, frame, a, port, want);
-      b = baseline_palette_frame(table.data(), frame, b, port, got.data());
-      const std::string what = "frame value " + std::to_string(frame);
+      b = Baseline(table.data(), frame, b, port, got.data());
+      const std::string what = std::string(compiler) + ", frame value " + std::to_string(frame);
       if (!SameSurface(want, got, what, why)) return false;
       if (a != b) {
         *why = what + ": running value " + std::to_string(b) + ", want " + std::to_string(a);
@@ -29,6 +30,13 @@ bool CheckPalette(std::string* why) {
     }
   }
   return true;
+}
+
+bool CheckPalette(std::string* why) {
+#ifdef PLASMA_BENCH_CLANG
+  if (!CheckPaletteWith<clang_baseline_palette_frame>("clang", why)) return false;
+#endif
+  return CheckPaletteWith<baseline_palette_frame>("gcc", why);
 }
 
 }  // namespace bench

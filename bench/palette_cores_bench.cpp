@@ -99,5 +99,34 @@ void BM_PaletteFrameBracketedCores(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteFrameBracketedCores)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
+// What a hand-over costs: the main thread starts a waiting (spinning)
+// worker on another core and waits until it says it is done, with no work
+// between. A frame split over n cores pays this at least once, so it bounds
+// what splitting can gain.
+void BM_HandOver(benchmark::State& state) {
+  std::atomic<int> generation{0}, done{0};
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    int seen = 0;
+    for (;;) {
+      int now;
+      for (int spins = 0; (now = generation.load(std::memory_order_acquire)) == seen;) Pause(spins);
+      seen = now;
+      if (stop.load()) return;
+      done.fetch_add(1, std::memory_order_release);
+    }
+  });
+  int expected = 0;
+  for (auto _ : state) {
+    generation.fetch_add(1, std::memory_order_release);
+    ++expected;
+    for (int spins = 0; done.load(std::memory_order_acquire) != expected;) Pause(spins);
+  }
+  stop.store(true);
+  generation.fetch_add(1);
+  worker.join();
+}
+BENCHMARK(BM_HandOver)->UseRealTime();
+
 }  // namespace
 }  // namespace bench

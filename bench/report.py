@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Prints the benchmark results as one table.
+"""Prints the benchmark results as tables no wider than 100 columns.
 
-Usage: report.py FRAMES.json [WHOLE_PROGRAM.json [CORES.json [BACKENDS.json]]]
+Usage: report.py [--core N] [--cores LIST] FRAMES.json [WHOLE_PROGRAM.json [CORES.json [BACKENDS.json]]]
+
+--core and --cores name the cores that the runs were pinned to.
 
 FRAMES.json is the JSON output of plasma_bench, WHOLE_PROGRAM.json that of
 whole_program.py, CORES.json that of plasma_bench_cores, BACKENDS.json that of
 plasma_bench_backends.
 """
 
+import argparse
 import json
-import sys
+import os
 
 # The series, slowest first: each is compared with the one before it.
 SERIES = [("plasma-array", "Array"), ("plasma-fixed", "Fixed"), ("plasma-tricks", "Tricks"),
@@ -47,19 +50,53 @@ def ns_per_iteration(entry):
     return entry["real_time"] * UNIT_NS[entry.get("time_unit", "ns")]
 
 
-def cpu_model():
+def cpu_fields():
+    """The first processor's fields in /proc/cpuinfo."""
     fields = {}
     try:
         with open("/proc/cpuinfo") as f:
             for line in f:
+                if not line.strip():
+                    break
                 key, _, value = line.partition(":")
                 fields.setdefault(key.strip(), value.strip())
     except OSError:
         pass
-    name = fields.get("model name", "unknown processor")
-    if "cpu family" in fields:
-        name += f" (family {fields['cpu family']}, model {fields.get('model', '?')})"
-    return name
+    return fields
+
+
+def cache_sizes():
+    """'L1d 48K, L2 1024K, L3 32768K' from the first core's caches in sysfs."""
+    base = "/sys/devices/system/cpu/cpu0/cache"
+    out = []
+    try:
+        for entry in sorted(os.listdir(base)):
+            if not entry.startswith("index"):
+                continue
+            def read(name):
+                with open(os.path.join(base, entry, name)) as f:
+                    return f.read().strip()
+            kind = read("type")
+            if kind == "Instruction":
+                continue
+            out.append(f"L{read('level')}{'d' if kind == 'Data' else ''} {read('size')}")
+    except OSError:
+        pass
+    return ", ".join(out)
+
+
+def machine_lines():
+    """The processor as it names itself, and what it has."""
+    f = cpu_fields()
+    name = f.get("model name", "unknown processor")
+    if "cpu family" in f:
+        name += f", family {f['cpu family']} model {f.get('model', '?')}"
+    flags = set(f.get("flags", "").split())
+    units = [u for u, need in (("SSE2", {"sse2"}), ("AVX2", {"avx2"}), ("AVX-512", {"avx512f", "avx512bw"}))
+             if need <= flags]
+    lines = [f"Processor: {name} ({f.get('vendor_id', '?')})"]
+    lines.append(f"  vector units: {', '.join(units) or 'none'}; caches: {cache_sizes() or 'unknown'}")
+    return lines
 
 
 def frames_text(n):
@@ -75,151 +112,186 @@ def fmt(value, pattern, missing="-"):
     return missing if value is None else format(value, pattern)
 
 
+def table(header, rows, right_from=1):
+    """Lines of a table: columns as wide as their widest cell."""
+    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
+    line = lambda cells: "  ".join(str(c).ljust(w) if i < right_from else str(c).rjust(w)
+                                   for i, (c, w) in enumerate(zip(cells, widths))).rstrip()
+    return [line(header), line(["-" * w for w in widths])] + [line(r) for r in rows]
+
+
 # Each program's bound in cycles a pixel on this kind of core, and why.
 # The memset's is measured; the others follow from the work per pixel.
 BOUNDS = {
     "plasma-array": (5 / 3, "5 memory operations a pixel (3 look-ups, RowOffset, the store), 3 a cycle"),
-    "plasma-fixed": (5 / 3, "5 memory operations a pixel (3 look-ups, RowOffset, the store), 3 a cycle"),
+    "plasma-fixed": (1.0, "PutPixel: 3 memory operations a pixel (colour, RowOffset, store), 3 a cycle"
+                          "\n    the AVX-512 form's look-ups are in registers"),
     "plasma-tricks": (None, "the memset of the screen"),
     "plasma-palette": (2.0, "the chain: one addition and one shift a pixel, one cycle each"),
 }
 # The targets: (what, test on the row's figures).
 TARGETS = {
-    "plasma-array": ("vs C >= 2.5", lambda r: r["vs_c"] >= 2.5),
-    "plasma-fixed": ("vs C >= 2", lambda r: r["vs_c"] >= 2),
-    "plasma-tricks": ("<= 2x memset", lambda r: r["x_memset"] <= 2),
-    "plasma-palette": ("<= 2.2 cycles/px", lambda r: r["cycles"] is not None and r["cycles"] <= 2.2),
+    "plasma-array": (">= 8x C", lambda r: r["vs_c"] >= 8),
+    "plasma-fixed": (">= 4x C", lambda r: r["vs_c"] >= 4),
+    "plasma-tricks": ("<= 1.5x memset", lambda r: r["x_memset"] <= 1.5),
+    "plasma-palette": ("<= 2.0 c/px", lambda r: r["cycles"] is not None and r["cycles"] <= 2.0),
+    "bracketed": (">= 12x C", lambda r: r["vs_c"] >= 12),
 }
+FORMS = ["plain", "sse2", "avx2", "avx512"]
 HEADLESS_LIMIT = 0.05
 
 
+def fair_c(bench, key):
+    """The faster of the C versions (gcc, clang): (ns, compiler), or (None, None)."""
+    found = [(ns_per_iteration(b), compiler) for compiler, b in
+             (("gcc", bench.get(f"BM_{key}FrameC")), ("clang", bench.get(f"BM_{key}FrameCClang"))) if b]
+    return min(found) if found else (None, None)
+
+
 def main():
-    context, bench = load_benchmarks(sys.argv[1])
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--core", default="?")
+    parser.add_argument("--cores", default="?")
+    parser.add_argument("files", nargs="+")
+    opts = parser.parse_args()
+    files = opts.files
+    context, bench = load_benchmarks(files[0])
     whole = {}
-    if len(sys.argv) > 2:
-        with open(sys.argv[2]) as f:
+    if len(files) > 1:
+        with open(files[1]) as f:
             whole = json.load(f)
-    cores = load_benchmarks(sys.argv[3])[1] if len(sys.argv) > 3 else {}
-    if len(sys.argv) > 4:
-        bench.update(load_benchmarks(sys.argv[4])[1])
+    cores = load_benchmarks(files[2])[1] if len(files) > 2 else {}
+    backends = load_benchmarks(files[3])[1] if len(files) > 3 else {}
 
     memset = bench.get("BM_Memset64000")
     memset_ns = ns_per_iteration(memset) if memset else None
     clock = bench.get("BM_CoreClock")
     ghz = clock["GHz"] if clock else None
 
-    header = ["program", "ns/frame", "cycles/px", "bound", "x bound", "x memset", "fair C ns", "vs C",
-              "vs previous /px", "target", "10^5 run", "peak RSS KiB", "paced CPU"]
+    out = machine_lines()
+    out.append(f"  core clock {fmt(ghz, '.2f', '?')} GHz (a chain of dependent additions)")
+    out.append(f"  one-core runs on core {opts.core}, the several-core curve on cores {opts.cores}")
+    out.append("")
+
+    # The frame functions.
     rows = []
-    previous = None
     for program, key in SERIES:
         frame = bench.get(f"BM_{key}Frame")
         if not frame:
             continue
         ns = ns_per_iteration(frame)
-        per_pixel = ns / frame["pixels"]
-        cycles = per_pixel * ghz if ghz else None
-        baseline = bench.get(f"BM_{key}FrameC")
-        c_ns = ns_per_iteration(baseline) if baseline else None
+        cycles = ns / frame["pixels"] * ghz if ghz else None
+        c_ns, compiler = fair_c(bench, key)
         bound, _ = BOUNDS[program]
         if bound is None and memset_ns and ghz:
             bound = memset_ns / 64000 * ghz
         r = {"vs_c": c_ns / ns if c_ns else 0, "x_memset": ns / memset_ns if memset_ns else 99, "cycles": cycles}
         what, test = TARGETS[program]
-        headless = rss = paced = None
-        w = whole.get(program)
-        if w:
-            large = w["memory_large"]
-            # The wall time of the long run against as many frames of the frame function.
-            small = w["memory_small"]
-            # The fastest long run, less the short run (which holds the same
-            # start-up), per frame against the frame function.
-            wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
-            per_frame = (wall - small["wall_s"]) / (large["frames"] - small["frames"])
-            excess = per_frame / (ns * 1e-9) - 1
-            start_ms = (small["wall_s"] - small["frames"] * per_frame) * 1e3
-            headless = f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'} +{start_ms:.0f} ms"
-            rss = f"{small['max_rss_kib']} / {large['max_rss_kib']} ({frames_text(small['frames'])} / {frames_text(large['frames'])})"
-            paced = f"{w['paced']['cpu_share'] * 100:.1f}%"
-        rows.append([
-            program,
-            f"{ns:.0f}",
-            fmt(cycles, ".2f"),
-            fmt(bound, ".2f"),
-            fmt(cycles / bound if cycles and bound else None, ".2f"),
-            fmt(ns / memset_ns if memset_ns else None, ".2f"),
-            fmt(c_ns, ".0f"),
-            f"{c_ns / ns:.2f}x" if c_ns else "-",
-            f"{previous / per_pixel:.2f}x" if previous else "-",
-            f"{what}: {'ok' if test(r) else 'MISSED'}",
-            headless or "-",
-            rss or "-",
-            paced or "-",
-        ])
-        previous = per_pixel
-    # The exact parallel renderer of plasma-palette, on one core and on several.
+        rows.append([program, f"{ns:.0f}", fmt(cycles, ".2f"), fmt(cycles / bound if cycles and bound else None, ".2f"),
+                     fmt(ns / memset_ns if memset_ns else None, ".2f"), fmt(c_ns, ".0f"), compiler or "-",
+                     f"{c_ns / ns:.1f}x" if c_ns else "-", f"{what}: {'ok' if test(r) else 'MISSED'}"])
     parallel = bench.get("BM_PaletteFrameBracketed")
-    c_palette = bench.get("BM_PaletteFrameC")
     if parallel:
         ns = ns_per_iteration(parallel)
-        vs_c = ns_per_iteration(c_palette) / ns if c_palette else 0
-        rows.append(["palette, bracketed", f"{ns:.0f}", fmt(ns / 64000 * ghz if ghz else None, ".2f"), "-", "-",
-                     fmt(ns / memset_ns if memset_ns else None, ".2f"), "-", f"{vs_c:.2f}x", "-",
-                     f"vs C >= 5: {'ok' if vs_c >= 5 else 'MISSED'}", "-", "-", "-"])
+        c_ns, compiler = fair_c(bench, "Palette")
+        r = {"vs_c": c_ns / ns if c_ns else 0}
+        what, test = TARGETS["bracketed"]
+        rows.append(["bracketed (*)", f"{ns:.0f}", fmt(ns / 64000 * ghz if ghz else None, ".2f"), "-",
+                     fmt(ns / memset_ns if memset_ns else None, ".2f"), fmt(c_ns, ".0f"), compiler or "-",
+                     f"{c_ns / ns:.1f}x" if c_ns else "-", f"{what}: {'ok' if test(r) else 'MISSED'}"])
     if memset_ns:
         rows.append(["memset 64000", f"{memset_ns:.0f}", fmt(memset_ns / 64000 * ghz if ghz else None, ".3f"),
-                     "-", "-", "1.00"] + ["-"] * 7)
-
-    widths = [max(len(str(r[i])) for r in [header] + rows) for i in range(len(header))]
-    line = lambda cells: "  ".join(str(c).ljust(w) if i == 0 else str(c).rjust(w)
-                                   for i, (c, w) in enumerate(zip(cells, widths)))
-    print(f"Measured on {cpu_model()}, core clock "
-          f"{fmt(ghz, '.2f', '?')} GHz (from a chain of dependent additions)")
-    print(line(header))
-    print(line(["-" * w for w in widths]))
-    for r in rows:
-        print(line(r))
-    print()
-    print("ns/frame: one frame of the pure frame function over a run of consecutive frames, on one core (fastest")
-    print("of the repetitions); cycles/px from the core clock; bound: the fewest cycles a pixel this core can")
-    print("spend on the program's work per pixel (below), x bound how far from it; x memset: over a memset of the")
-    print("64000-byte screen; fair C: the plain-C version of the same work at -O2; vs previous: speed per pixel")
-    print("over the program before in the series; 10^5 run: a headless process's time a frame over 10^5 frames (the")
-    print("fastest of three runs, less a run of 10^3 frames) against the frame function, and its start-up (process,")
-    print("libraries, table) in ms; peak RSS at 10^3 and 10^5 frames; paced")
-    print(f"CPU: share of one core in a 10-second headless run at 70 frames a second.")
+                     "-", "1.00", "-", "-", "-", "-"])
+    out += table(["frame function", "ns/frame", "cyc/px", "x bound", "x memset", "fair C ns", "C by", "vs C",
+                  "target"], rows)
+    out += [
+        "ns/frame: one frame of the frame function in the form it chose, over a run of consecutive",
+        "frames, one core, the fastest repetition; cyc/px from the core clock; x bound: over the fewest",
+        "cycles a pixel this core can spend on the program's work (below); fair C: the faster of the",
+        "plain-C versions built by gcc and by clang at -O2. (*) plasma-palette's bracketed renderer,",
+        "which works its column sums once a frame (outside the program's cost model).",
+    ]
     for program, (_, why) in BOUNDS.items():
-        print(f"  bound of {program}: {why}")
+        out.append(f"  bound of {program}: {why}")
+
+    # Every form of each frame function.
+    form_rows = []
+    for program, key in SERIES + [("bracketed", "PaletteFrameBracketed")]:
+        found = {f: bench.get(f"BM_{key}FrameForm/{f}") or bench.get(f"BM_{key}Form/{f}") for f in FORMS}
+        if not any(found.values()):
+            continue
+        c_ns, _ = fair_c(bench, "Palette" if program == "bracketed" else key)
+        cells = []
+        for f in FORMS:
+            b = found[f]
+            cells.append(f"{ns_per_iteration(b):.0f} ({c_ns / ns_per_iteration(b):.1f}x)" if b and c_ns else
+                         f"{ns_per_iteration(b):.0f}" if b else "-")
+        form_rows.append([program] + cells)
+    if form_rows:
+        out += ["", "Each vector form (PLASMA_VECTOR_FORM), ns/frame (x the fair C):"]
+        out += table(["program"] + FORMS, form_rows)
+
+    # The whole programs headless.
+    whole_rows = []
+    for program, _ in SERIES:
+        w = whole.get(program)
+        frame = bench.get(f"BM_{dict(SERIES)[program]}Frame")
+        if not w or not frame:
+            continue
+        ns = ns_per_iteration(frame)
+        large, small = w["memory_large"], w["memory_small"]
+        wall = min(r["wall_s"] for r in w.get("long_runs", [large]))
+        per_frame = (wall - small["wall_s"]) / (large["frames"] - small["frames"])
+        excess = per_frame / (ns * 1e-9) - 1
+        start_ms = (small["wall_s"] - small["frames"] * per_frame) * 1e3
+        whole_rows.append([program, f"{per_frame * 1e9:.0f}",
+                           f"{excess * 100:+.1f}% {'ok' if abs(excess) <= HEADLESS_LIMIT else 'MISSED'}",
+                           f"{start_ms:.0f}", f"{small['max_rss_kib']} / {large['max_rss_kib']}",
+                           f"{w['paced']['cpu_share'] * 100:.1f}%"])
+        sizes = f"{frames_text(small['frames'])} / {frames_text(large['frames'])}"
+    if whole_rows:
+        out += ["", "The programs headless, on the same core:"]
+        out += table(["program", "ns/frame", "vs function", "start ms", "peak RSS KiB", "paced CPU"], whole_rows)
+        out += [f"ns/frame: the fastest of three long runs less a short one, over their frames; peak RSS after",
+                f"{sizes} frames; paced CPU: share of one core at 70 frames a second over 10 s."]
 
     # The several-core curve.
     curve = sorted(((int(name.split("/")[1]), ns_per_iteration(b)) for name, b in cores.items()
                     if name.startswith("BM_PaletteFrameBracketedCores/")), key=lambda x: x[0])
+    handover = cores.get("BM_HandOver/real_time") or cores.get("BM_HandOver")
     if curve:
         one = curve[0][1]
-        print()
-        print("plasma-palette's bracketed renderer over several cores, one frame (fastest ns/frame, speed-up):")
-        print("  " + "   ".join(f"{n} cores: {ns:.0f} ({one / ns:.2f}x)" for n, ns in curve))
+        c_ns, _ = fair_c(bench, "Palette")
+        out += ["", "The bracketed renderer over several cores (persistent spinning workers), one frame:"]
+        out += table(["cores", "ns/frame", "speed-up", "vs C"],
+                     [[str(n), f"{ns:.0f}", f"{one / ns:.2f}x", f"{c_ns / ns:.1f}x" if c_ns else "-"]
+                      for n, ns in curve])
+        if handover:
+            out.append(f"A hand-over (start a waiting worker and see it done) costs {ns_per_iteration(handover):.0f} ns.")
 
     # The backends: what presenting one frame costs.
     backend_rows = []
     for name, label in BACKENDS:
-        b = bench.get(name)
+        b = backends.get(name)
         if b:
-            backend_rows.append((label, ns_per_iteration(b), b.get("bytes_per_frame")))
-    for name, b in sorted(bench.items()):
+            backend_rows.append([label, f"{ns_per_iteration(b) / 1e3:.0f}",
+                                 f"{b['bytes_per_frame'] / 1e3:.0f}" if b.get("bytes_per_frame") else "-"])
+    for name, b in sorted(backends.items()):
         if name.startswith("BM_TerminalFrame"):
             base, cols, lines = name.split("/")[:3]
-            mode = base[len("BM_TerminalFrame"):]
-            backend_rows.append((f"terminal {mode} {cols} x {lines}", ns_per_iteration(b), b.get("bytes_per_frame")))
+            backend_rows.append([f"terminal {base[len('BM_TerminalFrame'):]} {cols} x {lines}",
+                                 f"{ns_per_iteration(b) / 1e3:.0f}",
+                                 f"{b['bytes_per_frame'] / 1e3:.0f}" if b.get("bytes_per_frame") else "-"])
     if backend_rows:
-        print()
-        print("Backends, one frame: " + "; ".join(
-            f"{label} {ns / 1e3:.0f} us" + (f" ({bytes_ / 1e3:.0f} kB)" if bytes_ else "") for label, ns, bytes_ in backend_rows))
-        print("(terminal, all cells / animation: encoding a 160 x 60-cell picture, every cell anew or each plasma")
-        print("frame after the one before; terminal MODE C x L: scaling and encoding for a terminal of C x L cells,")
-        print("every cell changed; window: palette, upload, scaled copy and present into a 960 x 720 window with SDL's")
-        print("offscreen video driver; record: one full-screen plasma-tricks frame into a recording, every pixel")
-        print("changed, wall time on the program's thread; screenshot: one PNG of the screen.)")
+        out += ["", "Backends, one frame:"]
+        out += table(["backend", "us/frame", "kB/frame"], backend_rows)
+        out += [
+            "terminal, all cells / animation: encoding a 160 x 60-cell picture, every cell anew or each frame",
+            "after the one before; terminal MODE C x L: scaling and encoding for C x L cells, every cell changed;",
+            "window: palette, upload, scaled copy and present into 960 x 720 (SDL's offscreen driver); record:",
+            "one full-screen frame into a recording, wall time on the program's thread; screenshot: one PNG.",
+        ]
+    print("\n".join(out))
 
 
 if __name__ == "__main__":

@@ -26,15 +26,34 @@ void BM_TricksFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TricksFrame);
 
-void BM_TricksFrameC(benchmark::State& state) {
+// Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
+const bool g_forms = RegisterForms(
+    "BM_TricksFrameForm",
+    {video::VectorForm::kPlain, video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+    [](benchmark::State& state, video::VectorForm form) {
+      const auto table = plasma_tricks::BuildSineTable();
+      std::uint16_t frame = 0;
+      FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+        ++frame;
+        plasma_tricks::DrawFrameWith(form, table, frame, g_surface.pixels);
+      });
+    });
+
+template <auto Baseline>
+void TricksFrameC(benchmark::State& state) {
   const auto table = plasma_tricks::BuildSineTable();
   std::uint16_t frame = 0;
   FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
     ++frame;
-    baseline_tricks_frame(table.data(), frame, g_surface.pixels.data());
+    Baseline(table.data(), frame, g_surface.pixels.data());
   });
 }
+void BM_TricksFrameC(benchmark::State& state) { TricksFrameC<baseline_tricks_frame>(state); }
 BENCHMARK(BM_TricksFrameC);
+#ifdef PLASMA_BENCH_CLANG
+void BM_TricksFrameCClang(benchmark::State& state) { TricksFrameC<clang_baseline_tricks_frame>(state); }
+BENCHMARK(BM_TricksFrameCClang);
+#endif
 
 }  // namespace
 }  // namespace bench

@@ -6,7 +6,8 @@ namespace bench {
 
 // A run of the first frames, then frames spread over the 4096 of the cycle
 // and the last ones before the counter wraps.
-bool CheckTricks(std::string* why) {
+template <auto Baseline>
+bool CheckTricksWith(const char* compiler, std::string* why) {
   const auto table = plasma_tricks::BuildSineTable();
   static pc::Surface want, got;
   std::vector<int> frames;
@@ -16,10 +17,17 @@ bool CheckTricks(std::string* why) {
   for (int f : frames) {
     const auto frame = static_cast<std::uint16_t>(f);
     plasma_tricks::DrawFrame(table, frame, want);
-    baseline_tricks_frame(table.data(), frame, got.data());
-    if (!SameSurface(want, got, "frame " + std::to_string(f), why)) return false;
+    Baseline(table.data(), frame, got.data());
+    if (!SameSurface(want, got, std::string(compiler) + ", frame " + std::to_string(f), why)) return false;
   }
   return true;
+}
+
+bool CheckTricks(std::string* why) {
+#ifdef PLASMA_BENCH_CLANG
+  if (!CheckTricksWith<clang_baseline_tricks_frame>("clang", why)) return false;
+#endif
+  return CheckTricksWith<baseline_tricks_frame>("gcc", why);
 }
 
 }  // namespace bench

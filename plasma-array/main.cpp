@@ -35,6 +35,8 @@ void MainSequence() {
 
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
-                      {"plasma-array", "The real-table plasma: a 101 x 101 square in x87 extended real arithmetic."},
+                      {.name = "plasma-array",
+                       .summary = "The real-table plasma: a 101 x 101 square in x87 extended real arithmetic.",
+                       .frame_form = plasma_array::DescribeFrameForm},
                       {InitVideo}, MainSequence);
 }

@@ -170,6 +170,81 @@ constexpr int kLanes = 16;
     }
   }
 }
+
+#define PLASMA_AVX512 gnu::target("avx512f,avx512bw,avx512vl")
+
+// Entries index[0..7] of the table.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512d Gather8(const QuickTable& table, const std::int16_t* index) {
+  return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF,
+                                  _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(index))),
+                                  table.data(), 8);
+}
+
+// The same where the eight indices often run on by one (the second and third
+// index of a row's share step by 1 from row to row): where they do, the
+// eight entries are one run of the table, read with one load.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512d Read8(const QuickTable& table, const std::int16_t* index) {
+  const __m128i i = _mm_load_si128(reinterpret_cast<const __m128i*>(index));
+  const __m128i run = _mm_add_epi16(_mm_set1_epi16(index[0]), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(i, run)) == 0xFFFF) return _mm512_loadu_pd(table.data() + index[0]);
+  return Gather8(table, index);
+}
+
+// The frame with every pixel's row share formed eight pixels at once: the
+// indices of 32 rows of a column at a time, the quick table read by gathers,
+// the three products and two sums in double (exact, as above), the store of
+// RowSum as the rounding of its bits to 40, the total and its colour; a pixel
+// whose quick colour does not decide (NaN, a whole number, out of range)
+// takes the exact path, as in Pixel. Then each colour through PutPixel.
+[[PLASMA_AVX512]] void DrawFrameAvx512(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  constexpr int kIndexLanes = 32;
+  constexpr int kBlocks = (kSquare + kIndexLanes - 1) / kIndexLanes;
+  constexpr int kRows = kBlocks * kIndexLanes;
+  const Tables t(table);
+  const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
+                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  alignas(64) std::int16_t a[kRows], b[kRows], c[kRows];
+  alignas(64) std::uint8_t colours[kRows];
+  const __m512d forty = _mm512_set1_pd(40), twenty = _mm512_set1_pd(20);
+  const __m512d low = _mm512_set1_pd(-0x1p31), high = _mm512_set1_pd(0x1p31);
+  const __m512i half = _mm512_set1_epi64(std::int64_t{1} << 12), kept = _mm512_set1_epi64(~((std::int64_t{1} << 13) - 1));
+  for (std::int16_t x = 0; x < kSquare; ++x) {
+    const double column_sum = StoredColumnSum(t.exact, frame, x);
+    const __m512d column = _mm512_set1_pd(column_sum);
+    for (int block = 0; block < kBlocks; ++block) {
+      const __m512i y = _mm512_add_epi16(_mm512_set1_epi16(Word(kIndexLanes * block)), lanes);
+      _mm512_store_si512(a + kIndexLanes * block, DegreeIndexOf32(_mm512_add_epi16(
+                                                      _mm512_mullo_epi16(y, _mm512_set1_epi16(6)), _mm512_set1_epi16(frame))));
+      _mm512_store_si512(b + kIndexLanes * block,
+                         DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Mul16(6, frame)), y)));
+      _mm512_store_si512(c + kIndexLanes * block,
+                         DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Word(frame / 6)), y)));
+    }
+    for (int y0 = 0; y0 < kSquare; y0 += 8) {
+      const __m512d row_value =
+          _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(forty, Gather8(t.quick, a + y0)),
+                                      _mm512_mul_pd(forty, Read8(t.quick, b + y0))),
+                        _mm512_mul_pd(twenty, Read8(t.quick, c + y0)));
+      const __m512d row_sum =
+          _mm512_castsi512_pd(_mm512_and_si512(_mm512_add_epi64(_mm512_castpd_si512(row_value), half), kept));
+      const __m512d total = _mm512_add_pd(column, row_sum);
+      const __m256i whole = _mm512_maskz_cvttpd_epi32(0xFF, total);
+      const __mmask8 quick = _mm512_cmp_pd_mask(total, low, _CMP_GT_OQ) & _mm512_cmp_pd_mask(total, high, _CMP_LT_OQ) &
+                             _mm512_cmp_pd_mask(_mm512_maskz_cvtepi32_pd(0xFF, whole), total, _CMP_NEQ_OQ);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(colours + y0), _mm256_maskz_cvtepi32_epi8(0xFF, whole));
+      if (quick != 0xFF) {
+        for (int k = 0; k < 8; ++k) {
+          if (!(quick >> k & 1)) {
+            const int r = y0 + k;
+            colours[r] = ExactPixel(t.exact, {a[r], b[r], c[r]}, column_sum);
+          }
+        }
+      }
+    }
+#pragma GCC unroll 2
+    for (std::int16_t y = 0; y < kSquare; ++y) PutPixel(x, y, colours[y], surface);
+  }
+}
 #endif
 
 }  // namespace
@@ -185,12 +260,31 @@ void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface&
   }
 }
 
-void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+video::VectorForm FrameForm() {
+  static const video::VectorForm form = video::ProgramForm(video::ChosenForm(), kForms);
+  return form;
+}
+
+void DescribeFrameForm(std::string* line, std::string* note) {
+  *line = video::FormLine(kForms);
+  *note = video::ChosenFormNote();
+}
+
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
 #ifdef PLASMA_ARRAY_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawFrameAvx2(table, frame, surface);
+  switch (video::ProgramForm(form, kForms)) {
+    case video::VectorForm::kAvx512: return DrawFrameAvx512(table, frame, surface);
+    case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
+    default: break;
+  }
+#else
+  (void)form;
 #endif
   DrawFramePlain(table, frame, surface);
+}
+
+void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  DrawFrameWith(FrameForm(), table, frame, surface);
 }
 
 Real40 ColumnSum(const SineTableType& table, std::int16_t frame, std::int16_t x) {

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/surface.h"
 #include "video/real40.h"
+#include "video/vector_form.h"
 
 namespace plasma_array {
 
@@ -25,6 +27,23 @@ SineTableType BuildSineTable();
 // per column, the row's share afresh for every pixel, each stored as a
 // Real40. The rest of the surface is left as it is.
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
+// The forms of DrawFrame besides the plain one: AVX2 forms the row indices of
+// sixteen pixels of a column at once; AVX-512 also every pixel's look-ups,
+// RowSum and colour, eight pixels at once.
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2,
+                                                                    video::VectorForm::kAvx512};
+
+// The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
+video::VectorForm FrameForm();
+
+// The frame in the widest of kForms up to `form`, which the processor must
+// support (video::FormSupported).
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
+// For --verbose: which form DrawFrame uses; a note on a PLASMA_VECTOR_FORM
+// that could not be followed.
+void DescribeFrameForm(std::string* line, std::string* note);
 
 // The same frame with the row indices formed one pixel at a time, as
 // DrawFrame runs where the processor has no AVX2 (with it, DrawFrame forms

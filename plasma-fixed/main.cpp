@@ -35,6 +35,8 @@ void MainSequence() {
 
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
-                      {"plasma-fixed", "The fixed-point plasma: a 101 x 101 square in 16-bit integer arithmetic."},
+                      {.name = "plasma-fixed",
+                       .summary = "The fixed-point plasma: a 101 x 101 square in 16-bit integer arithmetic.",
+                       .frame_form = plasma_fixed::DescribeFrameForm},
                       {InitVideo}, MainSequence);
 }

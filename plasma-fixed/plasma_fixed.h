@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/surface.h"
+#include "video/vector_form.h"
 
 namespace plasma_fixed {
 
@@ -20,16 +22,34 @@ SineTableType BuildSineTable();
 // One frame into the surface: the 101 x 101 square, column by column, each
 // column from top to bottom. The rest of the surface is left as it is.
 // Every pixel's RowSum is formed afresh, its indices with one division by 6
-// and three by 360. Where the processor has AVX2, the indices of sixteen rows
-// of a column are formed at once.
+// and three by 360, in the form FrameForm names.
 void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
 
-// The same frame one pixel at a time, as DrawFrame runs without AVX2.
+// The forms of DrawFrame besides the plain one. SSE2 and AVX2 form the row
+// indices of eight or sixteen pixels of a column at once and look up, multiply
+// and sum pixel by pixel; AVX-512 forms indices, look-ups (the table held in
+// registers), products and sums 32 pixels at once. Every form stores each
+// pixel through PutPixel.
+inline constexpr std::initializer_list<video::VectorForm> kForms = {
+    video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512};
+
+// The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
+video::VectorForm FrameForm();
+
+// The frame in the widest of kForms up to `form`, which the processor must
+// support (video::FormSupported).
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int16_t frame, pc::Surface& surface);
+
+// The same frame one pixel at a time: the plain form.
 void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface& surface);
 
-// The sixteen-at-once DegreeIndex of DrawFrame's AVX2 form, for in[0..15];
-// false (and nothing written) where the processor has no AVX2.
-bool DegreeIndices16(const std::int16_t* in, std::int16_t* out);
+// For --verbose: which form DrawFrame uses; a note on a PLASMA_VECTOR_FORM
+// that could not be followed.
+void DescribeFrameForm(std::string* line, std::string* note);
+
+// The DegreeIndex of a vector form's frame for in[0..31]; false (and nothing
+// written) for the plain form or one that the processor cannot run.
+bool DegreeIndicesWith(video::VectorForm form, const std::int16_t* in, std::int16_t* out);
 
 // The colour of one pixel, as DrawFrame computes it.
 std::uint8_t PixelColour(const SineTableType& table, std::int16_t frame, std::int16_t x, std::int16_t y);

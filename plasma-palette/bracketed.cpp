@@ -39,7 +39,7 @@ constexpr int kBlocks = kWidth / kBlock;
 struct RowBounds {
   bool met[kBlocks];
   std::uint16_t last[kBlocks];  // a met block's last value
-  alignas(32) std::uint16_t low[kBlocks][kBlock], high[kBlocks][kBlock];
+  alignas(64) std::uint16_t low[kBlocks][kBlock], high[kBlocks][kBlock];
 };
 
 // Lane by lane.
@@ -111,9 +111,174 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
     }
   }
 }
+
+#define PLASMA_AVX512 gnu::target("avx512f,avx512bw")
+
+// 32 lanes to a vector, and one chain: the one from 0. With the sums of a
+// chain's steps within 16 bits, k steps from a value v give
+// floor((v + S) / 32^k), S the sum of the k terms weighted 1, 32, 32^2, ...;
+// the chain from 0 gives L = floor(S / 32^k) and leaves the remainder
+// R = S - 32^k L, whose 5-bit digits are the remainders of the chain's steps.
+// From any v up to 2047 the value is L + floor((v + R) / 2^25): L itself
+// unless R >= 2^25 - 2^11, which is when bits 11 to 24 of R, the upper four
+// of the third step's remainder and all of the fourth's and fifth's, are
+// ones. That is exactly where the chains from 0 and from 2047 would part; an
+// undecided lane gets L + 1 as its high bound, which the settling needs
+// only to tell it from a decided one.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Term(const std::uint16_t* terms, __m512i add) {
+  return _mm512_add_epi16(_mm512_loadu_si512(terms), add);
+}
+
+[[PLASMA_AVX512, gnu::always_inline]] inline unsigned VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
+                                    RowBounds* b) {
+  static_assert(kBracket == 5 && kBlock == 32);
+  const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
+  const __m512i before = _mm512_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
+  // In the first block, the chains of lanes below kBracket - 1 - j start in
+  // the row before: their terms at step j take that row's sum.
+  __m512i first_adds[kBracket];
+  for (int j = 0; j < kBracket; ++j) {
+    first_adds[j] = _mm512_mask_blend_epi16((__mmask32{1} << (kBracket - 1 - j)) - 1, row_sum, before);
+  }
+  const __m512i repeated[kBracket] = {row_sum, row_sum, row_sum, row_sum, row_sum};
+  const __m512i digit = _mm512_set1_epi16(31), one = _mm512_set1_epi16(1);
+  unsigned unmet = 0;
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const int k = x0 / kBlock;
+    // Lane i at step j: the terms of pixel x0 + i - (kBracket - 1) + j.
+    const std::uint16_t* terms = t.wrapped.data() + x0;
+    const __m512i* adds = x0 == 0 ? first_adds : repeated;
+    __m512i low = _mm512_srli_epi16(Term(terms + 0, adds[0]), 5);
+    low = _mm512_srli_epi16(_mm512_add_epi16(low, Term(terms + 1, adds[1])), 5);
+    const __m512i s3 = _mm512_add_epi16(low, Term(terms + 2, adds[2]));
+    low = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(low, Term(terms + 3, adds[3]));
+    low = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(low, Term(terms + 4, adds[4]));
+    low = _mm512_srli_epi16(s5, 5);
+    // (s3 | 1) & s4 & s5, its low five bits all ones: undecided.
+    const __m512i digits = _mm512_ternarylogic_epi32(_mm512_or_si512(s3, one), s4, s5, 0x80);
+    const __mmask32 undecided = _mm512_cmpeq_epi16_mask(_mm512_and_si512(digits, digit), digit);
+    _mm512_store_si512(b->low[k], low);
+    if (undecided == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, low));
+    } else {
+      unmet |= 1u << k;
+      _mm512_store_si512(b->high[k], _mm512_mask_add_epi16(low, undecided, low, one));
+    }
+  }
+  return unmet;
+}
+
+// Whole rows of the span [n, end) in turn, while every block of a row meets:
+// returns where it stopped, the start of the first row with a block that did
+// not meet (its bounds in *b, its blocks' flags in *unmet) or `end`. *last is
+// the value of the pixel before that, if any row was drawn.
+[[PLASMA_AVX512]] int VectorRows512(const FrameTerms& t, int n, int end, pc::Surface& surface, RowBounds* b,
+                                    unsigned* unmet, std::uint16_t* last) {
+  while (n < end) {
+    const int r = n / kWidth, x_begin = n % kWidth;
+    const int x_end = std::min(kWidth, x_begin + (end - n));
+    *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
+    if (*unmet != 0) return n;
+    *last = b->low[(x_end - 1) / kBlock][kBlock - 1];
+    n = r * kWidth + x_end;
+  }
+  return n;
+}
 #endif
 
-template <bool kVector>
+// The forms of the bounds: lane by lane, AVX2 with two chains, AVX-512 with one.
+enum Form { kPlainForm, kAvx2Form, kAvx512Form };
+
+Form FormOf(video::VectorForm form) {
+#ifdef PLASMA_BRACKETED_AVX2
+  switch (video::ProgramForm(form, kForms)) {
+    case video::VectorForm::kAvx512: return kAvx512Form;
+    case video::VectorForm::kAvx2: return kAvx2Form;
+    default: break;
+  }
+#else
+  (void)form;
+#endif
+  return kPlainForm;
+}
+
+// The column sums and row sums one by one.
+void PlainSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+
+  const std::uint16_t* t = table.data();
+  const unsigned f = frame;
+  for (int x = 0; x < kWidth; ++x) {
+    const unsigned c = static_cast<unsigned>(kWidth - x);
+    terms.columns[static_cast<std::size_t>(x)] =
+        pc::UWord(t[(4 * ((f >> 2) + c)) & kIndexMask] + t[(2 * (2 * f + c)) & kIndexMask] +
+                  t[(((f >> 1) + c) >> 1) & kIndexMask]);
+  }
+  for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
+    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
+                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+  }
+}
+
+#ifdef PLASMA_BRACKETED_AVX2
+// The 512 entries that the masked indices read, in sixteen registers.
+struct RegisterTable {
+  __m512i r[16];
+};
+
+// Entry i of the table for each of 32 indices 0..511: each pair of registers
+// answers for 64 entries (the low six bits of the index), and the pair that
+// holds the entry is the one of its bits above.
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Look32(const RegisterTable& t, __m512i index) {
+  __m512i v = _mm512_permutex2var_epi16(t.r[0], index, t.r[1]);
+#pragma GCC unroll 7
+  for (int pair = 1; pair < 8; ++pair) {
+    const __mmask32 in_pair = _mm512_cmpge_epu16_mask(index, _mm512_set1_epi16(static_cast<std::int16_t>(64 * pair)));
+    v = _mm512_mask_mov_epi16(v, in_pair, _mm512_permutex2var_epi16(t.r[2 * pair], index, t.r[2 * pair + 1]));
+  }
+  return v;
+}
+
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Set(unsigned v) {
+  return _mm512_set1_epi16(static_cast<std::int16_t>(v));
+}
+
+// The same 32 column or row sums at once, the table in registers: the
+// index expressions in 16 bits (they keep the low nine bits of the wider
+// ones) and the three look-ups summed.
+[[PLASMA_AVX512]] void VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+  RegisterTable t;
+  for (int k = 0; k < 16; ++k) t.r[k] = _mm512_loadu_si512(table.data() + 32 * k);
+  const unsigned f = frame;
+  const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
+                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i mask = Set(kIndexMask);
+  for (int x0 = 0; x0 < kWidth; x0 += 32) {
+    const __m512i c = _mm512_sub_epi16(Set(kWidth - x0), lanes);  // 320 - x
+    const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 2), c), 2);
+    const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), c), 1);
+    const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(f >> 1), c), 1);
+    const __m512i sum = _mm512_add_epi16(
+        _mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
+        Look32(t, _mm512_and_si512(d, mask)));
+    _mm512_storeu_si512(terms.columns.data() + x0, sum);
+  }
+  alignas(64) std::uint16_t rows[(pc::kScreenHeight + 31) / 32 * 32];
+  for (int r0 = 0; r0 < pc::kScreenHeight; r0 += 32) {
+    const __m512i r = _mm512_add_epi16(Set(static_cast<unsigned>(r0)), lanes);
+    const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), r), 2);
+    const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 1), r), 3);
+    const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(4 * f), r), 1);
+    _mm512_store_si512(rows + r0, _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)),
+                                                                    Look32(t, _mm512_and_si512(b, mask))),
+                                                   Look32(t, _mm512_and_si512(d, mask))));
+  }
+  std::copy(rows, rows + pc::kScreenHeight, terms.rows.begin());
+}
+#endif
+
+template <Form kForm>
 Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
   Span span;
   span.head_end = begin;
@@ -127,7 +292,27 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
     const int x_end = std::min(kWidth, x_begin + (end - n));
     std::uint8_t* out = surface.data() + r * kWidth;
 #ifdef PLASMA_BRACKETED_AVX2
-    if constexpr (kVector) {
+    if constexpr (kForm == kAvx512Form) {
+      // Rows whose blocks all meet (nearly all) at once; the value before
+      // the next pixel is then the last of them.
+      unsigned unmet = 0;
+      std::uint16_t last = 0;
+      const int stop = VectorRows512(terms, n, end, surface, &b, &unmet, &last);
+      if (stop != n) {
+        value = last;
+        known = true;
+        if (in_head) span.head_end = n;
+        in_head = false;
+        n = stop;
+        if (n == end) break;
+        continue;  // the next row, whose bounds are in b
+      }
+      for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+        const int k = x0 / kBlock;
+        b.met[k] = (unmet >> k & 1) == 0;
+        b.last[k] = b.low[k][kBlock - 1];
+      }
+    } else if constexpr (kForm == kAvx2Form) {
       VectorRow(terms, r, x_begin, x_end, out, &b);
     } else
 #endif
@@ -167,30 +352,30 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
   return span;
 }
 
-template <bool kVector>
+template <Form kForm>
 std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                           std::uint8_t port_byte, pc::Surface& surface) {
-  const FrameTerms terms = TermsOf(table, frame);
+  const FrameTerms terms = TermsWith(kForm == kAvx512Form ? video::VectorForm::kAvx512 : video::VectorForm::kPlain,
+                                     table, frame);
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
-  return DrawSpanOf<kVector>(terms, kBlock, kPixels, &first, surface).last;
+  return DrawSpanOf<kForm>(terms, kBlock, kPixels, &first, surface).last;
 }
 
 }  // namespace
 
-FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) {
-  const std::uint16_t* t = table.data();
-  const unsigned f = frame;
+FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) { return TermsWith(FrameForm(), table, frame); }
+
+FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame) {
   FrameTerms terms;
-  for (int x = 0; x < kWidth; ++x) {
-    const unsigned c = static_cast<unsigned>(kWidth - x);
-    terms.columns[static_cast<std::size_t>(x)] =
-        pc::UWord(t[(4 * ((f >> 2) + c)) & kIndexMask] + t[(2 * (2 * f + c)) & kIndexMask] +
-                  t[(((f >> 1) + c) >> 1) & kIndexMask]);
-  }
-  for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
-    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
-                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+#ifdef PLASMA_BRACKETED_AVX2
+  if (FormOf(form) == kAvx512Form) {
+    VectorSums(table, frame, terms);
+  } else
+#endif
+  {
+    (void)form;
+    PlainSums(table, frame, terms);
   }
   for (int i = 0; i < kBracket - 1; ++i) terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
   std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
@@ -210,12 +395,22 @@ std::uint16_t DrawFirstBlock(const FrameTerms& terms, std::uint16_t accumulator,
   return value;
 }
 
+Span DrawSpanWith(video::VectorForm form, const FrameTerms& terms, int begin, int end, const std::uint16_t* before,
+                  pc::Surface& surface) {
+  switch (FormOf(form)) {
+    case kAvx512Form: return DrawSpanOf<kAvx512Form>(terms, begin, end, before, surface);
+    case kAvx2Form: return DrawSpanOf<kAvx2Form>(terms, begin, end, before, surface);
+    default: return DrawSpanOf<kPlainForm>(terms, begin, end, before, surface);
+  }
+}
+
 Span DrawSpan(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
-#ifdef PLASMA_BRACKETED_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawSpanOf<true>(terms, begin, end, before, surface);
-#endif
-  return DrawSpanOf<false>(terms, begin, end, before, surface);
+  return DrawSpanWith(FrameForm(), terms, begin, end, before, surface);
+}
+
+video::VectorForm FrameForm() {
+  static const video::VectorForm form = video::ProgramForm(video::ChosenForm(), kForms);
+  return form;
 }
 
 std::uint16_t SettleHead(const FrameTerms& terms, int begin, const Span& span, std::uint16_t before,
@@ -229,18 +424,23 @@ std::uint16_t SettleHead(const FrameTerms& terms, int begin, const Span& span, s
   return span.last_known ? span.last : value;
 }
 
+std::uint16_t DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame,
+                            std::uint16_t accumulator, std::uint8_t port_byte, pc::Surface& surface) {
+  switch (FormOf(form)) {
+    case kAvx512Form: return DrawFrameOf<kAvx512Form>(table, frame, accumulator, port_byte, surface);
+    case kAvx2Form: return DrawFrameOf<kAvx2Form>(table, frame, accumulator, port_byte, surface);
+    default: return DrawFrameOf<kPlainForm>(table, frame, accumulator, port_byte, surface);
+  }
+}
+
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface) {
-#ifdef PLASMA_BRACKETED_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawFrameOf<true>(table, frame, accumulator, port_byte, surface);
-#endif
-  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+  return DrawFrameWith(FrameForm(), table, frame, accumulator, port_byte, surface);
 }
 
 std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                              std::uint8_t port_byte, pc::Surface& surface) {
-  return DrawFrameOf<false>(table, frame, accumulator, port_byte, surface);
+  return DrawFrameWith(video::VectorForm::kPlain, table, frame, accumulator, port_byte, surface);
 }
 
 int UnsettledPixels(bool reset) {

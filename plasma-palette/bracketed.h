@@ -16,6 +16,7 @@
 
 #include "plasma-palette/plasma_palette.h"
 #include "platform/pc/surface.h"
+#include "video/vector_form.h"
 
 namespace plasma_palette::bracketed {
 
@@ -40,6 +41,8 @@ struct FrameTerms {
   bool bounded = false;
 };
 FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame);
+// The same in the form `form` (AVX-512 forms the sums 32 at once).
+FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame);
 
 // What a span of pixels leaves behind: the offset of its first pixel that
 // was decided without the value before the span (the pixels before it are
@@ -50,10 +53,24 @@ struct Span {
   std::uint16_t last = 0;
 };
 
+// The forms of the bounds besides the plain one (both chains lane by lane):
+// AVX2 runs the two chains sixteen lanes to a vector; AVX-512 runs one chain,
+// from 0, 32 lanes to a vector and tells from the remainders of its last
+// steps where the chain from 2047 would have parted from it.
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2,
+                                                                    video::VectorForm::kAvx512};
+
+// The form DrawSpan and DrawFrame use: the widest of kForms up to
+// video::ChosenForm().
+video::VectorForm FrameForm();
+
 // Draws the pixels [begin, end) of the frame, begin and end multiples of
 // kBlock, begin at least kBlock. `before` is the value of pixel begin - 1 if
 // known (then the span has no head), nullptr otherwise.
 Span DrawSpan(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface);
+// The same in the widest of kForms up to `form` (which the processor must run).
+Span DrawSpanWith(video::VectorForm form, const FrameTerms& terms, int begin, int end, const std::uint16_t* before,
+                  pc::Surface& surface);
 
 // Draws the head of a span from the value of the pixel before it; returns
 // the span's last value.
@@ -71,8 +88,12 @@ std::uint16_t DrawFirstBlock(const FrameTerms& terms, std::uint16_t accumulator,
 std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                         std::uint8_t port_byte, pc::Surface& surface);
 
+// The same in the widest of kForms up to `form` (which the processor must run).
+std::uint16_t DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame,
+                            std::uint16_t accumulator, std::uint8_t port_byte, pc::Surface& surface);
+
 // The same with the bounding chains worked out one lane at a time in plain
-// C++, as DrawFrame runs without AVX2.
+// C++: the plain form.
 std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                              std::uint8_t port_byte, pc::Surface& surface);
 

@@ -26,8 +26,9 @@ void MainSequence() {
 
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
-                      {"plasma-palette",
-                       "The palette plasma: its own colours, a full-screen feedback plasma, Esc to stop.",
-                       true},
+                      {.name = "plasma-palette",
+                       .summary = "The palette plasma: its own colours, a full-screen feedback plasma, Esc to stop.",
+                       .stops_on_esc = true,
+                       .frame_form = plasma_palette::DescribeFrameForm},
                       {}, MainSequence);
 }

@@ -174,4 +174,13 @@ bool Step(const SineTableType& table, LoopState& state, std::uint8_t port_byte, 
   return true;
 }
 
+void DescribeFrameForm(std::string* line, std::string* note) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  *line = "frame function: its x86-64 steps, pixel by pixel (the chain leaves nothing to a vector unit)";
+#else
+  *line = "frame function: plain form, pixel by pixel (the chain leaves nothing to a vector unit)";
+#endif
+  note->clear();
+}
+
 }  // namespace plasma_palette

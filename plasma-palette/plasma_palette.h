@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/pc/hardware.h"
 #include "platform/pc/surface.h"
@@ -96,6 +97,10 @@ std::uint16_t DrawFrame(const SineTableType& table, std::uint16_t frame, std::ui
 // its pixel steps out for x86-64 and is this function on other processors.
 std::uint16_t DrawFramePlain(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                              std::uint8_t port_byte, pc::Surface& surface);
+
+// For --verbose: the one form of DrawFrame (its chain runs pixel by pixel, in
+// no vector unit); `note` is left empty.
+void DescribeFrameForm(std::string* line, std::string* note);
 
 // What carries over from one frame to the next.
 struct LoopState {

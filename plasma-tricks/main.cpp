@@ -35,7 +35,8 @@ void MainSequence() {
 
 int main(int argc, char** argv) {
   return pc::HostMain(argc, argv,
-                      {"plasma-tricks",
-                       "The full-screen plasma: column and row sums, one addition and one shift a pixel."},
+                      {.name = "plasma-tricks",
+                       .summary = "The full-screen plasma: column and row sums, one addition and one shift a pixel.",
+                       .frame_form = plasma_tricks::DescribeFrameForm},
                       {InitVideo}, MainSequence);
 }

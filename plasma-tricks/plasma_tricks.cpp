@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "plasma-tricks/forms.h"
 #include "platform/pc/word16.h"
 #include "video/video.h"
 
@@ -183,12 +184,29 @@ struct RunTable {
 }  // namespace
 #endif
 
-void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
-#ifdef PLASMA_TRICKS_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return DrawFrameAvx2(table, frame, surface);
+video::VectorForm FrameForm() {
+  static const video::VectorForm form = video::ProgramForm(video::ChosenForm(), kForms);
+  return form;
+}
+
+void DescribeFrameForm(std::string* line, std::string* note) {
+  *line = video::FormLine(kForms);
+  *note = video::ChosenFormNote();
+}
+
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
+  switch (video::ProgramForm(form, kForms)) {
+#ifdef PLASMA_TRICKS_X86
+    case video::VectorForm::kAvx512: return forms::DrawFrameAvx512(table, frame, surface);
+    case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
+    case video::VectorForm::kSse2: return forms::DrawFrameSse2(table, frame, surface);
 #endif
-  DrawFramePlain(table, frame, surface);
+    default: return DrawFramePlain(table, frame, surface);
+  }
+}
+
+void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface) {
+  DrawFrameWith(FrameForm(), table, frame, surface);
 }
 
 }  // namespace plasma_tricks

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/surface.h"
+#include "video/vector_form.h"
 
 namespace plasma_tricks {
 
@@ -30,13 +33,27 @@ std::uint16_t RowSum(const SineTableType& table, std::uint16_t frame, std::uint1
 
 // One whole frame into the surface, row by row from the top, each row from
 // left to right: pixel (x, y) is the top six bits of the 16-bit sum of
-// column part x and row part y.
-// Where the processor has AVX2, sixteen column or row parts are formed at
-// once and 32 pixels are written a step.
+// column part x and row part y. In the form FrameForm names.
 void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
 
-// The same frame one column, row and pixel at a time, as DrawFrame runs
-// without AVX2.
+// The forms of DrawFrame besides the plain one. SSE2 forms the column and
+// row parts one by one and writes 16 pixels a step; AVX2 forms sixteen parts
+// at once and writes 32 pixels a step, AVX-512 32 and 64.
+inline constexpr std::initializer_list<video::VectorForm> kForms = {
+    video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512};
+
+// The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
+video::VectorForm FrameForm();
+
+// The frame in the widest of kForms up to `form`, which the processor must
+// support (video::FormSupported).
+void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
+
+// For --verbose: which form DrawFrame uses; a note on a PLASMA_VECTOR_FORM
+// that could not be followed.
+void DescribeFrameForm(std::string* line, std::string* note);
+
+// The same frame one column, row and pixel at a time: the plain form.
 void DrawFramePlain(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
 
 inline constexpr std::array<std::string_view, 6> kIntroLines = {

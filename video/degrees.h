@@ -31,4 +31,21 @@ constexpr std::int16_t DegreeIndex(std::int16_t value) {
                                      _mm256_set1_epi16(8));  // -8..351
   return _mm256_add_epi16(r, _mm256_and_si256(_mm256_srai_epi16(r, 15), _mm256_set1_epi16(360)));
 }
+
+// The same steps for eight values (SSE2, which every x86-64 has).
+[[gnu::always_inline]] inline __m128i DegreeIndexOf8(__m128i v) {
+  const __m128i u = _mm_xor_si128(v, _mm_set1_epi16(static_cast<std::int16_t>(-32768)));
+  const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(u, _mm_set1_epi16(static_cast<std::int16_t>(46604))), 8);
+  const __m128i r = _mm_sub_epi16(_mm_sub_epi16(u, _mm_mullo_epi16(q, _mm_set1_epi16(360))), _mm_set1_epi16(8));
+  return _mm_add_epi16(r, _mm_and_si128(_mm_srai_epi16(r, 15), _mm_set1_epi16(360)));
+}
+
+// And for 32 values (AVX-512 with its byte-and-word instructions).
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i DegreeIndexOf32(__m512i v) {
+  const __m512i u = _mm512_xor_si512(v, _mm512_set1_epi16(static_cast<std::int16_t>(-32768)));
+  const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(static_cast<std::int16_t>(46604))), 8);
+  const __m512i r = _mm512_sub_epi16(_mm512_sub_epi16(u, _mm512_mullo_epi16(q, _mm512_set1_epi16(360))),
+                                     _mm512_set1_epi16(8));
+  return _mm512_add_epi16(r, _mm512_and_si512(_mm512_srai_epi16(r, 15), _mm512_set1_epi16(360)));
+}
 #endif

@@ -7,7 +7,9 @@
 /* A store into the six-byte real, on the bits of the x87 extended value: the
  * top 40 bits of the 64-bit significand, plus the first bit dropped (halves
  * away from zero), and zero below 2^-128. These programs never overflow it. */
-static long double store40(long double w) {
+/* On a cache line of its own, and the frame function too: where the helper
+ * fell in a line once moved the frame's time by a factor of five. */
+__attribute__((aligned(64), noinline)) static long double store40(long double w) {
   uint64_t m;
   uint16_t sign_exp;
   unsigned char raw[sizeof(long double)];
@@ -29,7 +31,8 @@ static long double store40(long double w) {
   return w;
 }
 
-void baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface) {
+__attribute__((aligned(64))) void baseline_array_frame(const long double table[361], int16_t frame,
+                                                       uint8_t* surface) {
   baseline_fill_row_offset();
   for (int16_t x = 0; x <= 100; ++x) {
     int16_t i1 = (int16_t)(4 * x + frame);

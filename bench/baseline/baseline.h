@@ -28,6 +28,16 @@ void baseline_tricks_frame(const int16_t table[513], uint16_t frame, uint8_t* su
 uint16_t baseline_palette_frame(const uint16_t table[513], uint16_t frame, uint16_t accumulator, uint8_t port_byte,
                                 uint8_t* surface);
 
+#ifdef PLASMA_BENCH_CLANG
+/* The same four compiled by clang at -O2, so that every program is measured
+ * against the faster of the two compilers' code. */
+void clang_baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface);
+void clang_baseline_fixed_frame(const int16_t table[361], int16_t frame, uint8_t* surface);
+void clang_baseline_tricks_frame(const int16_t table[513], uint16_t frame, uint8_t* surface);
+uint16_t clang_baseline_palette_frame(const uint16_t table[513], uint16_t frame, uint16_t accumulator,
+                                      uint8_t port_byte, uint8_t* surface);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

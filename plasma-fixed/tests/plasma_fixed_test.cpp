@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/pc/word16.h"
 #include "video/degrees.h"
@@ -101,14 +103,45 @@ TEST_F(PlasmaFixed, BothFormsDrawEveryPixelAsPixelColourSaysAcrossTheCycle) {
   }
 }
 
-// The sixteen-at-once index of the AVX2 form, for every 16-bit value.
-TEST(DegreeIndices16, EveryValueAsDegreeIndex) {
-  std::int16_t in[16], out[16];
-  for (int v = -32768; v < 32768; v += 16) {
-    for (int k = 0; k < 16; ++k) in[k] = pc::Word(v + k);
-    if (!DegreeIndices16(in, out)) GTEST_SKIP() << "no AVX2 on this processor";
-    for (int k = 0; k < 16; ++k) ASSERT_EQ(out[k], DegreeIndex(in[k])) << "value " << in[k];
+// Every vector form against the plain one in all 65536 frames of the
+// counter's cycle: the whole surface, the pixels outside the square included.
+TEST_F(PlasmaFixed, EveryFormDrawsAsThePlainOneInEveryFrameOfTheCycle) {
+  std::vector<video::VectorForm> forms;
+  for (video::VectorForm form : kForms) {
+    if (video::FormSupported(form)) forms.push_back(form);
   }
+  if (forms.empty()) GTEST_SKIP() << "this processor runs no vector form";
+  auto plain = std::make_unique<pc::Surface>();
+  auto fast = std::make_unique<pc::Surface>();
+  for (int f = -32768; f < 32768; ++f) {
+    const auto frame = pc::Word(f);
+    plain->fill(0xAA);
+    DrawFramePlain(table_, frame, *plain);
+    for (video::VectorForm form : forms) {
+      fast->fill(0xAA);
+      DrawFrameWith(form, table_, frame, *fast);
+      if (std::memcmp(plain->data(), fast->data(), plain->size()) != 0) {
+        std::size_t i = 0;
+        while ((*plain)[i] == (*fast)[i]) ++i;
+        FAIL() << video::FormName(form) << ", frame " << f << ": pixel (" << i % 320 << ", " << i / 320 << ") is "
+               << int((*fast)[i]) << ", not " << int((*plain)[i]);
+      }
+    }
+  }
+}
+
+// The index of each vector form, for every 16-bit value.
+TEST(DegreeIndices, EveryFormGivesDegreeIndexForEveryValue) {
+  for (video::VectorForm form : kForms) {
+    std::int16_t in[32], out[32];
+    for (int v = -32768; v < 32768; v += 32) {
+      for (int k = 0; k < 32; ++k) in[k] = pc::Word(v + k);
+      if (!DegreeIndicesWith(form, in, out)) break;
+      for (int k = 0; k < 32; ++k) ASSERT_EQ(out[k], DegreeIndex(in[k])) << video::FormName(form) << ", " << in[k];
+    }
+  }
+  std::int16_t in[32] = {}, out[32];
+  EXPECT_FALSE(DegreeIndicesWith(video::VectorForm::kPlain, in, out));
 }
 
 }  // namespace

@@ -257,6 +257,13 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, error);
     return kUsageExitCode;
   }
+  // After the display's own line of --verbose, before the first frame.
+  if (info.frame_form) {
+    std::string line, note;
+    info.frame_form(&line, &note);
+    if (!note.empty()) ReportLine(info.name, note);
+    if (options->verbose) ReportLine(info.name, line);
+  }
   const bool headless = chosen == Display::kNone;
   // Headless by request (tests, benchmarks) runs as fast as it can; headless
   // because nothing else was there runs at a display's pace, and says so.

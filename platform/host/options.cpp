@@ -227,7 +227,8 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      are its own pixels, the others mosaics of block\n"
       "                      characters; auto asks the terminal): auto (default),\n"
       "                      kitty, sixel, sextant, quadrant or half\n"
-      "  -v, --verbose       say how the terminal display draws, on standard error\n"
+      "  -v, --verbose       say which vector unit draws the frames and how the\n"
+      "                      terminal display draws, on standard error\n"
       "  -h, --help          show this help and exit\n"
       "  --version           show the program's version and exit\n\n";
   text += "Keys:\n";
