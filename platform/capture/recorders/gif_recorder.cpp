@@ -174,10 +174,7 @@ void GifRecorder::FrameComplete(const Machine& machine) {
     }
   }
   if (!writer_) return;
-  ++frames_;
-  report_.FrameDone(frames_);
-  std::string why;
-  if (report_.RunningOutOfRoom(frames_, &why)) {
+  if (std::string why; report_.FrameCounted(&frames_, &why)) {
     Finish();
     report_.Stopped(why, frames_);
   }

@@ -170,10 +170,7 @@ void Mp4Recorder::FrameComplete(const Surface& frame, const Palette& palette) {
     Fail(error);
     return;
   }
-  ++frames_;
-  report_.FrameDone(frames_);
-  std::string why;
-  if (report_.RunningOutOfRoom(frames_, &why)) {
+  if (std::string why; report_.FrameCounted(&frames_, &why)) {
     Finish();
     report_.Stopped(why, frames_);
   }

@@ -48,6 +48,12 @@ void RecordingReport::Stopped(const std::string& why, std::uint64_t frames) {
 
 void RecordingReport::NothingRecorded() { Line("no frame was recorded: '" + settings_.path + "' not written"); }
 
+bool RecordingReport::FrameCounted(std::uint64_t* frames, std::string* why) {
+  ++*frames;
+  FrameDone(*frames);
+  return RunningOutOfRoom(*frames, why);
+}
+
 bool RecordingReport::RunningOutOfRoom(std::uint64_t frames, std::string* why) {
   if (frames % kRoomEvery != 0 || !settings_.free_space) return false;
   const auto free = settings_.free_space(settings_.path);

@@ -46,6 +46,9 @@ class RecordingReport {
   // Checked every few frames: true (once) when the file system of the file
   // has less than the reserve left, with the reason in *why.
   bool RunningOutOfRoom(std::uint64_t frames, std::string* why);
+  // One more frame in the file: counted in *frames, shown as progress, and
+  // true when the disk has little room left (RunningOutOfRoom).
+  bool FrameCounted(std::uint64_t* frames, std::string* why);
 
  private:
   void Line(const std::string& text);

@@ -130,12 +130,11 @@ void WebpRecorder::FrameComplete(const Surface& frame, const Palette& palette) {
     Fail(std::strerror(write_error_));
     return;
   }
-  ++frames_;
-  report_.FrameDone(frames_);
   std::string why;
+  const bool low = report_.FrameCounted(&frames_, &why);
   if (written_ > kMaxFileBytes) {
     Stop("a WebP file holds at most 4 GB");
-  } else if (report_.RunningOutOfRoom(frames_, &why)) {
+  } else if (low) {
     Stop(why);
   }
 }
