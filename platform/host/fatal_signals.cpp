@@ -33,7 +33,7 @@ const char* SignalName(int sig) {
 // Appends `s` to the line, cut at its end; async-signal-safe.
 void Append(char* line, std::size_t* used, std::size_t capacity, const char* s) {
   const std::size_t n = std::min(std::strlen(s), capacity - *used);
-  std::memcpy(line + *used, s, n);
+  std::copy(s, s + n, line + *used);
   *used += n;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pc/keys.h"
 
 #include <array>
+#include <cstddef>
 
 using namespace std::literals;
 
@@ -74,13 +75,13 @@ std::uint8_t ShiftedChar(PcKey key) {
 
 std::optional<TypedChar> KeyForChar(char c) {
   const auto u = static_cast<std::uint8_t>(c);
-  for (std::uint8_t make = 1; make < kMainBlock.size(); ++make) {
+  for (std::size_t make = 1; make < kMainBlock.size(); ++make) {
     if (make == 0x37) continue;  // keypad '*': the main block has its own
-    if (kMainBlock[make].plain == u) return TypedChar{PcKey{make}, false};
+    if (kMainBlock[make].plain == u) return TypedChar{PcKey{static_cast<std::uint8_t>(make)}, false};
   }
-  for (std::uint8_t make = 1; make < kMainBlock.size(); ++make) {
+  for (std::size_t make = 1; make < kMainBlock.size(); ++make) {
     if (make == 0x37) continue;
-    if (kMainBlock[make].shifted == u && u != 0) return TypedChar{PcKey{make}, true};
+    if (kMainBlock[make].shifted == u && u != 0) return TypedChar{PcKey{static_cast<std::uint8_t>(make)}, true};
   }
   return std::nullopt;
 }

@@ -51,7 +51,7 @@ int Unread(int master) {
   return n;
 }
 
-Program::Program(std::vector<std::string> launcher, std::string term, std::vector<std::string> args,
+Program::Program(std::vector<std::string> launcher, const std::string& term, std::vector<std::string> args,
                  const std::string& binary, std::pair<int, int> pixels) {
   master_ = OpenMaster(&slave_, pixels.first, pixels.second);
   const bool verbose = std::find(args.begin(), args.end(), "-v") != args.end();

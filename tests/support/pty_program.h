@@ -41,7 +41,7 @@ int Unread(int master);
 // pixels, when it tells one.
 class Program {
  public:
-  explicit Program(std::vector<std::string> launcher = {}, std::string term = "xterm-256color",
+  explicit Program(std::vector<std::string> launcher = {}, const std::string& term = "xterm-256color",
                    std::vector<std::string> args = {"--display=terminal", "--terminal-graphics=half"},
                    const std::string& binary = PlasmaFixed().binary, std::pair<int, int> pixels = {0, 0});
   ~Program();

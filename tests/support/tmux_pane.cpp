@@ -30,7 +30,7 @@ std::optional<pid_t> Number(const std::string& text) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (v <= 0 || text.find_first_not_of("\n", end) != std::string::npos) return std::nullopt;
+  if (v <= 0 || text.find_first_not_of('\n', end) != std::string::npos) return std::nullopt;
   return static_cast<pid_t>(v);
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-struct _XDisplay;  // Xlib's Display, whose header's macros would clash with others
+// Xlib's Display, whose header's macros would clash with others: its name is
+// the library's.
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier)
 
 namespace testing_support {
 

@@ -25,6 +25,9 @@ void Put24(std::uint8_t* at, std::uint32_t v) {
   Put16(at, v);
   at[2] = static_cast<std::uint8_t>(v >> 16);
 }
+// A chunk's four-character name, without the text's terminator.
+void PutTag(std::uint8_t* at, const char (&tag)[5]) { std::copy(tag, tag + 4, at); }
+
 void Put32(std::uint8_t* at, std::uint32_t v) {
   Put24(at, v);
   at[3] = static_cast<std::uint8_t>(v >> 24);
@@ -75,14 +78,14 @@ void WebpRecorder::WriteHeader() {
   // and the canvas, ANIM with a black background and endless looping.
   std::array<std::uint8_t, kRiffHeader + 18 + 14> header{};
   std::uint8_t* p = header.data();
-  std::memcpy(p, "RIFF", 4);
-  std::memcpy(p + 8, "WEBP", 4);
-  std::memcpy(p + 12, "VP8X", 4);
+  PutTag(p, "RIFF");
+  PutTag(p + 8, "WEBP");
+  PutTag(p + 12, "VP8X");
   Put32(p + 16, 10);
   p[20] = 0x02;  // animation
   Put24(p + 24, static_cast<std::uint32_t>(kScreenWidth * scale_.x - 1));
   Put24(p + 27, static_cast<std::uint32_t>(kScreenHeight * scale_.y - 1));
-  std::memcpy(p + 30, "ANIM", 4);
+  PutTag(p + 30, "ANIM");
   Put32(p + 34, 6);
   Put32(p + 38, 0xFF000000u);  // background, in B, G, R, A order: opaque black
   Put16(p + 42, 0);            // loop forever
@@ -193,7 +196,7 @@ void WebpRecorder::WritePending() {
   const std::size_t chunk = encoded_.size() - kRiffHeader;  // VP8L header, data and padding
 
   std::array<std::uint8_t, 24> header{};
-  std::memcpy(header.data(), "ANMF", 4);
+  PutTag(header.data(), "ANMF");
   Put32(header.data() + 4, static_cast<std::uint32_t>(16 + chunk));
   Put24(header.data() + 8, static_cast<std::uint32_t>(r.left * scale_.x / 2));
   Put24(header.data() + 11, static_cast<std::uint32_t>(r.top * scale_.y / 2));

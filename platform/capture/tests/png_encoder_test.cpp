@@ -17,7 +17,7 @@ namespace pc::web {
 namespace {
 
 std::string Save(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  const std::string path = testing_support::TempDir() + "/" + name;
+  std::string path = testing_support::TempDir() + "/" + name;
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path;

@@ -157,7 +157,7 @@ GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies&
     c.sixel_height = replies.sixel_height;
   }
   // The mosaic for a terminal of unknown fonts.
-  const auto mosaic = [&](std::string why) {
+  const auto mosaic = [&](const std::string& why) {
     if (draws_sextants) {
       c.mode = TerminalGraphics::kSextant;
       c.reason = why + "; the terminal draws sextants itself";

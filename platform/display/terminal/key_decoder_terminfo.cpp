@@ -27,7 +27,8 @@ std::map<std::string, std::string> ReadTerminfoStrings(const char* term, std::sp
   TERMINAL* const read = cur_term;
   for (const char* name : names) {
     const char* value = tigetstr(name);
-    if (value && value != reinterpret_cast<const char*>(-1)) found.emplace(name, value);
+    // tigetstr says "not a string capability" with (char*)-1.
+    if (value && value != reinterpret_cast<const char*>(-1)) found.emplace(name, value);  // NOLINT(performance-no-int-to-ptr)
   }
   set_curterm(before);
   del_curterm(read);

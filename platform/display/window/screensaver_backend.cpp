@@ -92,7 +92,8 @@ class ScreensaverBackend final : public Backend {
       *error = "cannot draw into " + which + ": SDL's video driver is '" + driver + "', not x11";
       return false;
     }
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target_)));
+    // SDL takes the X window's number in a pointer.
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target_)));  // NOLINT(performance-no-int-to-ptr)
     if (!window_) {
       *error = "cannot draw into " + which + ": " + SDL_GetError();
       return false;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,7 +166,7 @@ class WindowBackend final : public Backend {
     const auto elapsed = now - fps_since_;
     if (elapsed >= 1s) {
       const double seconds = std::chrono::duration<double>(elapsed).count();
-      UpdateTitle(static_cast<int>(fps_frames_ / seconds + 0.5));
+      UpdateTitle(static_cast<int>(std::lround(fps_frames_ / seconds)));
       fps_frames_ = 0;
       fps_since_ = now;
     }
