@@ -1,69 +1,28 @@
-// The emulated screen in an SDL window.
-//
-// One thread of its own owns SDL: it opens the window, turns SDL's events
-// into PC key events and hot-key commands, and shows the latest picture that
-// the program's thread handed over. The program's thread only copies the
-// machine's screen into a one-picture mailbox and takes the input out of a
-// queue, so a slow display (one that waits for the vertical retrace) never
-// holds up the program and never queues frames: it shows the newest complete
-// frame each time it is free. What the threads share is the mailbox.
+// The window backend on the program's thread: what the host calls. It hands
+// pictures and the title over through the mailbox, wakes the display thread,
+// and takes out the keys and commands that the display thread posted.
 #include <SDL.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <future>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
-#include "platform/base/messages.h"
-#include "platform/display/shared/geometry.h"
-#include "platform/display/shared/key_map.h"
-#include "platform/display/window/mailbox.h"
-#include "platform/display/shared/argb_picture.h"
-#include "platform/display/window/x11_errors.h"
+#include "platform/display/window/window_backend.h"
 
 namespace pc {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using window::Argb;
-using window::Picture;
-using window::Size;
-
-// The cursor of the text screen blinks on and off at this pace.
-constexpr auto kCursorBlink = 267ms;
-// How often the program's thread looks in on the window's set-up, and how long
-// the set-up may still run once the window it makes is gone.
-constexpr auto kOpeningPoll = 50ms;
-constexpr auto kStuckAfterGone = 750ms;
-
-extern "C" void EndBeforeFinalizers(int status, void*) {
-  std::fflush(nullptr);
-  _exit(status);
-}
-
-// A window this close to the usable area's size waits (at most kFrameWait)
-// to learn the size of the window manager's frame around it.
-constexpr int kFrameAllowance = 64;
-constexpr auto kFrameWait = 250ms;
 
 // Whether the console lines that standard output takes are seen or kept: on
 // a terminal, in a file, or through a pipe. From a desktop's menu they go to
@@ -75,618 +34,126 @@ bool LinesShownElsewhere() {
   return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
 }
 
-class WindowBackend final : public Backend {
- public:
-  WindowBackend(const DisplayOptions& options, const ProgramInfo& info)
-      : aspect_(options.aspect),
-        scale_(options.scale),
-        scale_given_(options.scale_given),
-        fullscreen_(options.fullscreen),
-        name_(info.name),
-        hold_closing_screen_(!LinesShownElsewhere()) {}
-
-  ~WindowBackend() override {
-    Restore();
-    for (int fd : wake_) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  bool Start(std::string* error) {
-    if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) {
-      *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-      return false;
-    }
-    // Shared with the display thread, which may outlive this wait (below).
-    auto opened = std::make_shared<std::promise<std::string>>();
-    auto result = opened->get_future();
-    thread_ = std::thread([this, opened] { DisplayThread(*opened); });
-    if (!AwaitOpening(result)) {
-      // SDL waits, inside the set-up of the window, for the server's word
-      // about a window that another client destroyed meanwhile: a word that
-      // never comes. The window counts as closed, and the display thread is
-      // left where it waits, to end with the process.
-      thread_.detach();
-      mailbox_.RequestClose();
-      // The waiting thread holds the X library's lock of its connection, and
-      // the GL library's finalizer at the process's exit would wait for it
-      // forever: the process ends before the libraries' finalizers run,
-      // with the status it ends with.
-      on_exit(EndBeforeFinalizers, nullptr);
-      return true;
-    }
-    *error = result.get();
-    if (!error->empty()) {
-      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
-      if (parked_) thread_.detach();
-      else thread_.join();
-      return false;
-    }
-    return true;
-  }
-
-  // Waits for the display thread's set-up; false when the window was
-  // destroyed and the set-up still waits well after.
-  bool AwaitOpening(std::future<std::string>& result) {
-    window::WindowProbe probe;
-    Clock::time_point gone_since{};
-    unsigned long gone_id = 0;  // the window seen gone, since gone_since
-    while (result.wait_for(kOpeningPoll) != std::future_status::ready) {
-      const unsigned long id = x_window_.load();
-      if (id == 0) continue;
-      if (id != gone_id) {
-        // A window that the renderer put in the place of the first is
-        // looked at anew.
-        gone_id = probe.Gone(id) ? id : 0;
-        gone_since = Clock::now();
-      } else if (Clock::now() - gone_since >= kStuckAfterGone) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  void ModeSet(const Machine& machine) override {
-    fps_frames_ = 0;
-    fps_since_ = Clock::now();
-    fps_shown_ = -1;
-    Hand(machine);
-    UpdateTitle(-1);
-  }
-
-  ConsoleStatus ConsoleLine(const Machine& machine, std::string_view line) override {
-    Hand(machine);
-    return WriteConsoleLine(line);
-  }
-
-  void Present(const Machine& machine) override {
-    Hand(machine);
-    ++fps_frames_;
-    const auto now = Clock::now();
-    const auto elapsed = now - fps_since_;
-    if (elapsed >= 1s) {
-      const double seconds = std::chrono::duration<double>(elapsed).count();
-      UpdateTitle(static_cast<int>(std::lround(fps_frames_ / seconds)));
-      fps_frames_ = 0;
-      fps_since_ = now;
-    }
-  }
-
-  // Every key event since the last look, in order, as the keyboard
-  // interrupt would have applied them: the BIOS queue gets every make code,
-  // port 60h shows the last byte. A press and release within one frame is
-  // missed by a program that reads the port, as on a PC.
-  void PumpInput(Machine& machine) override {
-    mailbox_.TakeKeys(&taken_);
-    for (const KeyEvent& e : taken_) machine.Key(e);
-    taken_.clear();
-  }
-
-  // Ends early only for input that came since the last pump or wait: the
-  // host may wait again with keys, commands or a close request still
-  // pending (it pumps once a poll), and those must not end every wait at
-  // once and have it spin until its deadline.
-  void WaitForInput(const Machine&, std::chrono::milliseconds timeout) override { mailbox_.WaitForInput(timeout); }
-
-  bool CloseRequested() const override { return mailbox_.close_requested(); }
-
-  bool HoldsClosingScreen() const override { return hold_closing_screen_ && !mailbox_.close_requested() && !lost_; }
-
-  std::vector<HostCommand> TakeCommands() override { return mailbox_.TakeCommands(); }
-
-  void SetStatus(std::string_view text) override {
-    status_ = text;
-    UpdateTitle(fps_shown_);
-  }
-
-  void Restore() noexcept override {
-    if (thread_.joinable()) {
-      stop_ = true;
-      Wake();
-      // After a lost connection the display thread ends its loop within one
-      // short sleep and stays.
-      while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
-      if (parked_) {
-        thread_.detach();
-      } else {
-        thread_.join();
-      }
-    }
-    std::fflush(stdout);
-  }
-
- private:
-  // --- The program's thread ---
-
-  void Hand(const Machine& machine) {
-    mailbox_.HandPicture(machine);
-    Wake();
-  }
-
-  // fps < 0: no rate to show (text mode, or none measured yet).
-  void UpdateTitle(int fps) {
-    fps_shown_ = fps;
-    std::string title(name_);
-    if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
-    if (!status_.empty()) title += " - " + status_;
-    if (mailbox_.HandTitle(title)) Wake();
-  }
-
-  // Ends the display thread's wait. On an X server through a pipe of our
-  // own, so that this thread never calls into SDL or X: a lost connection
-  // then cannot meet it here. Elsewhere the only call into SDL from this
-  // thread; it holds sdl_mu_ throughout, so the display thread cannot shut
-  // SDL down (and free the event queue) while an event is being pushed.
-  void Wake() {
-    std::lock_guard lock(sdl_mu_);
-    if (!sdl_up_) return;
-    if (x_fd_ >= 0) {
-      const char b = 0;
-      [[maybe_unused]] const auto n = write(wake_[1], &b, 1);  // a full pipe wakes as well
-      return;
-    }
-    if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
-    SDL_Event e{};
-    e.type = wake_event_;
-    // Not queued (a full queue): the next hand-over tries again, where a
-    // flag left set would silence every wake-up from now on.
-    if (SDL_PushEvent(&e) <= 0) wake_pending_ = false;
-  }
-
-  // --- The display thread ---
-
-  void DisplayThread(std::promise<std::string>& opened) {
-    // Signals are for the program's thread, where the host turns them into
-    // a flag it checks at its polls.
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&block, sig);
-    pthread_sigmask(SIG_BLOCK, &block, nullptr);
-
-    if (std::string error = Open(); !error.empty()) {
-      if (lost_) {
-        // As at the end of a run over a lost connection (below).
-        opened.set_value(error);
-        parked_ = true;
-        for (;;) pause();
-      }
-      Close();
-      ended_ = true;
-      opened.set_value(error);
-      return;
-    }
-    {
-      std::lock_guard lock(sdl_mu_);
-      x_fd_ = window::ConnectionFd(window_);
-      sdl_up_ = true;
-    }
-    opened.set_value("");
-    auto next_blink = Clock::now() + kCursorBlink;
-    while (!stop_) {
-      int timeout_ms = 250;
-      if (!current_.graphics) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_blink - Clock::now()).count();
-        timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
-      }
-      SDL_Event e;
-      if (lost_) {
-        // Nothing comes from a lost connection, which would end every wait
-        // at once; the program is about to stop.
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeout_ms, 20)));
-      } else if (x_fd_ >= 0) {
-        WaitOnConnection(timeout_ms);
-        while (SDL_PollEvent(&e)) Handle(e);
-      } else if (SDL_WaitEventTimeout(&e, timeout_ms)) {
-        Handle(e);
-        while (SDL_PollEvent(&e)) Handle(e);
-      }
-      if (mailbox_.TakePicture(&current_)) current_changed_ = true;
-      if (const auto title = mailbox_.TakeTitle()) SDL_SetWindowTitle(window_, title->c_str());
-      if (!current_.graphics && Clock::now() >= next_blink) {
-        cursor_on_ = !cursor_on_;
-        next_blink = Clock::now() + kCursorBlink;
-        current_changed_ = true;
-      }
-      if (current_changed_ && text_texture_ && graphics_texture_) {
-        Upload();
-        current_changed_ = false;
-        redraw_ = true;
-      }
-      if (redraw_ && !hidden_ && !lost_) {
-        Draw();
-        redraw_ = false;
-      }
-    }
-    {
-      std::lock_guard lock(sdl_mu_);
-      sdl_up_ = false;
-    }
-    if (!lost_) {
-      Close();
-      ended_ = true;
-      return;
-    }
-    // Over a lost connection SDL would wait for good for the answers to
-    // taking the window down, which the server has done already. What SDL
-    // holds for it stays to the end of the process, with this thread, whose
-    // own data SDL would free only as it shuts down. The thread touches
-    // nothing of the backend from here on, and the backend lets it go.
-    parked_ = true;
-    for (;;) pause();
-  }
-
-  // Until the X server sends events, the program's thread hands something
-  // over, or the timeout passes.
-  void WaitOnConnection(int timeout_ms) {
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || window::EventsQueued(window_)) timeout_ms = 0;
-    pollfd fds[2] = {{x_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
-      char drain[64];
-      while (read(wake_[0], drain, sizeof drain) > 0) {
-      }
-    }
-  }
-
-  std::string Open() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A compositing desktop keeps compositing: it shows each frame whole.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // With only an X display named, only the X one is tried: the others,
-    // tried when it cannot be opened, would each print why they cannot
-    // either (a Wayland library about XDG_RUNTIME_DIR).
-    const char* x_display = std::getenv("DISPLAY");
-    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
-    const bool x_only = x_display && *x_display && !(wayland_display && *wayland_display);
-    if (x_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (x_only) return std::string("cannot open a window: cannot open the X display '") + x_display + "'";
-      return std::string("cannot open a window: ") + SDL_GetError();
-    }
-    video_ = true;
-    window::TolerateVanishedWindows();
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (driver == "dummy" || driver == "offscreen") return "cannot open a window: no display to show it on";
-    wake_event_ = SDL_RegisterEvents(1);
-    // Never larger than the screen's usable area (the desktop less its
-    // panels), the shape kept.
-    SDL_Rect bounds{};
-    const Size usable = SDL_GetDisplayUsableBounds(0, &bounds) == 0 ? Size{bounds.w, bounds.h} : Size{};
-    window::FittedWindow fitted = window::FitWindow(aspect_, scale_, usable);
-    const Size size = fitted.size;
-    // Hidden until the renderer is made: making one may destroy the window
-    // and open another of the kind that the renderer draws in. Shown before
-    // that, the first one flashes on the desktop, and whoever found it (a
-    // pager, a tool that sends it keys or closes it) talks to a window that
-    // is gone.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Made for the renderer that SDL tries first, so that making it does not
-    // replace the window with another: the old one's end and the new one's
-    // start would be two more moments where another client can take it away.
-    if (SDL_RendererInfo first{}; SDL_GetRenderDriverInfo(0, &first) == 0 && first.name &&
-                                  std::string_view(first.name) == "opengl") {
-      flags |= SDL_WINDOW_OPENGL;
-    }
-    const std::string title(name_);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h, flags);
-    if (!window_) return std::string("cannot open a window: ") + SDL_GetError();
-    x_window_ = window::XWindowOf(window_);
-    // From here on another client may take the window or the connection
-    // away at any moment.
-    window::SurviveLostConnection(window_, &WindowBackend::ConnectionLost, this);
-    window::TolerateVanishedGlWindows(window_);
-    // SDL, making the renderer for a window that is gone, reads what the
-    // server could not tell it and may crash: not made then. The window
-    // goes as a closed one.
-    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
-    SDL_SetWindowMinimumSize(window_, 160, 100);
-    if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    x_window_ = window::XWindowOf(window_);
-    // Again: the renderer may have put another window in its place.
-    if (!window::WatchWindow(window_)) return ClosedWhileOpening();
-    prescale_supported_ = SDL_RenderTargetSupported(renderer_);
-    graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
-    text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
-    text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
-    if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
-    text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));
-    if (!hidden_) {
-      window::EndWaitForMap(window_);
-      SDL_ShowWindow(window_);
-    }
-    FitFrame(usable, &fitted);
-    if (scale_given_ && fitted.scale != scale_) {
-      const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
-      ReportLine(name_, {"--scale ", std::to_string(scale_), " does not fit the screen: the window opens at ", at,
-                         std::to_string(fitted.size.w), " x ", std::to_string(fitted.size.h), ")"});
-    }
-    // A blank text screen until the program writes.
-    current_changed_ = true;
-    return "";
-  }
-
-  // Another client destroyed the window while it was being opened: the
-  // display thread runs on with nothing to draw in, and the program stops as
-  // when the window is closed.
-  std::string ClosedWhileOpening() {
-    destroyed_ = true;
-    RequestClose();
-    return "";
-  }
-
-  // A window near the size of the usable area may not fit once the window
-  // manager has put its frame (the title bar) around it: made smaller then,
-  // so that the title bar stays on the screen. The frame is known once the
-  // window is shown, soon after.
-  void FitFrame(Size usable, window::FittedWindow* fitted) {
-    if (usable.w <= 0 || (fitted->size.w + kFrameAllowance < usable.w && fitted->size.h + kFrameAllowance < usable.h)) {
-      return;
-    }
-    int top = 0, left = 0, bottom = 0, right = 0;
-    for (const auto end = Clock::now() + kFrameWait; Clock::now() < end;) {
-      SDL_PumpEvents();
-      if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
-        break;
-      }
-      SDL_Delay(10);
-    }
-    const window::FittedWindow inner =
-        window::FitWindow(aspect_, fitted->scale > 0 ? fitted->scale : scale_,
-                          {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
-    if (inner.size == fitted->size) return;
-    *fitted = inner;
-    SDL_SetWindowSize(window_, inner.size.w, inner.size.h);
-  }
-
-  SDL_Texture* MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, size.w, size.h);
-    if (t) SDL_SetTextureScaleMode(t, mode);
-    return t;
-  }
-
-  void Close() {
-    for (SDL_Texture* t : {graphics_texture_, text_texture_, prescaled_}) {
-      if (t) SDL_DestroyTexture(t);
-    }
-    graphics_texture_ = text_texture_ = prescaled_ = nullptr;
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-    if (window_) {
-      if (!lost_) window::EndWaitForUnmap(window_);
-      SDL_DestroyWindow(window_);
-    }
-    window_ = nullptr;
-    window::SettleErrors();
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-    video_ = false;
-  }
-
-  void Handle(const SDL_Event& e) {
-    if (e.type == wake_event_) {
-      wake_pending_ = false;
-      return;
-    }
-    switch (e.type) {
-      case SDL_QUIT:
-        RequestClose();
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            RequestClose();
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SHOWN:
-            redraw_ = true;
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_SYSWMEVENT:
-        if (window::DestroyedByOthers(e, window_)) {
-          destroyed_ = true;
-          RequestClose();
-        }
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const auto routed = router_.Route(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
-                                          e.key.keysym.mod);
-        if (routed.hot) HotKey(*routed.hot);
-        if (routed.key) mailbox_.PostKey(*routed.key);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  void HotKey(window::HotKey hot) {
-    switch (hot) {
-      case window::HotKey::kToggleFullscreen: {
-        const bool now_full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
-        SDL_SetWindowFullscreen(window_, now_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        SDL_ShowCursor(now_full ? SDL_DISABLE : SDL_ENABLE);
-        redraw_ = true;
-        break;
-      }
-      case window::HotKey::kScreenshot:
-        mailbox_.PostCommand(HostCommand::kScreenshot);
-        break;
-      case window::HotKey::kToggleRecording:
-        mailbox_.PostCommand(HostCommand::kToggleRecording);
-        break;
-    }
-  }
-
-  // From now on the program stops at its next look at the keyboard; the
-  // window goes at once. A window that another client destroyed is gone
-  // already, and one may be gone without a word of it read yet: SDL, hiding
-  // it, would wait for good for the server's word that it was unmapped (see
-  // window::EndWaitForUnmap).
-  void RequestClose() {
-    mailbox_.RequestClose();
-    if (!hidden_ && !lost_ && !destroyed_) {
-      window::EndWaitForUnmap(window_);
-      SDL_HideWindow(window_);
-    }
-    hidden_ = true;
-  }
-
-  // The connection to the display was lost: as a closed window, and said
-  // once. On whichever thread met it, so only the mailbox is touched.
-  static void ConnectionLost(void* context) {
-    auto* self = static_cast<WindowBackend*>(context);
-    if (!self->lost_.exchange(true)) ReportLine(self->name_, "the connection to the display was lost");
-    self->mailbox_.RequestClose();
-  }
-
-  // The current picture into its texture.
-  void Upload() {
-    if (current_.graphics) {
-      if (current_.palette != palette_) {
-        palette_ = current_.palette;
-        colours_ = window::ToArgb(palette_);
-      }
-      void* pixels = nullptr;
-      int pitch = 0;
-      if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
-      if (pitch > 0) {
-        const auto row_bytes = static_cast<std::size_t>(pitch);
-        window::DrawGraphics(current_.pixels, colours_,
-                             {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
-                             row_bytes);
-      }
-      SDL_UnlockTexture(graphics_texture_);
-    } else {
-      const window::Cursor cursor{current_.text.row, current_.text.column, cursor_on_};
-      window::DrawText(current_.text, window::TextCellWidth(aspect_), cursor, text_pixels_);
-      SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(), text_size_.w * static_cast<int>(sizeof(Argb)));
-    }
-  }
-
-  void Draw() {
-    Size area;
-    SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
-    const Rect out = window::Letterbox(area, window::ScreenShape(aspect_));
-    SDL_Texture* source = current_.graphics ? graphics_texture_ : text_texture_;
-    const Size source_size = current_.graphics ? Size{kScreenWidth, kScreenHeight} : text_size_;
-
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (out.width > 0 && out.height > 0) {
-      const SDL_Rect dst{out.left, out.top, out.width, out.height};
-      SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
-      SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
-  }
-
-  // The source repeated a whole number of times each way, for the smoothed
-  // last step; null when no prescaling is needed or possible.
-  SDL_Texture* Prescaled(SDL_Texture* source, Size source_size, Size target) {
-    const Size factor = window::Prescale(source_size, target);
-    const Size size{source_size.w * factor.w, source_size.h * factor.h};
-    const bool exact = size == target;
-    if (!prescale_supported_ || (exact && factor == Size{1, 1})) return nullptr;
-    if (!prescaled_ || prescaled_size_ != size) {
-      if (prescaled_) SDL_DestroyTexture(prescaled_);
-      prescaled_ = MakeTexture(SDL_TEXTUREACCESS_TARGET, size, SDL_ScaleModeLinear);
-      prescaled_size_ = size;
-      if (!prescaled_) return nullptr;
-    }
-    SDL_SetRenderTarget(renderer_, prescaled_);
-    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    // A prescale that already has the target's size is shown as it is.
-    SDL_SetTextureScaleMode(prescaled_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    return prescaled_;
-  }
-
-  // Set once at the start.
-  const Aspect aspect_;
-  const int scale_;
-  const bool scale_given_;
-  const bool fullscreen_;
-  const std::string_view name_;
-  const bool hold_closing_screen_;
-  // Written before sdl_up_ is first set; none when SDL has no event type
-  // left to give.
-  Uint32 wake_event_ = static_cast<Uint32>(-1);
-
-  // Shared between the threads.
-  window::Mailbox mailbox_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> lost_{false};  // the connection to the display
-  std::atomic<bool> parked_{false};  // the display thread is done, for good
-  std::atomic<unsigned long> x_window_{0};  // the window's X number, once made
-  std::atomic<bool> ended_{false};   // the display thread is done and ends
-  std::atomic<bool> wake_pending_{false};
-  // Whether SDL is running, so the program's thread may push an event.
-  std::mutex sdl_mu_;
-  bool sdl_up_ = false;
-  int x_fd_ = -1;  // the X connection the display thread waits on; set with sdl_up_
-  int wake_[2] = {-1, -1};
-  std::thread thread_;
-
-  // The program's thread only.
-  std::vector<KeyEvent> taken_;  // kept for its storage
-  Clock::time_point fps_since_ = Clock::now();
-  std::uint64_t fps_frames_ = 0;
-  int fps_shown_ = -1;
-  std::string status_;
-
-  // The display thread only.
-  bool video_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* graphics_texture_ = nullptr;
-  SDL_Texture* text_texture_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
-  Size prescaled_size_;
-  bool prescale_supported_ = false;
-  Size text_size_;
-  std::vector<Argb> text_pixels_;
-  Picture current_;
-  bool current_changed_ = false;
-  bool redraw_ = false;
-  bool hidden_ = false;
-  bool destroyed_ = false;  // by another client
-  bool cursor_on_ = true;
-  Palette palette_{};
-  window::ArgbPalette colours_ = window::ToArgb(Palette{});
-  window::KeyRouter router_;
-};
-
 }  // namespace
+
+WindowBackend::WindowBackend(const DisplayOptions& options, const ProgramInfo& info)
+    : aspect_(options.aspect),
+      scale_(options.scale),
+      scale_given_(options.scale_given),
+      fullscreen_(options.fullscreen),
+      name_(info.name),
+      hold_closing_screen_(!LinesShownElsewhere()) {}
+
+WindowBackend::~WindowBackend() {
+  Restore();
+  for (int fd : wake_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void WindowBackend::ModeSet(const Machine& machine) {
+  fps_frames_ = 0;
+  fps_since_ = Clock::now();
+  fps_shown_ = -1;
+  Hand(machine);
+  UpdateTitle(-1);
+}
+
+ConsoleStatus WindowBackend::ConsoleLine(const Machine& machine, std::string_view line) {
+  Hand(machine);
+  return WriteConsoleLine(line);
+}
+
+void WindowBackend::Present(const Machine& machine) {
+  Hand(machine);
+  ++fps_frames_;
+  const auto now = Clock::now();
+  const auto elapsed = now - fps_since_;
+  if (elapsed >= 1s) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    UpdateTitle(static_cast<int>(std::lround(fps_frames_ / seconds)));
+    fps_frames_ = 0;
+    fps_since_ = now;
+  }
+}
+
+// Every key event since the last look, in order, as the keyboard
+// interrupt would have applied them: the BIOS queue gets every make code,
+// port 60h shows the last byte. A press and release within one frame is
+// missed by a program that reads the port, as on a PC.
+void WindowBackend::PumpInput(Machine& machine) {
+  mailbox_.TakeKeys(&taken_);
+  for (const KeyEvent& e : taken_) machine.Key(e);
+  taken_.clear();
+}
+
+// Ends early only for input that came since the last pump or wait: the
+// host may wait again with keys, commands or a close request still
+// pending (it pumps once a poll), and those must not end every wait at
+// once and have it spin until its deadline.
+void WindowBackend::WaitForInput(const Machine&, std::chrono::milliseconds timeout) { mailbox_.WaitForInput(timeout); }
+
+bool WindowBackend::CloseRequested() const { return mailbox_.close_requested(); }
+
+bool WindowBackend::HoldsClosingScreen() const { return hold_closing_screen_ && !mailbox_.close_requested() && !lost_; }
+
+std::vector<HostCommand> WindowBackend::TakeCommands() { return mailbox_.TakeCommands(); }
+
+void WindowBackend::SetStatus(std::string_view text) {
+  status_ = text;
+  UpdateTitle(fps_shown_);
+}
+
+void WindowBackend::Restore() noexcept {
+  if (thread_.joinable()) {
+    stop_ = true;
+    Wake();
+    // After a lost connection the display thread ends its loop within one
+    // short sleep and stays.
+    while (!parked_ && !ended_) std::this_thread::sleep_for(1ms);
+    if (parked_) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
+  }
+  std::fflush(stdout);
+}
+
+void WindowBackend::Hand(const Machine& machine) {
+  mailbox_.HandPicture(machine);
+  Wake();
+}
+
+// fps < 0: no rate to show (text mode, or none measured yet).
+void WindowBackend::UpdateTitle(int fps) {
+  fps_shown_ = fps;
+  std::string title(name_);
+  if (fps >= 0) title += " - " + std::to_string(fps) + " fps";
+  if (!status_.empty()) title += " - " + status_;
+  if (mailbox_.HandTitle(title)) Wake();
+}
+
+// Ends the display thread's wait. On an X server through a pipe of our
+// own, so that this thread never calls into SDL or X: a lost connection
+// then cannot meet it here. Elsewhere the only call into SDL from this
+// thread; it holds sdl_mu_ throughout, so the display thread cannot shut
+// SDL down (and free the event queue) while an event is being pushed.
+void WindowBackend::Wake() {
+  std::lock_guard lock(sdl_mu_);
+  if (!sdl_up_) return;
+  if (x_fd_ >= 0) {
+    const char b = 0;
+    [[maybe_unused]] const auto n = write(wake_[1], &b, 1);  // a full pipe wakes as well
+    return;
+  }
+  if (wake_event_ == static_cast<Uint32>(-1) || wake_pending_.exchange(true)) return;
+  SDL_Event e{};
+  e.type = wake_event_;
+  // Not queued (a full queue): the next hand-over tries again, where a
+  // flag left set would silence every wake-up from now on.
+  if (SDL_PushEvent(&e) <= 0) wake_pending_ = false;
+}
 
 std::unique_ptr<Backend> MakeWindowBackend(const DisplayOptions& options, const ProgramInfo& info, std::string* error) {
   auto backend = std::make_unique<WindowBackend>(options, info);

@@ -1,0 +1,83 @@
+// The textures of the window: the current picture uploaded into one, and
+// drawn letterboxed, prescaled for a smooth last step where it can be.
+#include <SDL.h>
+
+#include <cstddef>
+#include <span>
+
+#include "platform/display/shared/argb_picture.h"
+#include "platform/display/shared/geometry.h"
+#include "platform/display/window/window_backend.h"
+
+namespace pc {
+
+SDL_Texture* WindowBackend::MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, size.w, size.h);
+  if (t) SDL_SetTextureScaleMode(t, mode);
+  return t;
+}
+
+// The current picture into its texture.
+void WindowBackend::Upload() {
+  if (current_.graphics) {
+    if (current_.palette != palette_) {
+      palette_ = current_.palette;
+      colours_ = window::ToArgb(palette_);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
+    if (pitch > 0) {
+      const auto row_bytes = static_cast<std::size_t>(pitch);
+      window::DrawGraphics(current_.pixels, colours_,
+                           {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
+                           row_bytes);
+    }
+    SDL_UnlockTexture(graphics_texture_);
+  } else {
+    const window::Cursor cursor{current_.text.row, current_.text.column, cursor_on_};
+    window::DrawText(current_.text, window::TextCellWidth(aspect_), cursor, text_pixels_);
+    SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(), text_size_.w * static_cast<int>(sizeof(Argb)));
+  }
+}
+
+void WindowBackend::Draw() {
+  Size area;
+  SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
+  const Rect out = window::Letterbox(area, window::ScreenShape(aspect_));
+  SDL_Texture* source = current_.graphics ? graphics_texture_ : text_texture_;
+  const Size source_size = current_.graphics ? Size{kScreenWidth, kScreenHeight} : text_size_;
+
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (out.width > 0 && out.height > 0) {
+    const SDL_Rect dst{out.left, out.top, out.width, out.height};
+    SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
+    SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+// The source repeated a whole number of times each way, for the smoothed
+// last step; null when no prescaling is needed or possible.
+SDL_Texture* WindowBackend::Prescaled(SDL_Texture* source, Size source_size, Size target) {
+  const Size factor = window::Prescale(source_size, target);
+  const Size size{source_size.w * factor.w, source_size.h * factor.h};
+  const bool exact = size == target;
+  if (!prescale_supported_ || (exact && factor == Size{1, 1})) return nullptr;
+  if (!prescaled_ || prescaled_size_ != size) {
+    if (prescaled_) SDL_DestroyTexture(prescaled_);
+    prescaled_ = MakeTexture(SDL_TEXTUREACCESS_TARGET, size, SDL_ScaleModeLinear);
+    prescaled_size_ = size;
+    if (!prescaled_) return nullptr;
+  }
+  SDL_SetRenderTarget(renderer_, prescaled_);
+  SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  // A prescale that already has the target's size is shown as it is.
+  SDL_SetTextureScaleMode(prescaled_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  return prescaled_;
+}
+
+}  // namespace pc
