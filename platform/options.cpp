@@ -88,6 +88,13 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       if (!take_value()) return std::nullopt;
       if (value.empty()) return bad_value("a file name");
       o.record = std::string(value);
+    } else if (name == "--capture-dir") {
+      if (!take_value()) return std::nullopt;
+      if (value.empty()) return bad_value("a folder");
+      o.capture_dir = std::string(value);
+    } else if (name == "--paused") {
+      if (!flag()) return std::nullopt;
+      o.paused = true;
     } else if (name == "--fps") {
       if (!take_value()) return std::nullopt;
       auto n = ParseNumber<int>(value, kMaxFps);

@@ -94,6 +94,11 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(Parse({"--terminal-graphics=sixel"})->terminal_graphics, TerminalGraphics::kSixel);
   EXPECT_TRUE(Parse({"-v"})->verbose);
   EXPECT_TRUE(Parse({"--verbose"})->verbose);
+  EXPECT_TRUE(Parse({"--paused"})->paused);
+  EXPECT_FALSE(Parse({})->paused);
+  EXPECT_EQ(Parse({"--capture-dir", "shots"})->capture_dir, "shots");
+  EXPECT_EQ(Parse({"--capture-dir=/tmp/x"})->capture_dir, "/tmp/x");
+  EXPECT_EQ(Parse({})->capture_dir, "");
 }
 
 TEST(Options, BadOnesAreNamedInOneLine) {
@@ -123,6 +128,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--terminal-graphics=iterm"},
        "invalid value 'iterm' for --terminal-graphics (expected auto, kitty, sixel, sextant, quadrant or half)"},
       {{"--verbose=1"}, "option '--verbose' takes no value"},
+      {{"--paused=yes"}, "option '--paused' takes no value"},
+      {{"--capture-dir="}, "invalid value '' for --capture-dir (expected a folder)"},
+      {{"--capture-dir"}, "option '--capture-dir' needs a value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
   };
