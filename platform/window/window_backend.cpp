@@ -32,6 +32,7 @@
 #include "platform/window/geometry.h"
 #include "platform/window/key_map.h"
 #include "platform/window/mailbox.h"
+#include "platform/window/notice.h"
 #include "platform/window/picture.h"
 #include "platform/window/x11_errors.h"
 
@@ -135,6 +136,11 @@ class WindowBackend final : public Backend {
     UpdateTitle(fps_shown_);
   }
 
+  void ShowNotice(std::string_view text) override {
+    notices_.Show(text, Clock::now());
+    Wake();
+  }
+
   void Restore() noexcept override {
     if (thread_.joinable()) {
       stop_ = true;
@@ -217,6 +223,9 @@ class WindowBackend final : public Backend {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_blink - Clock::now()).count();
         timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
       }
+      if (const auto left = notices_.Left(Clock::now())) {
+        timeout_ms = std::min(timeout_ms, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*left).count()));
+      }
       SDL_Event e;
       if (lost_) {
         // Nothing comes from a lost connection, which would end every wait
@@ -239,6 +248,10 @@ class WindowBackend final : public Backend {
       if (current_changed_) {
         Upload();
         current_changed_ = false;
+        redraw_ = true;
+      }
+      if (auto notice = notices_.Current(Clock::now()); notice != notice_shown_) {
+        notice_shown_ = std::move(notice);
         redraw_ = true;
       }
       if (redraw_ && !hidden_ && !lost_) {
@@ -427,11 +440,8 @@ class WindowBackend final : public Backend {
         redraw_ = true;
         break;
       }
-      case window::HotKey::kScreenshot:
-        mailbox_.PostCommand(HostCommand::kScreenshot);
-        break;
-      case window::HotKey::kToggleRecording:
-        mailbox_.PostCommand(HostCommand::kToggleRecording);
+      default:
+        if (const auto command = window::HostCommandFor(hot)) mailbox_.PostCommand(*command);
         break;
     }
   }
@@ -492,8 +502,24 @@ class WindowBackend final : public Backend {
       const SDL_Rect dst{out.left, out.top, out.width, out.height};
       SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
       SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
+      if (notice_shown_) DrawNotice(*notice_shown_, out);
     }
     SDL_RenderPresent(renderer_);
+  }
+
+  // Over the picture on its way to the screen only: at its top left, in
+  // whole pixels of the font about as large as the text screen's.
+  void DrawNotice(const std::string& text, const Rect& out) {
+    const window::NoticePicture notice = window::DrawNotice(text);
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                             notice.width, notice.height);
+    if (!texture) return;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_UpdateTexture(texture, nullptr, notice.pixels.data(), notice.width * static_cast<int>(sizeof(Argb)));
+    const int scale = std::max(1, out.height / 400);
+    const SDL_Rect dst{out.left + 4 * scale, out.top + 4 * scale, notice.width * scale, notice.height * scale};
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    SDL_DestroyTexture(texture);
   }
 
   // The source repeated a whole number of times each way, for the smoothed
@@ -562,6 +588,8 @@ class WindowBackend final : public Backend {
   Picture current_;
   bool current_changed_ = false;
   bool redraw_ = false;
+  window::NoticeBoard notices_;
+  std::optional<std::string> notice_shown_;  // the display thread's
   bool hidden_ = false;
   bool destroyed_ = false;  // by another client
   bool cursor_on_ = true;

@@ -122,7 +122,10 @@ class Program {
           const char* binary = PLASMA_FIXED_BIN, std::vector<std::string> launcher = {})
       : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
     args.insert(args.begin(), binary);
-    auto env = Environment(display);
+    // The hot keys' captures go under folders of the test's own.
+    auto env = Environment(display, {"XDG_PICTURES_DIR=", "XDG_VIDEOS_DIR="});
+    env.push_back("XDG_PICTURES_DIR=" + dir + "/Pictures");
+    env.push_back("XDG_VIDEOS_DIR=" + dir + "/Videos");
     if (launcher.empty()) {
       AddLeakCheckSettings(env);
     } else {
@@ -544,10 +547,11 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
 }
 
 // The files in the program's directory whose names start with `prefix` and
-// end with `suffix`.
+// end with `suffix`; none while there is no such directory.
 std::vector<std::string> FilesLike(const std::string& dir, const std::string& prefix, const std::string& suffix) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path().string());
   }
@@ -608,6 +612,7 @@ TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
 
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
+  const std::string pictures = dir_ + "/Pictures/plasma", videos = dir_ + "/Videos/plasma";
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
   ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
@@ -616,7 +621,7 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   // for square pixels.
   Type(w, {XK_Control_L, XK_F5});
   std::vector<std::string> shots;
-  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(pictures, "plasma-fixed-", ".png")).empty(); }))
       << "no screenshot of the text screen" << State(*p, w);
   std::optional<testing_support::IndexedPng> png;
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
@@ -627,7 +632,7 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   Type(w, {XK_space});
   ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
   Type(w, {XK_Control_L, XK_F5});
-  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(pictures, "plasma-fixed-", ".png")).empty(); }))
       << "no screenshot" << State(*p, w);
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
   EXPECT_EQ(png->width, 320);
@@ -636,12 +641,12 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   // A recording, WebP by default: frames reach the disk as they come.
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
-  ASSERT_TRUE(WaitFor([&] { return BytesOf(dir_, ".plasma-fixed-") > 10000; })) << "nothing recorded" << State(*p, w);
+  ASSERT_TRUE(WaitFor([&] { return BytesOf(videos, ".plasma-fixed-") > 10000; })) << "nothing recorded" << State(*p, w);
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
-  const auto webps = FilesLike(dir_, "plasma-fixed-", ".webp");
+  const auto webps = FilesLike(videos, "plasma-fixed-", ".webp");
   ASSERT_EQ(webps.size(), 1u);
-  EXPECT_EQ(BytesOf(dir_, ".plasma-fixed-"), 0u);  // nothing left beside it
+  EXPECT_EQ(BytesOf(videos, ".plasma-fixed-"), 0u);  // nothing left beside it
   const std::string webp = ReadFile(webps[0]);
   ASSERT_GT(webp.size(), 12u);
   EXPECT_EQ(webp.substr(0, 4), "RIFF");
@@ -653,10 +658,141 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
                                              static_cast<std::size_t>(static_cast<unsigned char>(webp[7])) << 24);
   EXPECT_EQ(riff + 8, webp.size());
 
+  // Each said where, by the whole path.
+  const std::string err = p->err();
+  EXPECT_NE(err.find("plasma-fixed: screenshot saved to '" + shots[0] + "'\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("plasma-fixed: recorded "), std::string::npos) << err;
+  EXPECT_NE(err.find(" frames to '" + webps[0] + "'\n"), std::string::npos) << err;
   EXPECT_TRUE(p->running()) << State(*p, w);  // none of the hot keys reached the program
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+// The picture of frame k exactly as plasma-fixed draws it, by colour index.
+bool IsFrame(const testing_support::IndexedPng& png, const plasma_fixed::SineTableType& table, int k) {
+  if (png.width != kScreenWidth || png.height != kScreenHeight) return false;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const std::uint8_t want = x <= 100 && y <= 100 ? plasma_fixed::PixelColour(table, static_cast<std::int16_t>(k),
+                                                                                   static_cast<std::int16_t>(x),
+                                                                                   static_cast<std::int16_t>(y))
+                                                     : 0;
+      if (png.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] != want) return false;
+    }
+  }
+  return true;
+}
+
+// Pause holds the picture and computes nothing; a step shows exactly the
+// next frame; the notice over the picture is in no screenshot; pausing again
+// lets the animation go on.
+TEST_F(WindowEndToEnd, PauseHoldsThePictureAndAStepShowsTheNextFrame) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const std::string pictures = dir_ + "/Pictures/plasma";
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
+
+  Type(w, {XK_Pause});
+  ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << State(*p, w);
+  // The notice is over the picture for a moment: no frame shows whole.
+  EXPECT_TRUE(WaitFor([&] {
+    const auto noticed = Grab(w);
+    return noticed && !ShownFrame(*noticed, 30000, 0);
+  }, 1s)) << "no notice over the picture";
+  // A screenshot meanwhile has the frame, not the notice.
+  Type(w, {XK_Control_L, XK_F5});
+  std::vector<std::string> shots;
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(pictures, "plasma-fixed-", ".png")).empty(); })) << State(*p, w);
+  std::optional<testing_support::IndexedPng> shot;
+  ASSERT_TRUE(WaitFor([&] { return (shot = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
+  std::this_thread::sleep_for(1500ms);  // the notices are gone
+  const auto first = Grab(w);
+  ASSERT_TRUE(first);
+  const auto held = ShownFrame(*first, 30000, 0);
+  ASSERT_TRUE(held) << State(*p, w);
+  EXPECT_TRUE(IsFrame(*shot, table_, *held)) << "the screenshot is not the frame shown, " << *held;
+  std::this_thread::sleep_for(1s);
+  const auto second = Grab(w);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(first->px, second->px) << "the picture moved while paused" << State(*p, w);
+
+  // One step, then two: the frames after the held one, none skipped.
+  for (const int steps : {1, 2}) {
+    const int before = *ShownFrame(*Grab(w), 30000, 0);
+    for (int i = 0; i < steps; ++i) {
+      Type(w, {XK_Control_L, XK_F8});
+      std::this_thread::sleep_for(100ms);  // a press right after a release would be a repeat
+    }
+    std::this_thread::sleep_for(1500ms);
+    const auto after = Grab(w);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ShownFrame(*after, 30000, 0), before + steps) << State(*p, w);
+  }
+
+  // Ctrl+F7 as well as Pause: the animation goes on.
+  Type(w, {XK_Control_L, XK_F7});
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("paused") == std::string::npos; })) << State(*p, w);
+  std::set<std::vector<Argb>> moving;
+  for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
+    if (auto img = Grab(w)) moving.insert(std::move(img->px));
+  }
+  EXPECT_GE(moving.size(), 10u) << State(*p, w);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
+}
+
+// The measured rate in the title follows the speed keys; restart shows the
+// introduction again, and the program goes on from its first frame.
+TEST_F(WindowEndToEnd, SpeedKeysChangeTheRateAndRestartBeginsAgain) {
+  auto p = Run({"--aspect=square", "--scale=1"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << State(*p, w);
+  // The rate the title measures, a whole second of it after the title said
+  // the speed asked for.
+  auto rate_with = [&](const std::string& status) -> int {
+    if (!WaitFor([&] { return Title(w).ends_with(status); }, 10s)) return -1;
+    std::this_thread::sleep_for(2200ms);
+    const std::string title = Title(w);
+    const auto fps = title.find(" fps");
+    if (fps == std::string::npos || title.rfind(" - ", fps) == std::string::npos) return -1;
+    return std::atoi(title.c_str() + title.rfind(" - ", fps) + 3);
+  };
+  Type(w, {XK_Control_L, XK_F2});  // 70 down to 35
+  std::this_thread::sleep_for(100ms);  // a press right after a release would be a repeat
+  Type(w, {XK_Control_L, XK_F2});  // and to 17
+  const int slow = rate_with("17 frames a second");
+  EXPECT_GE(slow, 15) << Title(w) << State(*p, w);
+  EXPECT_LE(slow, 18) << State(*p, w);
+  Type(w, {XK_Control_L, XK_F3});  // up to 35
+  Type(w, {XK_Control_L, XK_F4});  // back to 70
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string title = Title(w);
+    return title.ends_with(" fps") && std::atoi(title.c_str() + title.rfind(" - ") + 3) >= 60;
+  }, 10s)) << State(*p, w);
+
+  Type(w, {XK_Control_L, XK_F9});
+  ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == 2 * Intro().size(); })) << State(*p, w);
+  EXPECT_TRUE(p->running());
+  Type(w, {XK_Pause});  // paused from the first frame on
+  ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << Title(w) << State(*p, w);
+  Type(w, {XK_space});
+  const auto restarted = WaitForFrame(w, 30000, 0);
+  ASSERT_TRUE(restarted) << State(*p, w);
+  EXPECT_EQ(*restarted, 1) << "not the first frame after the restart";
+  Type(w, {XK_Escape});
+  Type(w, {XK_Pause});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  std::vector<std::string> twice = Intro();
+  for (const auto& line : AllLines()) twice.push_back(line);
+  EXPECT_EQ(testing_support::Lines(p->out()), twice);
 }
 
 TEST_F(WindowEndToEnd, ClosingTheWindowCompletesTheRecording) {
