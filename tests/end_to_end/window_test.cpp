@@ -31,6 +31,7 @@
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/harness.h"
+#include "tests/support/headless_run.h"
 #include "tests/support/spawn.h"
 #include "tests/support/x_server.h"
 #include "video/video.h"
@@ -934,6 +935,32 @@ TEST_F(WindowEndToEnd, ThePortShowsTheLastKeyEventAtEachFrame) {
   Key(w, XK_Escape, true);
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   Key(w, XK_Escape, false);
+}
+
+// Held paused from its first frame and stepped, the port-reading program
+// draws the same frames as a headless run: it reads the same port at every
+// frame whatever the pauses and speeds, and its feedback plasma would show
+// any frame that differed in every later one.
+TEST_F(WindowEndToEnd, PausesAndStepsLeaveTheFramesAsTheyAre) {
+  const std::string shot = dir_ + "/paused.png";
+  auto p = Run({"--paused", "--frames", "8", "--screenshot", shot}, PLASMA_PALETTE_BIN, "plasma-palette");
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << State(*p, w);
+  for (int i = 0; i < 2; ++i) {
+    Type(w, {XK_Control_L, XK_F8});
+    std::this_thread::sleep_for(300ms);
+  }
+  Type(w, {XK_Control_L, XK_F2});  // slower, and on
+  std::this_thread::sleep_for(300ms);
+  Type(w, {XK_Pause});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  const auto windowed = testing_support::ReadIndexedPng(shot);
+  ASSERT_TRUE(windowed) << State(*p, w);
+  const auto headless = testing_support::RunHeadless(PLASMA_PALETTE_BIN, {"--frames", "8"});
+  ASSERT_TRUE(headless.png) << headless.run.err;
+  EXPECT_TRUE(windowed->pixels == headless.png->pixels) << "the eighth frame differs";
+  EXPECT_TRUE(windowed->palette == headless.png->palette) << "the palette differs";
 }
 
 // However many keys come between two looks at the keyboard, the next look
