@@ -1,12 +1,12 @@
 #include "platform/controls.h"
 
-#include <algorithm>
+#include <limits>
 
 namespace pc {
 namespace {
 
 // Unpaced is faster than any pace.
-long Rank(int fps) { return fps == 0 ? 1L << 40 : fps; }
+long long Rank(int fps) { return fps == 0 ? std::numeric_limits<long long>::max() : fps; }
 
 }  // namespace
 
