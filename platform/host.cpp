@@ -279,6 +279,12 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return kUsageExitCode;
   }
   const bool headless = chosen == Display::kNone;
+  // Headless, nothing could ever let a paused run go on.
+  if (headless && options->paused) {
+    ReportLine(info.name, "--paused needs a window, a terminal or the page to go on from: not headless");
+    backend->Restore();
+    return kUsageExitCode;
+  }
   // Headless by request (tests, benchmarks) runs as fast as it can; headless
   // because nothing else was there runs at a display's pace, and says so.
   const bool fallback = headless && options->display == Display::kAuto;
