@@ -16,12 +16,22 @@ bool NameTaken(const std::string& name) {
   return std::filesystem::exists(name, ec);
 }
 
-std::string StampedNameNow(std::string_view program, std::string_view extension) {
+// A stamped name in the folder, as a whole path; the folder is made if it is
+// not there yet (a failure shows when the file is written).
+std::string StampedPathNow(const std::string& folder, std::string_view program, std::string_view extension) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path dir = folder.empty() ? fs::current_path(ec) : fs::absolute(folder, ec);
+  fs::create_directories(dir, ec);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return StampedName(program, local, extension, NameTaken);
+  const std::string prefix = dir.lexically_normal().string();
+  const std::string base = prefix.ends_with('/') ? prefix : prefix + "/";
+  return base + StampedName(program, local, extension, [&](const std::string& name) { return NameTaken(base + name); });
 }
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 class ScreenCaptures final : public Captures {
  public:
@@ -56,34 +66,39 @@ class ScreenCaptures final : public Captures {
     if (recorder_) recorder_->EndProgressLine();
   }
 
-  void SaveStampedScreenshot(const Machine& machine) override {
-    const std::string name = StampedNameNow(settings_.program, ".png");
+  std::string SaveStampedScreenshot(const Machine& machine) override {
+    const std::string name = StampedPathNow(settings_.screenshot_folder, settings_.program, ".png");
     std::string error;
     if (WritePng(name, Picture(machine), &error)) {
       Report("screenshot saved to '" + name + "'");
-    } else {
-      Report("cannot write screenshot '" + name + "': " + error);
+      return "screenshot saved: " + FileName(name);
     }
+    Report("cannot write screenshot '" + name + "': " + error);
+    return "screenshot not saved";
   }
 
-  void ToggleRecording() override {
+  std::string ToggleRecording() override {
     if (recorder_) {
+      const std::string path = recorder_->path();
+      const auto frames = recorder_->frames();
       StopAndReport();
-      return;
+      if (frames == 0) return "recording stopped: no frames";
+      return "recording saved: " + FileName(path);
     }
     const CaptureFormat format = HotKeyFormat();
-    const std::string name = StampedNameNow(settings_.program, Extension(format));
+    const std::string name = StampedPathNow(settings_.recording_folder, settings_.program, Extension(format));
     switch (StartRecording(name, false)) {
       case RecordingStart::kRecording:
         hot_key_recording_ = true;
         Report("recording to '" + name + "'");
-        break;
+        return "recording: " + FileName(name);
       case RecordingStart::kNotWritten:
         break;  // the recorder said why
       case RecordingStart::kUnsupported:
         Report("cannot record: this build has no " + std::string(FormatName(format)) + " support");
         break;
     }
+    return "recording not started";
   }
 
   // A recording started by its hot key and still running is reported as

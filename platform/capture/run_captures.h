@@ -29,6 +29,10 @@ struct CapturesSettings {
   bool square_pixels = false;
   // What the recording hot key writes; unset: WebP, or GIF without it.
   std::optional<CaptureFormat> record_format = std::nullopt;
+  // Where the hot keys' screenshots and recordings go, made when first
+  // needed; empty for the current folder.
+  std::string screenshot_folder = {};
+  std::string recording_folder = {};
 };
 
 enum class RecordingStart { kRecording, kNotWritten, kUnsupported };
@@ -51,10 +55,11 @@ class Captures {
   virtual void BeforeConsoleLine() = 0;
 
   // The hot keys: a screenshot (of the text screen too, as the window shows
-  // it), and a recording started or stopped, in stamped files of the current
-  // directory; each says what it did.
-  virtual void SaveStampedScreenshot(const Machine& machine) = 0;
-  virtual void ToggleRecording() = 0;
+  // it), and a recording started or stopped, in stamped files of their
+  // folders; each says what it did on the messages, with the whole path, and
+  // returns it in short for a display to show ("screenshot saved: NAME").
+  virtual std::string SaveStampedScreenshot(const Machine& machine) = 0;
+  virtual std::string ToggleRecording() = 0;
 
   // The run is over, however it ended: the last screenshot, and the recording
   // closed.

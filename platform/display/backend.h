@@ -17,7 +17,16 @@ namespace pc {
 
 // Things the user asks of the host itself through hot keys that never reach
 // the program.
-enum class HostCommand { kScreenshot, kToggleRecording };
+enum class HostCommand {
+  kScreenshot,
+  kToggleRecording,
+  kTogglePause,
+  kStep,  // one frame, while paused
+  kSlower,
+  kFaster,
+  kDefaultSpeed,  // back to the speed the run started at
+  kRestart,       // the program from its start, on a fresh machine
+};
 
 class Backend {
  public:
@@ -45,12 +54,16 @@ class Backend {
   virtual bool CloseRequested() const { return false; }
   // Hot-key requests since the last call, in the order they came.
   virtual std::vector<HostCommand> TakeCommands() { return {}; }
-  // A short state of the host to show (a window title), e.g. "recording".
+  // A short state of the host to show (a window title), e.g. "recording" or
+  // "paused, 35 frames a second"; "" for none.
   virtual void SetStatus(std::string_view) {}
   // Whether the display, once the program has ended by itself, keeps showing
   // the text screen with its closing lines until a key or a close: a window
   // whose standard output shows or keeps them nowhere.
   virtual bool HoldsClosingScreen() const { return false; }
+  // What the host just did, to show over the picture for about a second
+  // ("paused", "screenshot saved: NAME"); never part of a capture.
+  virtual void ShowNotice(std::string_view) {}
   // Leaves the host as it was found. Called once, on every way out.
   virtual void Restore() noexcept = 0;
 };

@@ -15,13 +15,16 @@
 
 #include "platform/host/backend_choice.h"
 #include "platform/capture/capture_format.h"
-#include "platform/capture/run_captures.h"
 #include "platform/base/exit.h"
 #include "platform/base/messages.h"
+#include "platform/capture/capture_folders.h"
+#include "platform/capture/run_captures.h"
+#include "platform/host/controls.h"
 #include "platform/host/fatal_signals.h"
 #include "platform/host/options.h"
 #include "platform/host/pacer.h"
 #include "platform/host/services.h"
+#include "version.h"
 
 namespace pc {
 namespace {
@@ -32,6 +35,10 @@ using namespace std::chrono_literals;
 constexpr auto kWaitSlice = 20ms;
 
 volatile std::sig_atomic_t g_pending_signal = 0;
+
+// The restart key: the program is left at once and started again on a fresh
+// machine.
+struct ProgramRestart {};
 
 extern "C" void OnStopSignal(int sig) {
   if (g_pending_signal == 0) g_pending_signal = sig;
@@ -52,11 +59,22 @@ void InstallSignalHandlers() {
 
 class RunHost final : public Host {
  public:
+  // `speed` is the starting speed the controls show and step from; a
+  // backend that paces frames itself is paced by the host only away from it.
   RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures,
-          int fps)
+          int fps, int speed)
       : machine_(machine), info_(info), options_(std::move(options)), backend_(backend), captures_(captures),
-        pacer_(fps) {
+        pacer_(fps), controls_(speed, options_.paused) {
     ShowStatus();
+  }
+
+  // The program starts again from its first step: the machine as at power-on
+  // with the keys of the start typed again, and the frames counted anew.
+  void Restarted() {
+    graphics_polls_ = 0;
+    frames_completed_ = 0;
+    stop_typed_ = false;
+    backend_.ModeSet(machine_);
   }
 
   std::string_view program() const override { return info_.name; }
@@ -96,6 +114,7 @@ class RunHost final : public Host {
         CheckSignals();
         backend_.WaitForInput(machine_, std::min<std::chrono::milliseconds>(left, kWaitSlice));
       });
+      HoldWhilePaused();
     }
     CheckSignals();
     backend_.PumpInput(machine_);
@@ -167,27 +186,62 @@ class RunHost final : public Host {
     if (!seen) machine_.Key({keys::kEsc, true});
   }
 
+  // A paused program stays in the poll that completed its frame, before it
+  // sees any key of the poll: what it reads next is what it would have read
+  // without the pause. The host's own keys, the signals and a closed window
+  // are still acted on.
+  void HoldWhilePaused() {
+    if (!controls_.Hold()) return;
+    do {
+      CheckSignals();
+      backend_.WaitForInput(machine_, kWaitSlice);
+      CheckSignals();
+      HandleCommands();
+      if (backend_.CloseRequested()) break;
+    } while (controls_.Hold());
+    pacer_.Start();
+  }
+
   // The hot keys of the host.
   void HandleCommands() {
     for (const HostCommand command : backend_.TakeCommands()) {
+      std::string notice;
       switch (command) {
         case HostCommand::kScreenshot:
-          captures_.SaveStampedScreenshot(machine_);
+          notice = captures_.SaveStampedScreenshot(machine_);
           break;
         case HostCommand::kToggleRecording:
-          captures_.ToggleRecording();
-          ShowStatus();
+          notice = captures_.ToggleRecording();
+          break;
+        case HostCommand::kRestart:
+          backend_.ShowNotice("restarted");
+          throw ProgramRestart{};
+        case HostCommand::kSlower:
+        case HostCommand::kFaster:
+        case HostCommand::kDefaultSpeed:
+          notice = controls_.Apply(command);
+          pacer_.SetFps(backend_.PacesFrames() && controls_.fps() == options_.fps.value_or(kDefaultFps)
+                            ? 0
+                            : controls_.fps());
+          break;
+        case HostCommand::kTogglePause:
+        case HostCommand::kStep:
+          notice = controls_.Apply(command);
           break;
       }
+      if (!notice.empty()) backend_.ShowNotice(notice);
+      ShowStatus();
     }
   }
 
-  // The window title says "recording" while a recording runs.
+  // The window title says "recording" while a recording runs, and "paused"
+  // and the speed when they are not the start's.
   void ShowStatus() {
-    const bool recording = captures_.recording();
-    if (recording == status_recording_) return;
-    status_recording_ = recording;
-    backend_.SetStatus(recording ? "recording" : "");
+    std::string status = controls_.Status();
+    if (captures_.recording()) status = status.empty() ? "recording" : "recording, " + status;
+    if (status == status_) return;
+    status_ = status;
+    backend_.SetStatus(status);
   }
 
   Machine& machine_;
@@ -196,7 +250,8 @@ class RunHost final : public Host {
   Backend& backend_;
   Captures& captures_;
   Pacer pacer_;
-  bool status_recording_ = false;
+  Controls controls_;
+  std::string status_;
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
   bool stop_typed_ = false;
@@ -265,6 +320,12 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     if (options->verbose) ReportLine(info.name, line);
   }
   const bool headless = chosen == Display::kNone;
+  // Headless, nothing could ever let a paused run go on.
+  if (headless && options->paused) {
+    ReportLine(info.name, "--paused needs a window, a terminal or the page to go on from: not headless");
+    backend->Restore();
+    return kUsageExitCode;
+  }
   // Headless by request (tests, benchmarks) runs as fast as it can; headless
   // because nothing else was there runs at a display's pace, and says so.
   const bool fallback = headless && options->display == Display::kAuto;
@@ -279,8 +340,10 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     machine.Key({keys::kEnter, false});
   }
 
+  const CaptureFolders folders = ChooseCaptureFolders(options->capture_dir, kProjectName);
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
-                                options->aspect == Aspect::kSquare, options->record_format});
+                                options->aspect == Aspect::kSquare, options->record_format, folders.screenshots,
+                                folders.recordings});
   const std::string record = options->record;
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
@@ -289,12 +352,28 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, {"recording to '", record,
                            "' until the program ends or is interrupted (--frames N stops it after N frames)"});
   }
-  RunHost host(machine, info, std::move(*options), *backend, *captures, fps);
+  const int speed = backend->PacesFrames() ? options->fps.value_or(kDefaultFps) : fps;
+  const std::optional<std::vector<KeyEvent>> start_keys = options->keys;
+  RunHost host(machine, info, std::move(*options), *backend, *captures, fps, speed);
   SetRunningHost(&host);
   int code = 0;
   try {
-    for (auto step : startup) step();
-    main_sequence();
+    for (;;) {
+      try {
+        for (auto step : startup) step();
+        main_sequence();
+        break;
+      } catch (const ProgramRestart&) {
+        machine = Machine();
+        if (start_keys) {
+          for (const auto& e : *start_keys) machine.Key(e);
+        } else if (headless) {
+          machine.Key({keys::kEnter, true});
+          machine.Key({keys::kEnter, false});
+        }
+        host.Restarted();
+      }
+    }
   } catch (const ProgramExit& exit) {
     code = exit.code;
   } catch (const std::exception& e) {

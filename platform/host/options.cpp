@@ -113,6 +113,13 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       if (!take_value()) return std::nullopt;
       if (value.empty()) return bad_value("a file name");
       o.record = std::string(value);
+    } else if (name == "--capture-dir") {
+      if (!take_value()) return std::nullopt;
+      if (value.empty()) return bad_value("a folder");
+      o.capture_dir = std::string(value);
+    } else if (name == "--paused") {
+      if (!flag()) return std::nullopt;
+      o.paused = true;
     } else if (name == "--fps") {
       if (!take_value()) return std::nullopt;
       auto n = ParseNumber<int>(value, kMaxFps);
@@ -214,8 +221,12 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      (default), or 4:3 by whole pixels (5 x 6 each)\n"
       "  --record-format=webp|gif|mp4\n"
       "                      what the recording hot key writes (default webp)\n"
-      "  --fps N             frames a second, 0 for unpaced (default 70;\n"
+      "  --fps N             frames a second to start at, 0 for unpaced (default 70;\n"
       "                      --display=none: 0)\n"
+      "  --paused            start paused at the first frame\n"
+      "  --capture-dir DIR   where the hot keys save screenshots and recordings\n"
+      "                      (default: a folder 'plasma' in the pictures and videos\n"
+      "                      folders of xdg-user-dir, else the current folder)\n"
       "  --scale N           window size as a multiple of 320 x 200 (default 3)\n"
       "  --aspect=crt|square  pixel shape: the 4:3 screen of a CRT (default) or square\n"
       "  --fullscreen        start the window in full screen\n"
@@ -242,8 +253,12 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
   text +=
       "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n"
       "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n"
-      "            files named after the program and the time, in the current\n"
-      "            directory.\n"
+      "            files named after the program and the time, in the capture\n"
+      "            folders (see --capture-dir).\n"
+      "            Pause or Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame,\n"
+      "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n"
+      "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n"
+      "            Ctrl+F9 restarts the program. None of these reach it.\n"
       "            Closing the window stops the program as Esc would.\n";
   if (stop == StopKey::kEsc) {
     text +=
@@ -257,6 +272,10 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
   }
   text +=
       "            Ctrl+Z suspends it (fg resumes).\n"
+      "            Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame, Ctrl+F2\n"
+      "            slower, Ctrl+F3 faster, Ctrl+F4 the starting speed, Ctrl+F9\n"
+      "            restarts (in terminals that send Ctrl with function keys).\n"
+      "  Web page: the window's keys and buttons; a hidden tab is paused.\n"
       "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;

@@ -27,6 +27,11 @@ struct HostOptions {
   std::optional<std::uint64_t> frames;
   std::string screenshot;
   std::string record;
+  // Where the hot keys' screenshots and recordings go; empty for the user's
+  // pictures and videos folders.
+  std::string capture_dir;
+  // Held at the first frame until the pause key.
+  bool paused = false;
   // Frames a second at the keyboard polls between frames; 0 for no pacing.
   std::optional<int> fps;
   int scale = 3;

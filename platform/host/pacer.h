@@ -18,8 +18,14 @@ class Pacer {
   // fps 0 paces nothing: no frame ever waits.
   explicit Pacer(int fps, Now now = Clock::now);
 
-  // Mode 13h has just been set: its first frame is due one period from now.
+  // Mode 13h has just been set, or the run goes on after a pause: the next
+  // frame is due one period from now.
   void Start();
+
+  // A new pace from the next frame on, which is due one period of it from
+  // now.
+  void SetFps(int fps);
+  int fps() const { return fps_; }
 
   // A frame is complete: waits until it is due, then makes the next one due
   // one period later. A frame that comes late builds up no debt: the frames
@@ -36,6 +42,7 @@ class Pacer {
   }
 
  private:
+  int fps_;
   Clock::duration period_;
   Now now_;
   Clock::time_point next_{};

@@ -71,6 +71,19 @@ std::vector<std::array<std::uint8_t, 3>> ExpectedPngPalette() {
   return plte;
 }
 
+// Headless nothing can let a paused run go on: refused before it starts.
+TEST(PausedEndToEnd, HeadlessIsRefused) {
+  for (const char* display : {"--display=none", "--display=auto"}) {
+    const auto r = testing_support::Run(testing_support::PlasmaFixed().binary, {display, "--paused", "--frames", "3"},
+                                        std::chrono::seconds(20));
+    if (std::string(display) == "--display=auto" && r.exit_code == 0) continue;  // a display was there
+    EXPECT_EQ(r.exit_code, 2) << display;
+    EXPECT_EQ(r.err, "plasma-fixed: --paused needs a window, a terminal or the page to go on from: not headless\n")
+        << display;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(PlasmaPaletteEndToEnd, DrawsTheFramesSilentlyInItsOwnPalette) {
   constexpr std::uint8_t kEscBreak = 0x81;
   struct Case {

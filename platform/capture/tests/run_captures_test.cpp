@@ -118,10 +118,36 @@ TEST_F(CapturesTest, HotKeyScreenshotsAreStamped) {
   const std::string first = files[0].substr(0, files[0].size() - 4);
   EXPECT_EQ(files[1], first + "-2.png");
   EXPECT_EQ(files[0].rfind("prog-", 0), 0u);
-  EXPECT_EQ(Messages(), "prog: screenshot saved to '" + files[0] + "'\nprog: screenshot saved to '" + files[1] + "'\n");
+  EXPECT_EQ(Messages(), "prog: screenshot saved to '" + dir_ + "/" + files[0] + "'\nprog: screenshot saved to '" +
+                           dir_ + "/" + files[1] + "'\n");
   const auto png = testing_support::ReadIndexedPng(dir_ + "/" + files[0]);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->pixels[320 * 7 + 3], 42);
+}
+
+TEST_F(CapturesTest, HotKeyCapturesGoToTheirFoldersWhichAreMadeWhenNeeded) {
+  CapturesSettings settings{"prog", "", 70};
+  settings.screenshot_folder = "pictures/plasma";  // relative: taken from the current folder
+  settings.recording_folder = dir_ + "/videos/plasma";
+  settings.record_format = CaptureFormat::kGif;
+  auto captures = MakeCaptures(settings, messages_);
+  Machine m;
+  m.SetMode(kModeGraphics);
+  EXPECT_EQ(captures->SaveStampedScreenshot(m).rfind("screenshot saved: prog-", 0), 0u);
+  std::vector<std::string> shots;
+  for (const auto& e : fs::directory_iterator(dir_ + "/pictures/plasma")) shots.push_back(e.path().string());
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(Messages(), "prog: screenshot saved to '" + shots[0] + "'\n");
+  EXPECT_EQ(shots[0].rfind(dir_ + "/pictures/plasma/prog-", 0), 0u) << shots[0];
+  if (!FormatBuiltIn(CaptureFormat::kGif)) return;
+  EXPECT_EQ(captures->ToggleRecording().rfind("recording: prog-", 0), 0u);
+  captures->FrameComplete(m);
+  const std::string notice = captures->ToggleRecording();
+  std::vector<std::string> videos;
+  for (const auto& e : fs::directory_iterator(dir_ + "/videos/plasma")) videos.push_back(e.path().string());
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(notice, "recording saved: " + fs::path(videos[0]).filename().string());
+  EXPECT_EQ(Messages(), "prog: recording to '" + videos[0] + "'\nprog: recorded 1 frames to '" + videos[0] + "'\n");
 }
 
 TEST_F(CapturesTest, AHotKeyScreenshotOfTheTextScreenIsWhatTheWindowShows) {
@@ -137,7 +163,7 @@ TEST_F(CapturesTest, AHotKeyScreenshotOfTheTextScreenIsWhatTheWindowShows) {
     captures->SaveStampedScreenshot(m);
     const auto files = Files();
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(Messages(), "prog: screenshot saved to '" + files[0] + "'\n");
+    EXPECT_EQ(Messages(), "prog: screenshot saved to '" + dir_ + "/" + files[0] + "'\n");
     const auto png = testing_support::ReadIndexedPng(dir_ + "/" + files[0]);
     ASSERT_TRUE(png);
     EXPECT_EQ(png->width, c.width);
@@ -247,8 +273,9 @@ TEST_F(CapturesTest, TheRecordingHotKeyStartsAndStops) {
     captures->ToggleRecording();
     ASSERT_TRUE(captures->recording()) << Messages();
     const std::string said = Messages();
-    ASSERT_EQ(said.rfind("prog: recording to 'prog-", 0), 0u) << said;
-    const std::string name = said.substr(said.find('\'') + 1, said.rfind('\'') - said.find('\'') - 1);
+    ASSERT_EQ(said.rfind("prog: recording to '" + dir_ + "/prog-", 0), 0u) << said;
+    const std::string path = said.substr(said.find('\'') + 1, said.rfind('\'') - said.find('\'') - 1);
+    const std::string name = path.substr(dir_.size() + 1);
     EXPECT_EQ(fs::path(name).extension().string(), c.extension);
     for (int i = 0; i < 3; ++i) {
       m.frame_buffer[static_cast<std::size_t>(i)] = 1;
@@ -256,7 +283,7 @@ TEST_F(CapturesTest, TheRecordingHotKeyStartsAndStops) {
     }
     captures->ToggleRecording();
     EXPECT_FALSE(captures->recording());
-    EXPECT_EQ(Messages(), "prog: recorded 3 frames to '" + name + "'\n");
+    EXPECT_EQ(Messages(), "prog: recorded 3 frames to '" + path + "'\n");
     EXPECT_EQ(Files(), std::vector<std::string>{name});  // complete, and nothing beside it
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});

@@ -74,6 +74,36 @@ std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers) {
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) return HotKey::kToggleFullscreen;
   if (ctrl && scancode == SDL_SCANCODE_F5) return HotKey::kScreenshot;
   if (ctrl && scancode == SDL_SCANCODE_F6) return HotKey::kToggleRecording;
+  if (scancode == SDL_SCANCODE_PAUSE || (ctrl && scancode == SDL_SCANCODE_F7)) return HotKey::kTogglePause;
+  if (ctrl && scancode == SDL_SCANCODE_F8) return HotKey::kStep;
+  if (ctrl && scancode == SDL_SCANCODE_F9) return HotKey::kRestart;
+  if (ctrl && scancode == SDL_SCANCODE_F2) return HotKey::kSlower;
+  if (ctrl && scancode == SDL_SCANCODE_F3) return HotKey::kFaster;
+  if (ctrl && scancode == SDL_SCANCODE_F4) return HotKey::kDefaultSpeed;
+  return std::nullopt;
+}
+
+std::optional<HostCommand> HostCommandFor(HotKey hot) {
+  switch (hot) {
+    case HotKey::kToggleFullscreen:
+      break;
+    case HotKey::kScreenshot:
+      return HostCommand::kScreenshot;
+    case HotKey::kToggleRecording:
+      return HostCommand::kToggleRecording;
+    case HotKey::kTogglePause:
+      return HostCommand::kTogglePause;
+    case HotKey::kStep:
+      return HostCommand::kStep;
+    case HotKey::kSlower:
+      return HostCommand::kSlower;
+    case HotKey::kFaster:
+      return HostCommand::kFaster;
+    case HotKey::kDefaultSpeed:
+      return HostCommand::kDefaultSpeed;
+    case HotKey::kRestart:
+      return HostCommand::kRestart;
+  }
   return std::nullopt;
 }
 

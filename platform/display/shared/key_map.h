@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/display/backend.h"
 #include "platform/pc/keys.h"
 
 namespace pc::window {
@@ -17,11 +18,27 @@ namespace pc::window {
 // key a PC keyboard does not have.
 std::optional<PcKey> PcKeyFor(SDL_Scancode scancode);
 
-enum class HotKey { kToggleFullscreen, kScreenshot, kToggleRecording };
+enum class HotKey {
+  kToggleFullscreen,
+  kScreenshot,
+  kToggleRecording,
+  kTogglePause,
+  kStep,
+  kSlower,
+  kFaster,
+  kDefaultSpeed,
+  kRestart,
+};
 
 // Alt+Enter and F11 toggle full screen, Ctrl+F5 takes a screenshot, Ctrl+F6
-// starts or stops recording.
+// starts or stops recording. Pause (or Ctrl+F7) pauses and resumes, Ctrl+F8
+// steps one frame, Ctrl+F2 and Ctrl+F3 slow down and speed up, Ctrl+F4 goes
+// back to the starting speed, Ctrl+F9 restarts the program.
 std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers);
+
+// What the host is asked to do for a hot key; nothing for full screen, which
+// the display does itself.
+std::optional<HostCommand> HostCommandFor(HotKey hot);
 
 // What one SDL key event becomes: a PC key event, a hot key, or nothing.
 struct Routed {

@@ -19,11 +19,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/frame_writer.h"
+#include "platform/display/terminal/host_keys.h"
 #include "platform/display/terminal/key_relay.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
@@ -174,12 +176,14 @@ class TerminalBackend final : public Backend {
     ReadInput();
     const auto now = Clock::now();
     if (decoder_.Waiting() && now - last_input_ >= KeyDecoder::kSequenceWait) decoder_.Flush();
-    events_.clear();
     while (auto key = decoder_.Next()) Handle(*key, now, &events_);
     relay_.Tick(now, &events_);
     for (const auto& e : events_) machine.Key(e);
+    events_.clear();
     last_call_ = now;
   }
+
+  std::vector<HostCommand> TakeCommands() override { return std::exchange(commands_, {}); }
 
   // Returns early only for what came since the last call here or to
   // PumpInput: input already read, and deadlines already passed, wait for
@@ -207,7 +211,12 @@ class TerminalBackend final : public Backend {
           while (read(g_wake[0], drain, sizeof drain) > 0) {
           }
         }
-        if (fds[0].revents) ReadInput();
+        if (fds[0].revents) {
+          ReadInput();
+          // The host's keys act even while the program is held (paused);
+          // the program's keys wait for its next poll.
+          while (auto key = decoder_.Next()) Handle(*key, Clock::now(), &events_);
+        }
       }
     }
     last_call_ = Clock::now();
@@ -417,6 +426,10 @@ class TerminalBackend final : public Backend {
   void Handle(const TerminalKey& key, Clock::time_point now, std::vector<KeyEvent>* events) {
     const bool ctrl_only = (key.modifiers & (terminal::kCtrl | terminal::kAlt)) == terminal::kCtrl;
     const bool press = key.action != TerminalKey::Action::kRelease;
+    if (const terminal::HostKey hot = host_keys_.Route(key); hot.swallowed) {
+      if (hot.command) commands_.push_back(*hot.command);
+      return;
+    }
     // Ctrl+Z stops the program as it does a command in the shell.
     if (ctrl_only && key.key == keys::kZ) {
       if (press) {
@@ -450,6 +463,8 @@ class TerminalBackend final : public Backend {
   std::optional<FrameWriter> writer_;  // settled at start
   KeyDecoder decoder_;
   KeyRelay relay_;
+  terminal::HostKeys host_keys_;
+  std::vector<HostCommand> commands_;
   Clock::time_point last_input_{};
   std::optional<TerminalSize> placement_;
   std::vector<Rgb> colours_;

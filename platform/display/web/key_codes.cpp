@@ -14,6 +14,7 @@ struct Named {
 // The codes that are not a letter, a digit, a function key or a keypad digit.
 constexpr Named kNamed[] = {
     {"Escape", SDL_SCANCODE_ESCAPE},
+    {"Pause", SDL_SCANCODE_PAUSE},  // no PC key: the host's pause
     {"Minus", SDL_SCANCODE_MINUS},
     {"Equal", SDL_SCANCODE_EQUALS},
     {"Backspace", SDL_SCANCODE_BACKSPACE},
@@ -150,8 +151,9 @@ PageKey PageKeys::Route(std::string_view code, bool pressed, bool repeat, unsign
     return {};
   }
   const window::Routed routed = router_.Route(*scancode, pressed, repeat, SdlModifiers(modifiers));
-  // A PC key that the router keeps back is the rest of a hot key.
-  const bool taken = routed.key || routed.hot || window::PcKeyFor(*scancode);
+  // A PC key that the router keeps back is the rest of a hot key, and so is
+  // a key that is a hot key by itself (Pause).
+  const bool taken = routed.key || routed.hot || window::PcKeyFor(*scancode) || window::HotKeyFor(*scancode, 0);
   return {routed.key, routed.hot, taken};
 }
 

@@ -126,7 +126,8 @@ class WebBackend final : public Backend {
 
   // What became of a key event, for the page: bit 0, the program took it
   // (the browser must not act on it); bits 1 to 3, the hot keys for full
-  // screen, a screenshot and a recording. Unless the page holds the keyboard,
+  // screen, a screenshot and a recording; bits 4 to 9, pause, step, slower,
+  // faster, the starting speed and restart. Unless the page holds the keyboard,
   // the browser's own shortcuts are left to the browser.
   int Key(std::string_view code, bool pressed, bool repeat, unsigned modifiers, bool browser_keeps_shortcuts) {
     const web::PageKey routed = keys_.Route(code, pressed, repeat, modifiers, browser_keeps_shortcuts);
@@ -145,6 +146,24 @@ class WebBackend final : public Backend {
           break;
         case window::HotKey::kToggleRecording:
           result |= kRecording;
+          break;
+        case window::HotKey::kTogglePause:
+          result |= kPause;
+          break;
+        case window::HotKey::kStep:
+          result |= kStep;
+          break;
+        case window::HotKey::kSlower:
+          result |= kSlower;
+          break;
+        case window::HotKey::kFaster:
+          result |= kFaster;
+          break;
+        case window::HotKey::kDefaultSpeed:
+          result |= kDefaultSpeed;
+          break;
+        case window::HotKey::kRestart:
+          result |= kRestart;
           break;
       }
     }
@@ -166,6 +185,7 @@ class WebBackend final : public Backend {
   }
 
   static constexpr int kTaken = 1, kFullscreen = 2, kScreenshot = 4, kRecording = 8;
+  static constexpr int kPause = 16, kStep = 32, kSlower = 64, kFaster = 128, kDefaultSpeed = 256, kRestart = 512;
 
  private:
   void ShowText(const Machine& machine) {

@@ -59,6 +59,9 @@ void WindowBackend::DisplayThread(std::promise<std::string>& opened) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_blink - Clock::now()).count();
       timeout_ms = static_cast<int>(std::clamp<long long>(left, 0, 250));
     }
+    if (const auto left = notices_.Left(Clock::now())) {
+      timeout_ms = std::min(timeout_ms, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*left).count()));
+    }
     SDL_Event e;
     if (lost_) {
       // Nothing comes from a lost connection, which would end every wait
@@ -81,6 +84,10 @@ void WindowBackend::DisplayThread(std::promise<std::string>& opened) {
     if (current_changed_ && text_texture_ && graphics_texture_) {
       Upload();
       current_changed_ = false;
+      redraw_ = true;
+    }
+    if (auto notice = notices_.Current(Clock::now()); notice != notice_shown_) {
+      notice_shown_ = std::move(notice);
       redraw_ = true;
     }
     if (redraw_ && !hidden_ && !lost_) {

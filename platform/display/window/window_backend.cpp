@@ -104,6 +104,11 @@ void WindowBackend::SetStatus(std::string_view text) {
   UpdateTitle(fps_shown_);
 }
 
+void WindowBackend::ShowNotice(std::string_view text) {
+  notices_.Show(text, Clock::now());
+  Wake();
+}
+
 void WindowBackend::Restore() noexcept {
   if (thread_.joinable()) {
     stop_ = true;

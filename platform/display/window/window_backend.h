@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,6 +37,7 @@
 #include "platform/display/shared/argb_picture.h"
 #include "platform/display/shared/geometry.h"
 #include "platform/display/shared/key_map.h"
+#include "platform/display/shared/notice.h"
 #include "platform/display/window/mailbox.h"
 
 namespace pc {
@@ -58,6 +60,7 @@ class WindowBackend final : public Backend {
   bool HoldsClosingScreen() const override;
   std::vector<HostCommand> TakeCommands() override;
   void SetStatus(std::string_view text) override;
+  void ShowNotice(std::string_view text) override;
   void Restore() noexcept override;
 
  private:
@@ -91,6 +94,7 @@ class WindowBackend final : public Backend {
   void Upload();
   void Draw();
   SDL_Texture* Prescaled(SDL_Texture* source, Size source_size, Size target);
+  void DrawNotice(const std::string& text, const Rect& out);
 
   // Set once at the start.
   const Aspect aspect_;
@@ -139,6 +143,8 @@ class WindowBackend final : public Backend {
   Picture current_;
   bool current_changed_ = false;
   bool redraw_ = false;
+  window::NoticeBoard notices_;
+  std::optional<std::string> notice_shown_;  // the display thread's
   bool hidden_ = false;
   bool destroyed_ = false;  // by another client
   bool cursor_on_ = true;

@@ -55,8 +55,24 @@ void WindowBackend::Draw() {
     const SDL_Rect dst{out.left, out.top, out.width, out.height};
     SDL_Texture* scaled = Prescaled(source, source_size, {out.width, out.height});
     SDL_RenderCopy(renderer_, scaled ? scaled : source, nullptr, &dst);
+    if (notice_shown_) DrawNotice(*notice_shown_, out);
   }
   SDL_RenderPresent(renderer_);
+}
+
+// Over the picture on its way to the screen only: at its top left, in
+// whole pixels of the font about as large as the text screen's.
+void WindowBackend::DrawNotice(const std::string& text, const Rect& out) {
+  const window::NoticePicture notice = window::DrawNotice(text);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, notice.width, notice.height);
+  if (!texture) return;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_UpdateTexture(texture, nullptr, notice.pixels.data(), notice.width * static_cast<int>(sizeof(Argb)));
+  const int scale = std::max(1, out.height / 400);
+  const SDL_Rect dst{out.left + 4 * scale, out.top + 4 * scale, notice.width * scale, notice.height * scale};
+  SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+  SDL_DestroyTexture(texture);
 }
 
 // The source repeated a whole number of times each way, for the smoothed

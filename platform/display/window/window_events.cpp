@@ -61,11 +61,8 @@ void WindowBackend::HotKey(window::HotKey hot) {
       redraw_ = true;
       break;
     }
-    case window::HotKey::kScreenshot:
-      mailbox_.PostCommand(HostCommand::kScreenshot);
-      break;
-    case window::HotKey::kToggleRecording:
-      mailbox_.PostCommand(HostCommand::kToggleRecording);
+    default:
+      if (const auto command = window::HostCommandFor(hot)) mailbox_.PostCommand(*command);
       break;
   }
 }

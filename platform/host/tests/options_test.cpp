@@ -94,6 +94,11 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(Parse({"--terminal-graphics=sixel"})->terminal_graphics, TerminalGraphics::kSixel);
   EXPECT_TRUE(Parse({"-v"})->verbose);
   EXPECT_TRUE(Parse({"--verbose"})->verbose);
+  EXPECT_TRUE(Parse({"--paused"})->paused);
+  EXPECT_FALSE(Parse({})->paused);
+  EXPECT_EQ(Parse({"--capture-dir", "shots"})->capture_dir, "shots");
+  EXPECT_EQ(Parse({"--capture-dir=/tmp/x"})->capture_dir, "/tmp/x");
+  EXPECT_EQ(Parse({})->capture_dir, "");
 }
 
 TEST(Options, BadOnesAreNamedInOneLine) {
@@ -123,6 +128,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--terminal-graphics=iterm"},
        "invalid value 'iterm' for --terminal-graphics (expected auto, kitty, sixel, sextant, quadrant or half)"},
       {{"--verbose=1"}, "option '--verbose' takes no value"},
+      {{"--paused=yes"}, "option '--paused' takes no value"},
+      {{"--capture-dir="}, "invalid value '' for --capture-dir (expected a folder)"},
+      {{"--capture-dir"}, "option '--capture-dir' needs a value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
   };
@@ -138,7 +146,8 @@ TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
   for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
                              "--aspect", "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4",
-                             "--fullscreen", "--terminal-graphics", "--verbose", "--help", "--version"}) {
+                             "--fullscreen", "--terminal-graphics", "--verbose", "--help", "--version",
+                             "--paused", "--capture-dir DIR"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
@@ -157,8 +166,16 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
            "  Any key at the prompt starts the animation; any key stops it.\n",
            "  Window:   Alt+Enter or F11 toggles full screen. Ctrl+F5 saves a screenshot,\n",
            "            Ctrl+F6 starts or stops a recording (WebP, or --record-format):\n",
-           "            files named after the program and the time, in the current\n",
-           "            directory.\n",
+           "            files named after the program and the time, in the capture\n",
+           "            folders (see --capture-dir).\n",
+           "            Pause or Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame,\n",
+           "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n",
+           "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n",
+           "            Ctrl+F9 restarts the program. None of these reach it.\n",
+           "            Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame, Ctrl+F2\n",
+           "            slower, Ctrl+F3 faster, Ctrl+F4 the starting speed, Ctrl+F9\n",
+           "            restarts (in terminals that send Ctrl with function keys).\n",
+           "  Web page: the window's keys and buttons; a hidden tab is paused.\n",
            "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",
            "            animation); Ctrl+C three times in a row stops the program.\n",
            "            Ctrl+Z suspends it (fg resumes).\n",

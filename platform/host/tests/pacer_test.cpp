@@ -114,5 +114,33 @@ TEST(Pacer, StartingGraphicsAgainRestartsTheClock) {
   EXPECT_EQ(clock.waits, std::vector<std::chrono::milliseconds>{100ms});
 }
 
+TEST(Pacer, ANewSpeedPacesTheFramesFromTheNextOn) {
+  struct Case {
+    int from, to;
+    std::vector<std::chrono::milliseconds> waits;  // of the three frames after the change
+  };
+  const Case cases[] = {
+      {70, 10, {100ms, 100ms, 100ms}},
+      {10, 0, {}},  // unpaced
+      {0, 5, {200ms, 200ms, 200ms}},
+      {1, 35, {29ms, 29ms, 29ms}},  // 28.57 ms, each rounded up; the due times do not drift
+  };
+  for (const Case& c : cases) {
+    HandClock clock;
+    Pacer pacer(c.from, clock.Reader());
+    pacer.Start();
+    pacer.AwaitFrame(clock.Waiter());
+    pacer.SetFps(c.to);
+    EXPECT_EQ(pacer.fps(), c.to);
+    clock.waits.clear();
+    for (int i = 0; i < 3; ++i) pacer.AwaitFrame(clock.Waiter());
+    EXPECT_EQ(clock.waits.size(), c.waits.size()) << c.from << " to " << c.to;
+    for (std::size_t i = 0; i < std::min(clock.waits.size(), c.waits.size()); ++i) {
+      EXPECT_LE(clock.waits[i], c.waits[i]) << c.from << " to " << c.to << " frame " << i;
+      EXPECT_GE(clock.waits[i], c.waits[i] - 1ms) << c.from << " to " << c.to << " frame " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc

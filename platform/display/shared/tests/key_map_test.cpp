@@ -202,6 +202,14 @@ TEST(WindowKeys, HotKeysNeverReachTheProgram) {
       {SDL_SCANCODE_F5, KMOD_LCTRL, HotKey::kScreenshot},
       {SDL_SCANCODE_F5, KMOD_RCTRL, HotKey::kScreenshot},
       {SDL_SCANCODE_F6, KMOD_LCTRL, HotKey::kToggleRecording},
+      {SDL_SCANCODE_PAUSE, 0, HotKey::kTogglePause},
+      {SDL_SCANCODE_PAUSE, KMOD_LCTRL, HotKey::kTogglePause},
+      {SDL_SCANCODE_F7, KMOD_LCTRL, HotKey::kTogglePause},
+      {SDL_SCANCODE_F8, KMOD_RCTRL, HotKey::kStep},
+      {SDL_SCANCODE_F2, KMOD_LCTRL, HotKey::kSlower},
+      {SDL_SCANCODE_F3, KMOD_LCTRL, HotKey::kFaster},
+      {SDL_SCANCODE_F4, KMOD_RCTRL, HotKey::kDefaultSpeed},
+      {SDL_SCANCODE_F9, KMOD_LCTRL, HotKey::kRestart},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
@@ -216,13 +224,28 @@ TEST(WindowKeys, HotKeysNeverReachTheProgram) {
     const Routed up = router.Route(c.scancode, false, false, 0);
     EXPECT_FALSE(up.key || up.hot);
     // And the key is the program's again without the modifier (F11 is
-    // always the host's).
-    if (c.scancode != SDL_SCANCODE_F11) {
+    // always the host's, and Pause is no key of the program's).
+    if (c.scancode != SDL_SCANCODE_F11 && c.scancode != SDL_SCANCODE_PAUSE) {
       const Routed plain = router.Route(c.scancode, true, false, 0);
       EXPECT_FALSE(plain.hot);
       EXPECT_TRUE(plain.key);
     }
   }
+}
+
+TEST(WindowKeys, HotKeysAskTheHostForItsCommands) {
+  const std::pair<HotKey, std::optional<HostCommand>> cases[] = {
+      {HotKey::kToggleFullscreen, std::nullopt},  // the window's own
+      {HotKey::kScreenshot, HostCommand::kScreenshot},
+      {HotKey::kToggleRecording, HostCommand::kToggleRecording},
+      {HotKey::kTogglePause, HostCommand::kTogglePause},
+      {HotKey::kStep, HostCommand::kStep},
+      {HotKey::kSlower, HostCommand::kSlower},
+      {HotKey::kFaster, HostCommand::kFaster},
+      {HotKey::kDefaultSpeed, HostCommand::kDefaultSpeed},
+      {HotKey::kRestart, HostCommand::kRestart},
+  };
+  for (const auto& [hot, command] : cases) EXPECT_EQ(HostCommandFor(hot), command) << static_cast<int>(hot);
 }
 
 TEST(WindowKeys, ModifiersOfAHotKeyStillReachTheProgram) {

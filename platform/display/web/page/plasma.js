@@ -18,6 +18,26 @@ const kReadableWidth = 480;
 // is held: long enough for a program that reads the port at each frame.
 const kClickHoldMs = 120;
 const kWidth = 320, kHeight = 200, kPixels = kWidth * kHeight;
+// The speeds the speed keys step through, in frames a second, slowest first;
+// 0 (unpaced) is the top rung.
+const kSpeedLadder = [1, 2, 5, 10, 17, 35, 70, 140, 280, 0];
+// How long a notice stays over the screen.
+const kNoticeMs = 1200;
+
+function rank(fps) { return fps === 0 ? Infinity : fps; }
+function slowerSpeed(fps) {
+  let slower = kSpeedLadder[0];
+  for (const rung of kSpeedLadder) if (rank(rung) < rank(fps)) slower = rung;
+  return slower;
+}
+function fasterSpeed(fps) {
+  for (const rung of kSpeedLadder) if (rank(rung) > rank(fps)) return rung;
+  return 0;
+}
+function speedText(fps) {
+  if (fps === 0) return 'unpaced';
+  return fps === 1 ? '1 frame a second' : `${fps} frames a second`;
+}
 
 // "<program>-<YYYYmmdd-HHMMSS><extension>", as the native host names its captures.
 function stampedName(program, extension) {
@@ -187,6 +207,10 @@ class Run {
     this.timer = null;
     this.burstTimer = null;
     this.held = new Set();  // codes of keys down that went to the program
+    this.paused = false;
+    this.steps = 0;         // frames a step let through, still to come
+    this.resume = null;     // goes on from the held frame
+    this.closing = false;
     this.pace = new Pace(options.fps);
     this.rate = { since: performance.now(), frames: 0, shown: null };
   }
@@ -259,14 +283,29 @@ class Run {
     this.latest = { pixels, colours };
     this.rate.frames += 1;
     this.page.frameCompleted(number, pixels);
-    return this.pace.frameDone(performance.now());
+    // Paused, every frame waits for the display, where it is held.
+    return this.pace.frameDone(performance.now()) || this.paused;
   }
 
   // Until the display refresh at which the next frame is due; the newest
-  // frame is shown at each one.
+  // frame is shown at each one. Paused, the program is held here, in the
+  // poll that completed its frame, until a step lets one more frame through
+  // or the run goes on.
   waitDisplay(wakeUp) {
     const refresh = (now) => {
       if (this.dead) return;
+      if (this.paused) {
+        if (this.latest) this.page.screen.showGraphics(this.latest.pixels, this.latest.colours);
+        this.latest = null;
+        this.rate = { since: now, frames: 0, shown: this.rate.shown };
+        if (this.steps > 0 || this.closing) {
+          this.steps = Math.max(0, this.steps - 1);
+          wakeUp();
+        } else {
+          this.resume = () => { this.resume = null; requestAnimationFrame(refresh); };
+        }
+        return;
+      }
       if (this.latest) this.page.screen.showGraphics(this.latest.pixels, this.latest.colours);
       this.latest = null;
       this.pace.refreshed(now);
@@ -334,7 +373,28 @@ class Run {
   close() {
     if (!this.module || this.ended) return;
     this.module._plasma_web_close();
+    // A paused program runs on to its end.
+    this.closing = true;
+    if (this.resume) this.resume();
     if (this.wake) this.wake();
+  }
+
+  // Pause, steps and the speed: only the frames wait, the keys at a prompt
+  // still go to the program.
+  setPaused(paused) {
+    this.paused = paused;
+    this.steps = 0;
+    if (!paused) this.pace.setFps(this.pace.fps);
+    if (this.resume) this.resume();
+  }
+
+  step() {
+    if (!this.paused) {
+      this.setPaused(true);
+      return;
+    }
+    this.steps += 1;
+    if (this.resume) this.resume();
   }
 
   setAspect(square) {
@@ -441,8 +501,31 @@ class Page {
     this.el('unpaced').addEventListener('change', pace);
     this.el('fullscreen').addEventListener('click', () => this.toggleFullscreen());
     this.el('screenshot').addEventListener('click', () => this.saveScreenshot());
+    const speed = () => this.showRunState();
+    this.el('fps').addEventListener('change', speed);
+    this.el('unpaced').addEventListener('change', speed);
     this.el('record').addEventListener('click', () => this.toggleRecording());
     this.el('stop').addEventListener('click', () => { if (this.run) this.run.close(); this.canvas.focus({ preventScroll: true }); });
+    const refocus = (act) => () => { act(); this.canvas.focus({ preventScroll: true }); };
+    this.el('pause').addEventListener('click', refocus(() => this.togglePause()));
+    this.el('step').addEventListener('click', refocus(() => this.step()));
+    this.el('slower').addEventListener('click', refocus(() => this.setSpeed(slowerSpeed(this.fps()))));
+    this.el('faster').addEventListener('click', refocus(() => this.setSpeed(fasterSpeed(this.fps()))));
+    this.el('restart').addEventListener('click', refocus(() => this.restart()));
+    // A tab out of sight computes no frames; shown again, it goes on, unless
+    // it was paused before it was hidden.
+    document.addEventListener('visibilitychange', () => {
+      if (!this.run) return;
+      if (document.visibilityState === 'hidden') {
+        if (!this.run.paused) {
+          this.hiddenPause = true;
+          this.setPaused(true, false);
+        }
+      } else if (this.hiddenPause) {
+        this.hiddenPause = false;
+        this.setPaused(false, false);
+      }
+    });
     document.addEventListener('fullscreenchange', () => {
       // In full screen every key is the program's, Esc and Ctrl+W too
       // (holding Esc leaves full screen).
@@ -472,6 +555,12 @@ class Page {
       if (result & 2) this.toggleFullscreen();
       if (result & 4) this.saveScreenshot();
       if (result & 8) this.toggleRecording();
+      if (result & 16) this.togglePause();
+      if (result & 32) this.step();
+      if (result & 64) this.setSpeed(slowerSpeed(this.fps()));
+      if (result & 128) this.setSpeed(fasterSpeed(this.fps()));
+      if (result & 256) this.setSpeed(this.run.options.fps);
+      if (result & 512) this.restart();
     };
     this.canvas.addEventListener('keydown', (e) => handle(e, true));
     this.canvas.addEventListener('keyup', (e) => handle(e, false));
@@ -545,6 +634,8 @@ class Page {
     this.markPicked(name);
     const run = new Run(this, name, { aspect: this.el('aspect').value, fps: this.fps() });
     this.run = run;
+    this.hiddenPause = false;
+    this.showRunState();
     this.screen.clear();
     this.text.hidden = true;
     this.el('stop').disabled = false;
@@ -583,6 +674,61 @@ class Page {
 
   setStatus(text) { this.el('status').textContent = text; }
 
+  // For about a second over the screen: what the controls just did. It is
+  // no part of the canvas, so no screenshot or recording has it.
+  notice(text) {
+    const el = this.el('notice');
+    el.textContent = text;
+    el.hidden = false;
+    clearTimeout(this.noticeTimer);
+    this.noticeTimer = setTimeout(() => { el.hidden = true; }, kNoticeMs);
+  }
+
+  // Paused and the speed, beside the measured rate.
+  showRunState() {
+    const paused = !!(this.run && this.run.paused);
+    this.el('run-state').value = (paused ? 'paused, ' : '') + speedText(this.fps());
+    this.el('pause').textContent = paused ? 'Resume' : 'Pause';
+    this.el('pause').setAttribute('aria-pressed', String(paused));
+  }
+
+  setPaused(paused, say = true) {
+    if (!this.run || this.run.ended) return;
+    this.run.setPaused(paused);
+    this.showRunState();
+    if (say) this.notice(paused ? 'paused' : `running, ${speedText(this.fps())}`);
+    if (paused) this.setStatus(`${this.run.name} is paused: Pause or Ctrl+F7 goes on, Ctrl+F8 shows the next frame.`);
+    else this.programStarted(this.run, this.run.name);
+  }
+
+  togglePause() {
+    if (this.run) this.setPaused(!this.run.paused);
+  }
+
+  step() {
+    if (!this.run || this.run.ended) return;
+    const was = this.run.paused;
+    this.run.step();
+    if (!was) this.setPaused(true, false);
+    this.notice('paused: one frame');
+  }
+
+  setSpeed(fps) {
+    this.el('unpaced').checked = fps === 0;
+    if (fps > 0) this.el('fps').value = String(fps);
+    if (this.run) this.run.pace.setFps(this.fps());
+    this.showRunState();
+    this.notice(speedText(this.fps()));
+  }
+
+  // The program from its start, on a new emulated PC.
+  restart() {
+    if (!this.run) return;
+    const name = this.run.name;
+    this.start(name);
+    this.notice('restarted');
+  }
+
   // The text of the screen as text, once the program has given its turn back.
   screenTextChanged() {
     if (this.textPending) return;
@@ -617,6 +763,7 @@ class Page {
     const name = stampedName(run.name, '.png');
     download(new Blob([png], { type: 'image/png' }), name);
     this.setStatus(`screenshot saved to '${name}'`);
+    this.notice(`screenshot saved: ${name}`);
   }
 
   // A recording of the screen as it is shown, by the browser's own
@@ -642,11 +789,13 @@ class Page {
     rec.onstop = () => {
       download(new Blob(chunks, { type: rec.mimeType || 'video/webm' }), name);
       this.setStatus(`recorded to '${name}'`);
+      this.notice(`recording saved: ${name}`);
     };
     rec.start(1000);
     this.recorder = rec;
     button.textContent = 'Stop recording';
     this.setStatus(`recording to '${name}'`);
+    this.notice(`recording: ${name}`);
   }
 
   // --- For tests and the console ---
@@ -672,6 +821,9 @@ class Page {
       exitCode: run.exitCode,
       rate: this.el('rate').value,
       status: this.el('status').textContent,
+      paused: run.paused,
+      runState: this.el('run-state').value,
+      notice: this.el('notice').hidden ? '' : this.el('notice').textContent,
       captured: [...this.captured.keys()],
     };
   }

@@ -129,7 +129,13 @@ TEST(PageKeys, HotKeysAreThePagesAndNoPartOfThemReachesTheProgram) {
                         Case{"Enter", kAlt, window::HotKey::kToggleFullscreen},
                         Case{"NumpadEnter", kAlt, window::HotKey::kToggleFullscreen},
                         Case{"F5", kCtrl, window::HotKey::kScreenshot},
-                        Case{"F6", kCtrl, window::HotKey::kToggleRecording}}) {
+                        Case{"F6", kCtrl, window::HotKey::kToggleRecording},
+                        Case{"Pause", 0, window::HotKey::kTogglePause},
+                        Case{"F7", kCtrl, window::HotKey::kTogglePause},
+                        Case{"F8", kCtrl, window::HotKey::kStep},
+                        Case{"F2", kCtrl, window::HotKey::kSlower},
+                        Case{"F3", kCtrl, window::HotKey::kFaster},
+                        Case{"F9", kCtrl, window::HotKey::kRestart}}) {
     SCOPED_TRACE(c.code);
     PageKeys keys;
     const PageKey down = keys.Route(c.code, true, false, c.modifiers);

@@ -1,0 +1,73 @@
+#include "platform/host/controls.h"
+
+#include <limits>
+
+namespace pc {
+namespace {
+
+// Unpaced is faster than any pace.
+long long Rank(int fps) { return fps == 0 ? std::numeric_limits<long long>::max() : fps; }
+
+}  // namespace
+
+int SlowerSpeed(int fps) {
+  int slower = kSpeedLadder.front();
+  for (const int rung : kSpeedLadder) {
+    if (Rank(rung) < Rank(fps)) slower = rung;
+  }
+  return slower;
+}
+
+int FasterSpeed(int fps) {
+  for (const int rung : kSpeedLadder) {
+    if (Rank(rung) > Rank(fps)) return rung;
+  }
+  return kSpeedLadder.back();
+}
+
+std::string SpeedText(int fps) {
+  if (fps == 0) return "unpaced";
+  return std::to_string(fps) + (fps == 1 ? " frame a second" : " frames a second");
+}
+
+std::string Controls::Apply(HostCommand command) {
+  switch (command) {
+    case HostCommand::kTogglePause:
+      paused_ = !paused_;
+      steps_ = 0;
+      return paused_ ? "paused" : "running, " + SpeedText(fps_);
+    case HostCommand::kStep:
+      // From a running program, a step pauses it at the next frame.
+      if (paused_) ++steps_;
+      paused_ = true;
+      return "paused: one frame";
+    case HostCommand::kSlower:
+      fps_ = SlowerSpeed(fps_);
+      return SpeedText(fps_);
+    case HostCommand::kFaster:
+      fps_ = FasterSpeed(fps_);
+      return SpeedText(fps_);
+    case HostCommand::kDefaultSpeed:
+      fps_ = start_fps_;
+      return SpeedText(fps_);
+    case HostCommand::kScreenshot:
+    case HostCommand::kToggleRecording:
+    case HostCommand::kRestart:
+      break;
+  }
+  return "";
+}
+
+bool Controls::Hold() {
+  if (!paused_) return false;
+  if (steps_ == 0) return true;
+  --steps_;
+  return false;
+}
+
+std::string Controls::Status() const {
+  if (paused_) return "paused, " + SpeedText(fps_);
+  return fps_ == start_fps_ ? "" : SpeedText(fps_);
+}
+
+}  // namespace pc
