@@ -29,10 +29,12 @@ void Wake() {
 }
 
 // The longest wait for a terminal that takes no more output: in a frame, and
-// in the restore on the way out.
+// in the restore on the way out. The restore is small and is what leaves the
+// terminal usable: it waits longer (5 s) for a terminal that reads slowly, as
+// one on a loaded machine does while it works through the last frames.
 constexpr int kStalledMs = 1000;
 constexpr int kRestoreWaitMs = 250;
-constexpr int kRestoreTries = 4;
+constexpr int kRestoreTries = 20;
 
 constexpr std::size_t kBlockingChunk = 256;
 
