@@ -7,7 +7,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-import generate  # noqa: E402
+import generators as generate  # noqa: E402
 
 HELP = """\
 Usage: plasma-x [OPTION]...
