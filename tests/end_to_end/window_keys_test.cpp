@@ -56,31 +56,9 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
   EXPECT_EQ(testing_support::Lines(p->out()), AllLines());
 }
 
-// The files in the program's directory whose names start with `prefix` and
-// end with `suffix`.
-std::vector<std::string> FilesLike(const std::string& dir, const std::string& prefix, const std::string& suffix) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path().string());
-  }
-  return found;
-}
-
-// The bytes of the files in `dir` whose names start with `prefix`: a
-// recording grows in a new file (".<name>.XXXXXX") until it is complete.
-std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix) {
-  std::uintmax_t bytes = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const auto n = entry.file_size(ec);
-    if (!ec && entry.path().filename().string().starts_with(prefix)) bytes += n;
-  }
-  return bytes;
-}
-
 TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   auto p = Run({"--aspect=square", "--scale=1"});
+  const std::string pictures = dir_ + "/Pictures/plasma", videos = dir_ + "/Videos/plasma";
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
   ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
@@ -89,7 +67,7 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   // for square pixels.
   Type(w, {XK_Control_L, XK_F5});
   std::vector<std::string> shots;
-  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(pictures, "plasma-fixed-", ".png")).empty(); }))
       << "no screenshot of the text screen" << State(*p, w);
   std::optional<testing_support::IndexedPng> png;
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
@@ -100,7 +78,7 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   Type(w, {XK_space});
   ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
   Type(w, {XK_Control_L, XK_F5});
-  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(dir_, "plasma-fixed-", ".png")).empty(); }))
+  ASSERT_TRUE(WaitFor([&] { return !(shots = FilesLike(pictures, "plasma-fixed-", ".png")).empty(); }))
       << "no screenshot" << State(*p, w);
   ASSERT_TRUE(WaitFor([&] { return (png = testing_support::ReadIndexedPng(shots[0])).has_value(); }));
   EXPECT_EQ(png->width, 320);
@@ -109,12 +87,12 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   // A recording, WebP by default: frames reach the disk as they come.
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
-  ASSERT_TRUE(WaitFor([&] { return BytesOf(dir_, ".plasma-fixed-") > 10000; })) << "nothing recorded" << State(*p, w);
+  ASSERT_TRUE(WaitFor([&] { return BytesOf(videos, ".plasma-fixed-") > 10000; })) << "nothing recorded" << State(*p, w);
   Type(w, {XK_Control_L, XK_F6});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
-  const auto webps = FilesLike(dir_, "plasma-fixed-", ".webp");
+  const auto webps = FilesLike(videos, "plasma-fixed-", ".webp");
   ASSERT_EQ(webps.size(), 1u);
-  EXPECT_EQ(BytesOf(dir_, ".plasma-fixed-"), 0u);  // nothing left beside it
+  EXPECT_EQ(BytesOf(videos, ".plasma-fixed-"), 0u);  // nothing left beside it
   const std::string webp = ReadFile(webps[0]);
   ASSERT_GT(webp.size(), 12u);
   EXPECT_EQ(webp.substr(0, 4), "RIFF");
@@ -126,6 +104,11 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
                                              static_cast<std::size_t>(static_cast<unsigned char>(webp[7])) << 24);
   EXPECT_EQ(riff + 8, webp.size());
 
+  // Each said where, by the whole path.
+  const std::string err = p->err();
+  EXPECT_NE(err.find("plasma-fixed: screenshot saved to '" + shots[0] + "'\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("plasma-fixed: recorded "), std::string::npos) << err;
+  EXPECT_NE(err.find(" frames to '" + webps[0] + "'\n"), std::string::npos) << err;
   EXPECT_TRUE(p->running()) << State(*p, w);  // none of the hot keys reached the program
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);

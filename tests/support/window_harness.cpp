@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "tests/support/harness.h"
@@ -91,11 +93,34 @@ void AddLeakCheckSettings(std::vector<std::string>&) {}
 
 }  // namespace
 
+std::vector<std::string> FilesLike(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix) {
+  std::uintmax_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto n = entry.file_size(ec);
+    if (!ec && entry.path().filename().string().starts_with(prefix)) bytes += n;
+  }
+  return bytes;
+}
+
 WindowProgram::WindowProgram(const std::string& dir, const std::string& display, std::vector<std::string> args,
                              const std::string& binary, std::vector<std::string> launcher)
     : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
   args.insert(args.begin(), binary);
-  auto env = Environment(display);
+  // The hot keys' captures go under folders of the test's own.
+  auto env = Environment(display, {"XDG_PICTURES_DIR=", "XDG_VIDEOS_DIR="});
+  env.push_back("XDG_PICTURES_DIR=" + dir + "/Pictures");
+  env.push_back("XDG_VIDEOS_DIR=" + dir + "/Videos");
   if (launcher.empty()) {
     AddLeakCheckSettings(env);
   } else {

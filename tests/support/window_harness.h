@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,14 @@ class WindowProgram {
   std::optional<int> code_;
   bool signalled_ = false;
 };
+
+// The files in `dir` whose names start with `prefix` and end with `suffix`;
+// none while there is no such directory.
+std::vector<std::string> FilesLike(const std::string& dir, const std::string& prefix, const std::string& suffix);
+
+// The bytes of the files in `dir` whose names start with `prefix`: a
+// recording grows in a new file (".<name>.XXXXXX") until it is complete.
+std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix);
 
 // A picture grabbed from the X server, 0xAARRGGBB a pixel.
 struct Image {

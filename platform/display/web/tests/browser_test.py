@@ -14,6 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_harness  # noqa: E402
 from page_captures_test import Captures  # noqa: E402,F401
+from page_controls_test import Controls  # noqa: E402,F401
 from page_keys_test import Keys  # noqa: E402,F401
 from page_programs_test import EachProgram, Motion, Pacing  # noqa: E402,F401
 from page_screen_test import Layout, Screen, Touch  # noqa: E402,F401
