@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/terminal/kitty.h"
+#include "platform/display/terminal/screen_bounds.h"
 
 extern char** environ;
 
@@ -50,14 +51,14 @@ void ReplyReader::Reply(std::string_view params, char final_byte) {
   } else if (final_byte == 'S' && private_mark && numbers.size() >= 3 && numbers[0] == 1 && numbers[1] == 0) {
     replies_.registers = static_cast<int>(numbers[2]);
   } else if (final_byte == 'S' && private_mark && numbers.size() >= 4 && numbers[0] == 2 && numbers[1] == 0) {
-    replies_.sixel_width = static_cast<int>(numbers[2]);
-    replies_.sixel_height = static_cast<int>(numbers[3]);
+    replies_.sixel_width = Bounded(numbers[2], kMostScreenPixels);
+    replies_.sixel_height = Bounded(numbers[3], kMostScreenPixels);
   } else if (final_byte == 't' && numbers.size() >= 3 && numbers[0] == 6) {
-    replies_.cell_height = static_cast<int>(numbers[1]);
-    replies_.cell_width = static_cast<int>(numbers[2]);
+    replies_.cell_height = Bounded(numbers[1], kMostCellPixels);
+    replies_.cell_width = Bounded(numbers[2], kMostCellPixels);
   } else if (final_byte == 't' && numbers.size() >= 3 && numbers[0] == 4) {
-    replies_.area_height = static_cast<int>(numbers[1]);
-    replies_.area_width = static_cast<int>(numbers[2]);
+    replies_.area_height = Bounded(numbers[1], kMostScreenPixels);
+    replies_.area_width = Bounded(numbers[2], kMostScreenPixels);
   }
 }
 

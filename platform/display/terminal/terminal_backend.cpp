@@ -27,6 +27,7 @@
 #include "platform/display/terminal/key_relay.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
+#include "platform/display/terminal/screen_bounds.h"
 
 namespace pc {
 namespace {
@@ -304,7 +305,10 @@ class TerminalBackend final : public Backend {
     winsize ws{};
     TerminalSize size{80, 24, 0, 0};
     if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+      // No larger than a screen can be, whatever the terminal says.
+      size = {terminal::Bounded(ws.ws_col, terminal::kMostColumns), terminal::Bounded(ws.ws_row, terminal::kMostRows),
+              terminal::Bounded(ws.ws_xpixel, terminal::kMostScreenPixels),
+              terminal::Bounded(ws.ws_ypixel, terminal::kMostScreenPixels)};
     }
     return size;
   }

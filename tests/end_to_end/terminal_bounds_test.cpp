@@ -1,0 +1,83 @@
+// The terminal backend on a pseudo-terminal that tells sizes no screen has,
+// in its replies and its window size: the program draws on in bounded memory
+// and acts on a key at once.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/pty_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using namespace testing_support;
+
+constexpr char kQueryEnd[] = "\x1b[14t\x1b[c";
+constexpr long kMostKilobytes = 100 * 1024;
+
+// The most memory the process has held, in kB (0 when not known).
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+TEST(PtyBounds, SizesNoScreenHasLeaveTheProgramSmallAndQuick) {
+  struct Case {
+    const char* what;
+    const char* graphics;
+    std::string replies;  // to the questions at start
+    int columns, rows, width_pixels, height_pixels;  // the window size set once it draws
+  };
+  const Case cases[] = {
+      {"a cell of a million pixels", "sixel", "\x1b[6;1048576;1048576t\x1b[?62;4c", kColumns, kRows, 0, 0},
+      {"a cell of 2000 x 2000 pixels", "sixel", "\x1b[6;2000;2000t\x1b[?62;4c", kColumns, kRows, 0, 0},
+      {"a text area of a million pixels", "sixel", "\x1b[4;1048576;1048576t\x1b[?62;4c", kColumns, kRows, 0, 0},
+      {"a largest sixel image of a million pixels", "sixel", "\x1b[?2;0;1048576;1048576S\x1b[?62;4c", kColumns,
+       kRows, 0, 0},
+      {"a pty of 65535 x 65535 pixels, sixel", "sixel", "\x1b[?62;4c", kColumns, kRows, 65535, 65535},
+      {"a pty of 65535 x 65535 pixels, kitty", "kitty", "\x1b[?62;4c", kColumns, kRows, 65535, 65535},
+      {"65535 x 65535 cells of sextants", "sextant", "", 65535, 65535, 0, 0},
+      {"65535 x 65535 cells of half blocks", "half", "", 65535, 65535, 0, 0},
+      {"65535 x 65535 cells of 65535 x 65535 pixels, sixel", "sixel", "\x1b[?62;4c", 65535, 65535, 65535, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program program({}, "xterm-256color", {"--display=terminal", std::string("--terminal-graphics=") + c.graphics});
+    ASSERT_TRUE(program.started());
+    if (!c.replies.empty()) {
+      ASSERT_TRUE(program.ReadUntil(kQueryEnd)) << program.output();
+      program.Type(c.replies);
+    }
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(c.columns);
+    ws.ws_row = static_cast<unsigned short>(c.rows);
+    ws.ws_xpixel = static_cast<unsigned short>(c.width_pixels);
+    ws.ws_ypixel = static_cast<unsigned short>(c.height_pixels);
+    ASSERT_EQ(ioctl(program.master(), TIOCSWINSZ, &ws), 0);
+    // Frames at the new size.
+    for (int frame = 0; frame < 3; ++frame) {
+      const std::size_t from = program.output().size();
+      ASSERT_TRUE(program.ReadUntil(kFrameEnd, from)) << "no frame " << frame;
+    }
+    const long peak = PeakKilobytes(program.pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kMostKilobytes);
+    const auto typed = Clock::now();
+    program.Type("x");
+    EXPECT_EQ(program.ReadToExit(), 0);
+    EXPECT_LT(Clock::now() - typed, 2s);
+  }
+}
+
+}  // namespace
