@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/pty_program.h"
 
@@ -77,6 +78,42 @@ TEST(PtyBounds, SizesNoScreenHasLeaveTheProgramSmallAndQuick) {
     program.Type("x");
     EXPECT_EQ(program.ReadToExit(), 0);
     EXPECT_LT(Clock::now() - typed, 2s);
+  }
+}
+
+// Replies that come late, in pieces well apart or in 8-bit controls, are no
+// keys: the program still waits at its prompt, and a key typed after them is
+// the key.
+TEST(PtyBounds, RepliesInPiecesOrEightBitAreNoKeys) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;  // written 120 ms apart
+  };
+  const Case cases[] = {
+      {"device attributes in two", {"\x1b[?62;", "4c"}},
+      {"device attributes in three", {"\x1b[", "?62;", "4c"}},
+      {"a cell size in two", {"\x1b[6;20;", "10t"}},
+      {"colour registers in two", {"\x1b[?1;0;", "256S"}},
+      {"device attributes, 8-bit", {"\x9b?62;4c"}},
+      {"device attributes, 8-bit, in two", {"\x9b?62;", "4c"}},
+      {"a cell size, 8-bit", {"\x9b" "6;20;10t"}},
+  };
+  const char kAlternate[] = "\x1b[?1049h";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program program;
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    for (const auto& piece : c.pieces) {
+      program.Type(piece);
+      std::this_thread::sleep_for(120ms);
+    }
+    program.ReadUntil(kAlternate, 0, 1s);
+    EXPECT_EQ(program.output().find(kAlternate), std::string::npos) << "the reply was taken as a key";
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    program.Type("x");
+    EXPECT_EQ(program.ReadToExit(), 0);
   }
 }
 

@@ -27,6 +27,7 @@ std::string CapabilityQuery() {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr char kRawCsi = '\x9b';
 // No reply is longer; a longer "sequence" is taken as typed.
 constexpr std::size_t kLongestReply = 256;
 
@@ -65,11 +66,37 @@ void ReplyReader::Reply(std::string_view params, char final_byte) {
 void ReplyReader::Feed(std::string_view bytes, std::string* other) {
   pending_.append(bytes);
   std::string_view rest = pending_;
+  // CSI as one byte (8-bit controls), where it is no byte of a character.
+  const auto raw_csi = [&](std::string_view at) {
+    if (at.empty() || at[0] != kRawCsi) return false;
+    const std::size_t index = pending_.size() - at.size();
+    return index == 0 || static_cast<unsigned char>(pending_[index - 1]) < 0x80;
+  };
   while (!rest.empty()) {
-    if (rest[0] != kEsc) {
-      const std::size_t esc = std::min(rest.find(kEsc), rest.size());
-      other->append(rest.substr(0, esc));
-      rest.remove_prefix(esc);
+    if (rest[0] != kEsc && !raw_csi(rest)) {
+      std::size_t next = 1;
+      while (next < rest.size() && rest[next] != kEsc && !raw_csi(rest.substr(next))) ++next;
+      other->append(rest.substr(0, next));
+      rest.remove_prefix(next);
+      continue;
+    }
+    if (raw_csi(rest) || (rest.size() >= 2 && rest[1] == '[')) {
+      const std::size_t start = rest[0] == kEsc ? 2 : 1;
+      std::size_t i = start;
+      while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F) ++i;
+      if (i == rest.size()) {
+        if (rest.size() > kLongestReply) {
+          other->append(rest);
+          rest = {};
+        }
+        break;
+      }
+      const char final_byte = rest[i];
+      const std::string_view params = rest.substr(start, i - start);
+      const bool reply = (final_byte == 'c' || final_byte == 'S') ? params.starts_with("?") : final_byte == 't';
+      if (reply) Reply(params, final_byte);
+      else other->append(rest.substr(0, i + 1));  // a key
+      rest.remove_prefix(i + 1);
       continue;
     }
     if (rest.size() < 2) break;
@@ -84,24 +111,6 @@ void ReplyReader::Feed(std::string_view bytes, std::string* other) {
       }
       if (KittyReplyOk(rest.substr(0, end + 2))) replies_.kitty = true;
       rest.remove_prefix(end + 2);
-      continue;
-    }
-    if (rest[1] == '[') {
-      std::size_t i = 2;
-      while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F) ++i;
-      if (i == rest.size()) {
-        if (rest.size() > kLongestReply) {
-          other->append(rest);
-          rest = {};
-        }
-        break;
-      }
-      const char final_byte = rest[i];
-      const std::string_view params = rest.substr(2, i - 2);
-      const bool reply = (final_byte == 'c' || final_byte == 'S') ? params.starts_with("?") : final_byte == 't';
-      if (reply) Reply(params, final_byte);
-      else other->append(rest.substr(0, i + 1));  // a key
-      rest.remove_prefix(i + 1);
       continue;
     }
     other->append(rest.substr(0, 1));

@@ -174,7 +174,7 @@ class TerminalBackend final : public Backend {
     HandleNotes(machine);
     ReadInput();
     const auto now = Clock::now();
-    if (decoder_.Waiting() && now - last_input_ >= KeyDecoder::kSequenceWait) decoder_.Flush();
+    if (decoder_.Waiting() && now - last_input_ >= decoder_.Wait()) decoder_.Flush();
     events_.clear();
     while (auto key = decoder_.Next()) Handle(*key, now, &events_);
     relay_.Tick(now, &events_);
@@ -192,7 +192,7 @@ class TerminalBackend final : public Backend {
     const auto due = [&](Clock::time_point t) {
       if (t > since) until = std::min(until, t);
     };
-    if (decoder_.Waiting()) due(last_input_ + KeyDecoder::kSequenceWait);
+    if (decoder_.Waiting()) due(last_input_ + decoder_.Wait());
     if (auto d = relay_.Deadline()) due(*d);
     const bool drawing = behind_ && machine.graphics() && !broken_;
     if (until > now) {
