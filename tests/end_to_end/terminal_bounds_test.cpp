@@ -2,7 +2,14 @@
 // in its replies and its window size: the program draws on in bounded memory
 // and acts on a key at once.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/programs.h"
 #include "tests/support/pty_program.h"
 
 namespace {
@@ -115,6 +123,66 @@ TEST(PtyBounds, RepliesInPiecesOrEightBitAreNoKeys) {
     program.Type("x");
     EXPECT_EQ(program.ReadToExit(), 0);
   }
+}
+
+// A paste flood: 'a' written as fast as the terminal takes it, for a while,
+// to the palette program (whose animation runs on until Esc). It keeps
+// drawing, a frame at least every second, its memory does not grow with the
+// flood, and Esc after it ends the program.
+TEST(PtyBounds, AFloodOfTypingKeepsThePictureAndTheMemory) {
+  Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half"}, PlasmaPalette().binary);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+  const int master = program.master();
+  ASSERT_EQ(fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK), 0);
+  // The flood from a thread of its own, as fast as the terminal takes it.
+  std::atomic<bool> pouring{true};
+  std::atomic<std::size_t> poured{0};
+  std::thread pour([&] {
+    const std::string flood(4096, 'a');
+    while (pouring) {
+      pollfd out{master, POLLOUT, 0};
+      if (poll(&out, 1, 10) <= 0) continue;
+      const ssize_t w = write(master, flood.data(), flood.size());
+      if (w > 0) poured += static_cast<std::size_t>(w);
+    }
+  });
+  std::string seen;  // the output since the last frame end
+  std::size_t frames = 0;
+  long settled_kilobytes = 0;
+  const auto start = Clock::now();
+  auto last_frame = start;
+  Clock::duration longest_gap{};
+  char buf[65536];
+  while (Clock::now() - start < 8s) {
+    pollfd pfd{master, POLLIN, 0};
+    if (poll(&pfd, 1, 5) > 0) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) seen.append(buf, static_cast<std::size_t>(n));
+    }
+    for (std::size_t at; (at = seen.find(kFrameEnd)) != std::string::npos;) {
+      seen.erase(0, at + std::strlen(kFrameEnd));
+      ++frames;
+      const auto now = Clock::now();
+      longest_gap = std::max(longest_gap, now - last_frame);
+      last_frame = now;
+    }
+    if (seen.size() > 64) seen.erase(0, seen.size() - 64);
+    if (settled_kilobytes == 0 && Clock::now() - start >= 2s) settled_kilobytes = PeakKilobytes(program.pid());
+  }
+  pouring = false;
+  pour.join();
+  longest_gap = std::max(longest_gap, Clock::now() - last_frame);
+  const long peak = PeakKilobytes(program.pid());
+  EXPECT_GT(poured.load(), std::size_t{1} << 20) << "the flood did not flow";
+  EXPECT_GT(frames, 8u);
+  EXPECT_LT(longest_gap, 1s);
+  EXPECT_GT(settled_kilobytes, 0);
+  EXPECT_LT(peak - settled_kilobytes, 16 * 1024) << "grew with the flood";
+  EXPECT_LT(peak, kMostKilobytes);
+  ASSERT_EQ(fcntl(master, F_SETFL, fcntl(master, F_GETFL) & ~O_NONBLOCK), 0);
+  program.Type("\x1b");
+  EXPECT_EQ(program.ReadToExit(), 0);
 }
 
 }  // namespace

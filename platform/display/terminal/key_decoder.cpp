@@ -33,7 +33,9 @@ KeyDecoder::KeyDecoder(const char* term) : terminfo_(LoadTerminfo(term)) {}
 KeyDecoder::~KeyDecoder() = default;
 
 void KeyDecoder::Emit(std::optional<TerminalKey> key) {
-  if (key) out_.push_back(*key);
+  // Keys not taken yet are bounded: beyond kMostKeys the newest are
+  // dropped, as a full keyboard buffer drops them.
+  if (key && out_.size() < kMostKeys) out_.push_back(*key);
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -366,7 +368,7 @@ void KeyDecoder::DecodeOwn(std::string_view params, char final_byte) {
                 : event == 2 ? TerminalKey::Action::kRepeat
                              : TerminalKey::Action::kPress;
   key->reports_release = true;
-  out_.push_back(*key);
+  Emit(key);
 }
 
 }  // namespace pc::terminal

@@ -69,6 +69,8 @@ class KeyDecoder {
   std::chrono::milliseconds Wait() const;
   // The most bytes held for one sequence in progress.
   static constexpr std::size_t kLongestHeld = 4096;
+  // The most keys decoded and not yet taken by Next.
+  static constexpr std::size_t kMostKeys = 16384;
 
   std::optional<TerminalKey> Next();
 

@@ -58,6 +58,8 @@ using terminal::WriteRaw;
 // console lines, and then to write them to the terminal.
 constexpr auto kConsoleReaderWait = 300ms;
 constexpr auto kConsoleReaderWrite = 5ms;
+// The most input read in one call.
+constexpr std::size_t kMostRead = 16384;
 
 class TerminalBackend final : public Backend {
  public:
@@ -397,9 +399,13 @@ class TerminalBackend final : public Backend {
     behind_ = true;
   }
 
+  // Reads what the terminal has sent, up to kMostRead bytes a call: a flood
+  // of input (a paste) waits in the terminal's own buffer, bounded there,
+  // and the picture is drawn between the reads. Keys beyond what the
+  // keyboard buffer holds are dropped there, as a full buffer drops them.
   void ReadInput() {
     char buf[4096];
-    for (;;) {
+    for (std::size_t read_now = 0; read_now < kMostRead;) {
       pollfd pfd{in_, POLLIN, 0};
       if (poll(&pfd, 1, 0) <= 0) return;
       if (!(pfd.revents & POLLIN)) {
@@ -413,6 +419,7 @@ class TerminalBackend final : public Backend {
         return;
       }
       if (n < 0) return;
+      read_now += static_cast<std::size_t>(n);
       decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
       last_input_ = Clock::now();
     }

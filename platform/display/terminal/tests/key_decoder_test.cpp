@@ -335,6 +335,26 @@ TEST(KeyDecoder, EightBitRepliesGiveNoKeys) {
   }
 }
 
+// A flood of typing fed at once keeps at most 16384 keys waiting, the first
+// ones; the keys after the flood was taken are read as ever.
+TEST(KeyDecoder, AFloodKeepsTheFirstKeysOnly) {
+  for (const std::size_t flood : {std::size_t{16383}, std::size_t{16384}, std::size_t{100000}}) {
+    KeyDecoder d("xterm");
+    d.Feed(std::string(flood, 'a') + "b");
+    std::size_t count = 0;
+    bool b = false;
+    while (auto k = d.Next()) {
+      ++count;
+      b = *k == Legacy(kB);
+    }
+    const bool room = flood < 16384;
+    EXPECT_EQ(count, room ? flood + 1 : 16384u) << flood;
+    EXPECT_EQ(b, room) << flood;
+    d.Feed("b");
+    EXPECT_EQ(d.Next(), Legacy(kB));
+  }
+}
+
 // --- KeyRelay ---------------------------------------------------------------
 
 using Clock = KeyRelay::Clock;
