@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -183,6 +184,45 @@ TEST(PtyBounds, AFloodOfTypingKeepsThePictureAndTheMemory) {
   ASSERT_EQ(fcntl(master, F_SETFL, fcntl(master, F_GETFL) & ~O_NONBLOCK), 0);
   program.Type("\x1b");
   EXPECT_EQ(program.ReadToExit(), 0);
+}
+
+// The terminal stops reading while sixel images are drawn, and the program
+// is told to end (a signal, or Esc); the terminal reads again after more
+// than a frame's wait. What it then gets ends the image cut off with ST,
+// closes the synchronised update, leaves the alternate screen and shows the
+// cursor, each after the last that began it.
+TEST(PtyBounds, AStalledTerminalGetsTheWholeRestore) {
+  struct Case {
+    const char* what;
+    int sig;  // 0: Esc typed
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGINT", SIGINT, 128 + SIGINT},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},    {"Esc", 0, 0},
+  };
+  const auto after_last = [](const std::string& out, const std::string& begin, const std::string& end) {
+    const std::size_t began = out.rfind(begin);
+    return began != std::string::npos && out.find(end, began) != std::string::npos;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=sixel"}, PlasmaPalette().binary);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.ReadUntil(kQueryEnd)) << program.output();
+    program.Type("\x1b[?62;4c");
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";
+    ASSERT_TRUE(program.WaitStalled());
+    if (c.sig != 0) kill(program.pid(), c.sig);
+    else program.Type("\x1b");
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(program.ReadToExit(), c.exit_code);
+    const std::string& out = program.output();
+    EXPECT_TRUE(after_last(out, "\x1bP", "\x1b\\")) << "an image left open";
+    EXPECT_TRUE(after_last(out, "\x1b[?2026h", "\x1b[?2026l")) << "synchronised output left open";
+    EXPECT_TRUE(after_last(out, "\x1b[?1049h", "\x1b[?1049l")) << "left on the alternate screen";
+    EXPECT_TRUE(after_last(out, "\x1b[?25l", "\x1b[?25h")) << "the cursor left hidden";
+  }
 }
 
 }  // namespace

@@ -374,12 +374,16 @@ class TerminalBackend final : public Backend {
   }
 
   // Returns how much of s was written. What is not written is dropped: the
-  // next output begins by cancelling a sequence that may have been cut off,
-  // and the next frame draws every cell again.
+  // next output begins by cancelling a sequence that may have been cut off
+  // and closing the synchronised update it was in, and the next frame draws
+  // every cell again.
   std::size_t Send(std::string_view s) {
     if (broken_) return 0;
     if (cut_) {
-      if (WriteRaw(write_fd_, kCancel, 1) != 1) {
+      if (cut_end_.empty()) cut_end_ = std::string(kCancel) + (linux_console_ ? "" : kSyncEnd);
+      const std::size_t n = WriteRaw(write_fd_, cut_end_.data(), cut_end_.size());
+      cut_end_.erase(0, n);
+      if (!cut_end_.empty()) {
         Dropped();
         return 0;
       }
@@ -469,6 +473,7 @@ class TerminalBackend final : public Backend {
   std::vector<KeyEvent> events_;
   int write_fd_ = -1;
   bool cut_ = false;  // the last output was cut off
+  std::string cut_end_;  // what ends it, still to write
   Clock::time_point last_call_{};
 };
 
