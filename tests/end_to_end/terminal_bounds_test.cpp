@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -222,6 +224,63 @@ TEST(PtyBounds, AStalledTerminalGetsTheWholeRestore) {
     EXPECT_TRUE(after_last(out, "\x1b[?2026h", "\x1b[?2026l")) << "synchronised output left open";
     EXPECT_TRUE(after_last(out, "\x1b[?1049h", "\x1b[?1049l")) << "left on the alternate screen";
     EXPECT_TRUE(after_last(out, "\x1b[?25l", "\x1b[?25h")) << "the cursor left hidden";
+  }
+}
+
+// A terminal without colours (TERM=xterm-mono) or a user who wants none
+// (NO_COLOR): the picture in monochrome, with no colour in its bytes, and -v
+// says so and why.
+TEST(PtyBounds, NoColoursWantedDrawsInMonochrome) {
+  struct Case {
+    const char* term;
+    const char* no_color;  // null: unset
+    const char* graphics;
+    const char* line;      // the -v line's end
+  };
+  const Case cases[] = {
+      {"xterm-mono", nullptr, "half", "half-block mosaic in monochrome (as asked); colours: TERM=xterm-mono has no colours"},
+      {"xterm-256color", "1", "quadrant", "quadrant mosaic in monochrome (as asked); colours: NO_COLOR is set"},
+      {"xterm-256color", "1", "auto",
+       "quadrant mosaic in monochrome (no colours wanted; common fonts have quadrants but no sextants); colours: "
+       "NO_COLOR is set"},
+  };
+  const std::string kAlternate = "\x1b[?1049h";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + c.graphics);
+    if (c.no_color) setenv("NO_COLOR", c.no_color, 1);
+    Program program({}, c.term, {"--display=terminal", std::string("--terminal-graphics=") + c.graphics, "-v"});
+    unsetenv("NO_COLOR");
+    ASSERT_TRUE(program.started());
+    if (std::string_view(c.graphics) == "auto") {
+      ASSERT_TRUE(program.ReadUntil(kQueryEnd)) << program.output();
+      program.Type("\x1b_Gi=1311;OK\x1b\\\x1b[?62;4c");
+    }
+    ASSERT_TRUE(program.ReadUntil(std::string("terminal graphics: ") + c.line)) << program.output();
+    ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
+    program.Type("\r");
+    ASSERT_TRUE(program.ReadUntil(kAlternate)) << program.output();
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd, program.output().find(kAlternate))) << "no animation";
+    const std::size_t first = program.output().find(kFrameEnd, program.output().find(kAlternate));
+    ASSERT_TRUE(program.ReadUntil(kFrameEnd, first + 1)) << "no second frame";
+    const std::string frames = program.output().substr(program.output().find(kAlternate));
+    // Every SGR parameter there: reset, reverse video on or off, nothing else.
+    std::size_t reverse = 0;
+    for (std::size_t at = frames.find("\x1b["); at != std::string::npos; at = frames.find("\x1b[", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < frames.size() && frames[end] >= 0x20 && frames[end] <= 0x3F) ++end;
+      if (end == frames.size() || frames[end] != 'm') continue;
+      const std::string params = frames.substr(at + 2, end - at - 2);
+      for (std::size_t from = 0; from <= params.size();) {
+        const std::size_t semi = std::min(params.find(';', from), params.size());
+        const std::string p = params.substr(from, semi - from);
+        EXPECT_TRUE(p.empty() || p == "0" || p == "7" || p == "27") << "SGR " << params;
+        if (p == "7") ++reverse;
+        from = semi + 1;
+      }
+    }
+    EXPECT_GT(reverse, 0u) << "no reverse video";
+    program.Type("x");
+    EXPECT_EQ(program.ReadToExit(), 0);
   }
 }
 

@@ -184,6 +184,8 @@ GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies&
     c.reason = "the Linux console's fonts have half blocks only";
   } else if (multiplexer) {
     mosaic("a multiplexer passes no pictures through");
+  } else if (colours == ColourMode::kMono) {
+    mosaic("no colours wanted");
   } else if (replies.kitty) {
     c.mode = TerminalGraphics::kKitty;
     c.reason = "the terminal has kitty graphics";
@@ -202,8 +204,11 @@ bool DrawsSextants(const char* term, const char* kitty_window_id) {
   return (term && std::string_view(term) == "xterm-kitty") || (kitty_window_id && *kitty_window_id);
 }
 
-ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features) {
+ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features,
+                             const char* no_color) {
   const std::string_view t = term ? term : "", ct = colorterm ? colorterm : "";
+  if (no_color && *no_color) return {ColourMode::kMono, "NO_COLOR is set"};
+  if (t.ends_with("-mono") || t.ends_with("-m")) return {ColourMode::kMono, "TERM=" + std::string(t) + " has no colours"};
   if (t == "linux") return {ColourMode::k16, "the Linux console has 16 colours"};
   if (ct == "truecolor" || ct == "24bit") return {ColourMode::kTrueColour, "COLORTERM=" + std::string(ct)};
   for (std::size_t at = 0; at <= tmux_features.size();) {
@@ -279,7 +284,12 @@ std::string Describe(const GraphicsChoice& c) {
   }
   if (c.mode == TerminalGraphics::kSextant || c.mode == TerminalGraphics::kQuadrant ||
       c.mode == TerminalGraphics::kHalf) {
-    s += c.colours == ColourMode::kTrueColour ? " in 24-bit colour" : c.colours == ColourMode::k256 ? " in 256 colours" : " in 16 colours";
+    switch (c.colours) {
+      case ColourMode::kTrueColour: s += " in 24-bit colour"; break;
+      case ColourMode::k256: s += " in 256 colours"; break;
+      case ColourMode::k16: s += " in 16 colours"; break;
+      case ColourMode::kMono: s += " in monochrome"; break;
+    }
   }
   if (c.cell_width > 0) s += ", cells of " + std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " pixels";
   s += " (" + c.reason + ")";

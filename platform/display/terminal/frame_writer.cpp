@@ -73,7 +73,12 @@ void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
   // The surround is the monitor's black, whatever the terminal's own
   // background: the clear takes the colour set.
   *out += "\x1b[0;";
-  *out += choice_.colours == ColourMode::kTrueColour ? "48;2;0;0;0" : choice_.colours == ColourMode::k256 ? "48;5;16" : "40";
+  switch (choice_.colours) {
+    case ColourMode::kTrueColour: *out += "48;2;0;0;0"; break;
+    case ColourMode::k256: *out += "48;5;16"; break;
+    case ColourMode::k16: *out += "40"; break;
+    case ColourMode::kMono: *out += "27"; break;  // the terminal's own background
+  }
   *out += "m\x1b[2J\x1b[0m";
   if (pixels()) {
     box_ = Box(size);

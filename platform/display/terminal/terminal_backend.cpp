@@ -334,7 +334,7 @@ class TerminalBackend final : public Backend {
     const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
     const std::string features =
         said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
-    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features);
+    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features, std::getenv("NO_COLOR"));
     auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
                                            terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
     choice.colour_reason = colours.reason;
