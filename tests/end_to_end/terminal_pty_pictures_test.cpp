@@ -74,7 +74,7 @@ TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
     ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
     // The replies were no key: the program still waits at its prompt.
     std::this_thread::sleep_for(600ms);
-    program.ReadUntil(kAlternate, 0, 0s);
+    program.ReadUntil(kAlternate, 0, 1s);
     EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
     program.Type("\r");
     // Images follow one another (the first, of the cleared screen, in one
@@ -106,7 +106,7 @@ TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
     ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
     program.Type("\x1b_Gi=1311;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c");
     std::this_thread::sleep_for(600ms);
-    program.ReadUntil(kAlternate, 0, 0s);
+    program.ReadUntil(kAlternate, 0, 1s);
     EXPECT_EQ(program.output().find(kAlternate), std::string::npos);
     program.Type("\r");
     ASSERT_TRUE(program.ReadUntil(kFrameEnd)) << "no animation";

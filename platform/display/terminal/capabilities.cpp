@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/terminal/kitty.h"
+#include "platform/display/terminal/screen_bounds.h"
 
 extern char** environ;
 
@@ -26,6 +27,7 @@ std::string CapabilityQuery() {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr char kRawCsi = '\x9b';
 // No reply is longer; a longer "sequence" is taken as typed.
 constexpr std::size_t kLongestReply = 256;
 
@@ -50,25 +52,51 @@ void ReplyReader::Reply(std::string_view params, char final_byte) {
   } else if (final_byte == 'S' && private_mark && numbers.size() >= 3 && numbers[0] == 1 && numbers[1] == 0) {
     replies_.registers = static_cast<int>(numbers[2]);
   } else if (final_byte == 'S' && private_mark && numbers.size() >= 4 && numbers[0] == 2 && numbers[1] == 0) {
-    replies_.sixel_width = static_cast<int>(numbers[2]);
-    replies_.sixel_height = static_cast<int>(numbers[3]);
+    replies_.sixel_width = Bounded(numbers[2], kMostScreenPixels);
+    replies_.sixel_height = Bounded(numbers[3], kMostScreenPixels);
   } else if (final_byte == 't' && numbers.size() >= 3 && numbers[0] == 6) {
-    replies_.cell_height = static_cast<int>(numbers[1]);
-    replies_.cell_width = static_cast<int>(numbers[2]);
+    replies_.cell_height = Bounded(numbers[1], kMostCellPixels);
+    replies_.cell_width = Bounded(numbers[2], kMostCellPixels);
   } else if (final_byte == 't' && numbers.size() >= 3 && numbers[0] == 4) {
-    replies_.area_height = static_cast<int>(numbers[1]);
-    replies_.area_width = static_cast<int>(numbers[2]);
+    replies_.area_height = Bounded(numbers[1], kMostScreenPixels);
+    replies_.area_width = Bounded(numbers[2], kMostScreenPixels);
   }
 }
 
 void ReplyReader::Feed(std::string_view bytes, std::string* other) {
   pending_.append(bytes);
   std::string_view rest = pending_;
+  // CSI as one byte (8-bit controls), where it is no byte of a character.
+  const auto raw_csi = [&](std::string_view at) {
+    if (at.empty() || at[0] != kRawCsi) return false;
+    const std::size_t index = pending_.size() - at.size();
+    return index == 0 || static_cast<unsigned char>(pending_[index - 1]) < 0x80;
+  };
   while (!rest.empty()) {
-    if (rest[0] != kEsc) {
-      const std::size_t esc = std::min(rest.find(kEsc), rest.size());
-      other->append(rest.substr(0, esc));
-      rest.remove_prefix(esc);
+    if (rest[0] != kEsc && !raw_csi(rest)) {
+      std::size_t next = 1;
+      while (next < rest.size() && rest[next] != kEsc && !raw_csi(rest.substr(next))) ++next;
+      other->append(rest.substr(0, next));
+      rest.remove_prefix(next);
+      continue;
+    }
+    if (raw_csi(rest) || (rest.size() >= 2 && rest[1] == '[')) {
+      const std::size_t start = rest[0] == kEsc ? 2 : 1;
+      std::size_t i = start;
+      while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F) ++i;
+      if (i == rest.size()) {
+        if (rest.size() > kLongestReply) {
+          other->append(rest);
+          rest = {};
+        }
+        break;
+      }
+      const char final_byte = rest[i];
+      const std::string_view params = rest.substr(start, i - start);
+      const bool reply = (final_byte == 'c' || final_byte == 'S') ? params.starts_with("?") : final_byte == 't';
+      if (reply) Reply(params, final_byte);
+      else other->append(rest.substr(0, i + 1));  // a key
+      rest.remove_prefix(i + 1);
       continue;
     }
     if (rest.size() < 2) break;
@@ -83,24 +111,6 @@ void ReplyReader::Feed(std::string_view bytes, std::string* other) {
       }
       if (KittyReplyOk(rest.substr(0, end + 2))) replies_.kitty = true;
       rest.remove_prefix(end + 2);
-      continue;
-    }
-    if (rest[1] == '[') {
-      std::size_t i = 2;
-      while (i < rest.size() && rest[i] >= 0x20 && rest[i] <= 0x3F) ++i;
-      if (i == rest.size()) {
-        if (rest.size() > kLongestReply) {
-          other->append(rest);
-          rest = {};
-        }
-        break;
-      }
-      const char final_byte = rest[i];
-      const std::string_view params = rest.substr(2, i - 2);
-      const bool reply = (final_byte == 'c' || final_byte == 'S') ? params.starts_with("?") : final_byte == 't';
-      if (reply) Reply(params, final_byte);
-      else other->append(rest.substr(0, i + 1));  // a key
-      rest.remove_prefix(i + 1);
       continue;
     }
     other->append(rest.substr(0, 1));
@@ -174,6 +184,8 @@ GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies&
     c.reason = "the Linux console's fonts have half blocks only";
   } else if (multiplexer) {
     mosaic("a multiplexer passes no pictures through");
+  } else if (colours == ColourMode::kMono) {
+    mosaic("no colours wanted");
   } else if (replies.kitty) {
     c.mode = TerminalGraphics::kKitty;
     c.reason = "the terminal has kitty graphics";
@@ -192,8 +204,11 @@ bool DrawsSextants(const char* term, const char* kitty_window_id) {
   return (term && std::string_view(term) == "xterm-kitty") || (kitty_window_id && *kitty_window_id);
 }
 
-ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features) {
+ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features,
+                             const char* no_color) {
   const std::string_view t = term ? term : "", ct = colorterm ? colorterm : "";
+  if (no_color && *no_color) return {ColourMode::kMono, "NO_COLOR is set"};
+  if (t.ends_with("-mono") || t.ends_with("-m")) return {ColourMode::kMono, "TERM=" + std::string(t) + " has no colours"};
   if (t == "linux") return {ColourMode::k16, "the Linux console has 16 colours"};
   if (ct == "truecolor" || ct == "24bit") return {ColourMode::kTrueColour, "COLORTERM=" + std::string(ct)};
   for (std::size_t at = 0; at <= tmux_features.size();) {
@@ -269,7 +284,12 @@ std::string Describe(const GraphicsChoice& c) {
   }
   if (c.mode == TerminalGraphics::kSextant || c.mode == TerminalGraphics::kQuadrant ||
       c.mode == TerminalGraphics::kHalf) {
-    s += c.colours == ColourMode::kTrueColour ? " in 24-bit colour" : c.colours == ColourMode::k256 ? " in 256 colours" : " in 16 colours";
+    switch (c.colours) {
+      case ColourMode::kTrueColour: s += " in 24-bit colour"; break;
+      case ColourMode::k256: s += " in 256 colours"; break;
+      case ColourMode::k16: s += " in 16 colours"; break;
+      case ColourMode::kMono: s += " in monochrome"; break;
+    }
   }
   if (c.cell_width > 0) s += ", cells of " + std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " pixels";
   s += " (" + c.reason + ")";

@@ -80,8 +80,10 @@ bool DrawsSextants(const char* term, const char* kitty_window_id);
 // TMUX, STY and TERM.
 bool UnderMultiplexer(const char* tmux, const char* sty, const char* term);
 
-// The colours to draw the mosaic in, and how that was settled: 16 on the
-// Linux console; 24-bit where COLORTERM says so (truecolor or 24bit) or, under
+// The colours to draw the mosaic in, and how that was settled: none
+// (monochrome) where NO_COLOR (no_color) is set and not empty, or TERM names
+// a description without colours (ending in -mono or -m); 16 on the Linux
+// console; 24-bit where COLORTERM says so (truecolor or 24bit) or, under
 // tmux, where the terminal tmux draws on has RGB colour (tmux_features: its
 // client's features, as "#{client_termfeatures}" gives them; empty when not
 // known); else the 256 colours.
@@ -89,7 +91,8 @@ struct ColourDecision {
   ColourMode mode = ColourMode::k256;
   std::string reason;
 };
-ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features);
+ColourDecision DecideColours(const char* term, const char* colorterm, std::string_view tmux_features,
+                             const char* no_color = nullptr);
 
 // The features tmux knows of the terminal (its client) it draws this pane
 // on, asked of tmux itself; empty when not under tmux or not told within

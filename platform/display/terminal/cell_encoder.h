@@ -18,7 +18,8 @@ namespace pc::terminal {
 // picture it wrote before.
 class CellEncoder {
  public:
-  explicit CellEncoder(ColourMode mode) : mode_(mode) {}
+  // Monochrome is drawn by the mosaic only: here it is the 16 colours.
+  explicit CellEncoder(ColourMode mode) : mode_(mode == ColourMode::kMono ? ColourMode::k16 : mode) {}
   ColourMode mode() const { return mode_; }
   // A new placement, or a screen that no longer shows what was written: the
   // next Encode writes every cell.

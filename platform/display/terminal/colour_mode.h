@@ -3,7 +3,9 @@
 
 namespace pc::terminal {
 
-enum class ColourMode { kTrueColour, k256, k16 };
+// kMono: no colours, the terminal's own foreground and background, the
+// one on the other by reverse video.
+enum class ColourMode { kTrueColour, k256, k16, kMono };
 
 // The colour mode for a terminal, from its TERM and COLORTERM.
 ColourMode ColourModeFor(const char* term, const char* colorterm);

@@ -1,5 +1,7 @@
 #include "platform/display/terminal/frame_writer.h"
 
+#include "platform/display/terminal/screen_bounds.h"
+
 namespace pc::terminal {
 
 namespace {
@@ -33,15 +35,20 @@ PixelBox FrameWriter::Box(const TerminalSize& size) const {
     cell_width = choice_.cell_width;
     cell_height = choice_.cell_height;
   }
+  cell_width = Bounded(cell_width, kMostCellPixels);
+  cell_height = Bounded(cell_height, kMostCellPixels);
   // A sixel image that reaches the last row would scroll the screen: that
   // row stays free. A kitty image leaves the cursor where it is.
   const int spare = choice_.mode == TerminalGraphics::kSixel ? 1 : 0;
   // A sixel image larger than the terminal's largest is dropped whole.
+  // No picture is larger than what it can show of the frame.
+  const auto most = [](int told) { return told > 0 ? std::min(told, kMostPicturePixels) : kMostPicturePixels; };
   if (choice_.mode == TerminalGraphics::kSixel) {
-    return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare, choice_.sixel_width,
-                     choice_.sixel_height);
+    return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare, most(choice_.sixel_width),
+                     most(choice_.sixel_height));
   }
-  return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare);
+  return FitPixels(size.columns, size.rows, cell_width, cell_height, aspect_, spare, kMostPicturePixels,
+                   kMostPicturePixels);
 }
 
 // The cell's shape: from the terminal's size in pixels, else from its reply.
@@ -56,6 +63,8 @@ void FrameWriter::CellShape(const TerminalSize& size, int* width, int* height) c
     *height = choice_.cell_height;
   }
   if (*width <= 0 || *height <= 0) *width = 1, *height = 2;
+  *width = std::min(*width, kMostCellPixels);
+  *height = std::min(*height, kMostCellPixels);
 }
 
 void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
@@ -64,7 +73,12 @@ void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
   // The surround is the monitor's black, whatever the terminal's own
   // background: the clear takes the colour set.
   *out += "\x1b[0;";
-  *out += choice_.colours == ColourMode::kTrueColour ? "48;2;0;0;0" : choice_.colours == ColourMode::k256 ? "48;5;16" : "40";
+  switch (choice_.colours) {
+    case ColourMode::kTrueColour: *out += "48;2;0;0;0"; break;
+    case ColourMode::k256: *out += "48;5;16"; break;
+    case ColourMode::k16: *out += "40"; break;
+    case ColourMode::kMono: *out += "27"; break;  // the terminal's own background
+  }
   *out += "m\x1b[2J\x1b[0m";
   if (pixels()) {
     box_ = Box(size);

@@ -14,6 +14,7 @@ constexpr char kEsc = '\x1b';
 constexpr char kBell = '\x07';
 constexpr unsigned char kC1Lead = 0xC2;  // UTF-8 encodes the C1 controls as C2h 80h..9Fh
 constexpr unsigned char kRawSt = 0x9C;
+constexpr char kRawCsi = '\x9b';  // CSI as one byte (8-bit controls)
 // The longest parameters a control sequence may have before it is skipped
 // rather than held.
 constexpr std::size_t kLongestParameters = 64;
@@ -32,7 +33,9 @@ KeyDecoder::KeyDecoder(const char* term) : terminfo_(LoadTerminfo(term)) {}
 KeyDecoder::~KeyDecoder() = default;
 
 void KeyDecoder::Emit(std::optional<TerminalKey> key) {
-  if (key) out_.push_back(*key);
+  // Keys not taken yet are bounded: beyond kMostKeys the newest are
+  // dropped, as a full keyboard buffer drops them.
+  if (key && out_.size() < kMostKeys) out_.push_back(*key);
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -54,6 +57,17 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 bool KeyDecoder::Waiting() const { return !pending_.empty() || skip_ != Skip::kNone; }
+
+std::chrono::milliseconds KeyDecoder::Wait() const {
+  const std::string_view held = pending_;
+  std::size_t start = 0;
+  if (held.starts_with("\x1b[") || held.starts_with("\xc2\x9b")) start = 2;
+  else if (held.starts_with(kRawCsi)) start = 1;
+  const bool parameters = start > 0 &&
+                          std::all_of(held.begin() + static_cast<std::ptrdiff_t>(start), held.end(),
+                                      [](char c) { return c >= 0x20 && c <= 0x3F; });
+  return parameters ? kReplyWait : kSequenceWait;
+}
 
 void KeyDecoder::Flush() {
   // Nothing more comes: a sequence being skipped has ended, and what is held
@@ -129,6 +143,16 @@ KeyDecoder::Step KeyDecoder::Parse(std::string_view rest, bool flushing) {
     }
     return {second >= 0x80 && second <= 0x9F ? 2u : 1u};  // another control, or a character: no key
   }
+  if (c >= 0xC3 && c <= 0xF4) {  // a character of UTF-8, read whole: no PC key types one
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    std::size_t i = 1;
+    while (i < length && i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) ++i;
+    if (i < length && i == rest.size() && !flushing) return {0, true};
+    return {i};
+  }
+  // CSI as one byte (a terminal that sends 8-bit controls), outside a
+  // character.
+  if (rest[0] == kRawCsi) return ParseControl(rest, 1, false, flushing);
   if (c >= 0x80) return {1};  // a byte of a character: no PC key types one
   if (terminfo_->backspace && rest[0] == terminfo_->backspace) {
     Emit(TerminalKey{keys::kBackspace});
@@ -344,7 +368,7 @@ void KeyDecoder::DecodeOwn(std::string_view params, char final_byte) {
                 : event == 2 ? TerminalKey::Action::kRepeat
                              : TerminalKey::Action::kPress;
   key->reports_release = true;
-  out_.push_back(*key);
+  Emit(key);
 }
 
 }  // namespace pc::terminal

@@ -60,8 +60,17 @@ class KeyDecoder {
   void Flush();
   // How long to wait for the rest of a sequence before Flush.
   static constexpr std::chrono::milliseconds kSequenceWait{50};
+  // A control sequence begun (CSI, and parameters or nothing yet) is the
+  // terminal's: a reply to a question, or a key's sequence cut by the line
+  // (typed, it would be Alt with '[', which then acts later). A terminal's
+  // reply may come in pieces well apart: it is held longer.
+  static constexpr std::chrono::milliseconds kReplyWait{1000};
+  // The wait for what is held now: kReplyWait or kSequenceWait.
+  std::chrono::milliseconds Wait() const;
   // The most bytes held for one sequence in progress.
   static constexpr std::size_t kLongestHeld = 4096;
+  // The most keys decoded and not yet taken by Next.
+  static constexpr std::size_t kMostKeys = 16384;
 
   std::optional<TerminalKey> Next();
 

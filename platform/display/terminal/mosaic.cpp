@@ -73,11 +73,15 @@ Rgb Dark16(Rgb c) {
 
 }  // namespace
 
+// Whether a colour is shown light in monochrome: by its luma.
+bool MonoLight(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b >= 128000; }
+
 Rgb ShownColour(ColourMode mode, Rgb c) {
   switch (mode) {
     case ColourMode::kTrueColour: return c;
     case ColourMode::k256: return Colour256(Nearest256(c));
     case ColourMode::k16: return Basic16(Nearest16(c));
+    case ColourMode::kMono: return MonoLight(c) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
   }
   return c;
 }
@@ -258,6 +262,7 @@ std::uint32_t ColourCode(ColourMode mode, Rgb c) {
     case ColourMode::kTrueColour: return Pack(c);
     case ColourMode::k256: return Nearest256(c);
     case ColourMode::k16: return Nearest16(c);
+    case ColourMode::kMono: return MonoLight(c) ? 1 : 0;
   }
   return 0;
 }
@@ -283,8 +288,14 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
   for (int row = 0; row < cell_rows; ++row) {
     for (int x = 0; x < width; ++x) {
       const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-      const MosaicCell& cell = cells[i];
-      const std::uint32_t f = ColourCode(mode_, cell.fg), b = ColourCode(mode_, cell.bg);
+      MosaicCell cell = cells[i];
+      std::uint32_t f = ColourCode(mode_, cell.fg), b = ColourCode(mode_, cell.bg);
+      if (mode_ == ColourMode::kMono) {
+        // The glyph's parts in the terminal's foreground on its background,
+        // reversed where the parts are dark and the rest light.
+        if (f == b) cell.bits = 0;
+        f = 0;  // the foreground is the terminal's own: b alone says reverse or not
+      }
       const std::uint64_t code = f | std::uint64_t{b} << 24 | std::uint64_t{cell.bits} << 48;
       if (code == shown_[i]) continue;
       shown_[i] = code;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,13 +29,16 @@ void Wake() {
   }
 }
 
-// The longest wait for a terminal that takes no more output: in a frame, and
-// in the restore on the way out. The restore is small and is what leaves the
-// terminal usable: it waits longer (5 s) for a terminal that reads slowly, as
-// one on a loaded machine does while it works through the last frames.
+// The longest wait for a terminal that takes no more output in a frame; the
+// restore on the way out, small, has a deadline of its own, longer.
 constexpr int kStalledMs = 1000;
-constexpr int kRestoreWaitMs = 250;
-constexpr int kRestoreTries = 20;
+constexpr long kRestoreDeadlineMs = 5000;
+
+long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 constexpr std::size_t kBlockingChunk = 256;
 
@@ -43,22 +47,21 @@ bool WaitWritable(int fd, int ms) {
   return poll(&pfd, 1, ms) > 0 && (pfd.revents & POLLOUT);
 }
 
-// Writes for the restore, safe in a signal handler: waits a bounded time for
-// a terminal that does not read, then gives up.
+// Writes for the restore, safe in a signal handler: waits for a terminal
+// that reads slowly or not for a while, up to the restore's deadline, then
+// gives up.
 void WriteForRestore(int fd, const char* p, std::size_t n) {
-  for (int tries = 0; n > 0 && tries < kRestoreTries;) {
-    if (!WaitWritable(fd, kRestoreWaitMs)) {
-      ++tries;
-      continue;
-    }
+  const long deadline = NowMs() + kRestoreDeadlineMs;
+  while (n > 0) {
+    const long left = deadline - NowMs();
+    if (left <= 0) return;
+    if (!WaitWritable(fd, static_cast<int>(std::min(left, 100L)))) continue;
     const ssize_t w = write(fd, p, g_blocking_out ? std::min(n, kBlockingChunk) : n);
     if (w > 0) {
       p += w;
       n -= static_cast<std::size_t>(w);
     } else if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
       return;
-    } else {
-      ++tries;
     }
   }
 }

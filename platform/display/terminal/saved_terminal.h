@@ -14,7 +14,9 @@
 
 namespace pc::terminal {
 
-inline constexpr char kCancel[] = "\x18";  // ends a sequence cut off mid-way
+// Ends a sequence cut off mid-way: CAN, and ST after it for the parsers that
+// end a control string (a sixel image) only with that.
+inline constexpr char kCancel[] = "\x18\x1b\\";
 inline constexpr char kSyncBegin[] = "\x1b[?2026h";
 inline constexpr char kSyncEnd[] = "\x1b[?2026l";
 // Keyboard protocol: disambiguate, report releases, every key as a sequence.

@@ -33,6 +33,9 @@ inline char* Foreground(char* p, ColourMode mode, std::uint32_t f) {
       p = Text(p, f >= 8 ? "1;3" : "22;3");
       *p++ = static_cast<char>('0' + (f & 7));
       break;
+    case ColourMode::kMono:  // no colour: reverse video where the cell is light
+      p = Text(p, "27");
+      break;
   }
   return p;
 }
@@ -55,6 +58,9 @@ inline char* Background(char* p, ColourMode mode, std::uint32_t b) {
     case ColourMode::k16:
       *p++ = '4';
       *p++ = static_cast<char>('0' + (b & 7));
+      break;
+    case ColourMode::kMono:
+      p = Text(p, b ? "7" : "27");
       break;
   }
   return p;

@@ -29,6 +29,7 @@
 #include "platform/display/terminal/key_relay.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
+#include "platform/display/terminal/screen_bounds.h"
 
 namespace pc {
 namespace {
@@ -59,6 +60,8 @@ using terminal::WriteRaw;
 // console lines, and then to write them to the terminal.
 constexpr auto kConsoleReaderWait = 300ms;
 constexpr auto kConsoleReaderWrite = 5ms;
+// The most input read in one call.
+constexpr std::size_t kMostRead = 16384;
 
 class TerminalBackend final : public Backend {
  public:
@@ -175,7 +178,7 @@ class TerminalBackend final : public Backend {
     HandleNotes(machine);
     ReadInput();
     const auto now = Clock::now();
-    if (decoder_.Waiting() && now - last_input_ >= KeyDecoder::kSequenceWait) decoder_.Flush();
+    if (decoder_.Waiting() && now - last_input_ >= decoder_.Wait()) decoder_.Flush();
     while (auto key = decoder_.Next()) Handle(*key, now, &events_);
     relay_.Tick(now, &events_);
     for (const auto& e : events_) machine.Key(e);
@@ -195,7 +198,7 @@ class TerminalBackend final : public Backend {
     const auto due = [&](Clock::time_point t) {
       if (t > since) until = std::min(until, t);
     };
-    if (decoder_.Waiting()) due(last_input_ + KeyDecoder::kSequenceWait);
+    if (decoder_.Waiting()) due(last_input_ + decoder_.Wait());
     if (auto d = relay_.Deadline()) due(*d);
     const bool drawing = behind_ && machine.graphics() && !broken_;
     if (until > now) {
@@ -313,7 +316,10 @@ class TerminalBackend final : public Backend {
     winsize ws{};
     TerminalSize size{80, 24, 0, 0};
     if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      size = {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+      // No larger than a screen can be, whatever the terminal says.
+      size = {terminal::Bounded(ws.ws_col, terminal::kMostColumns), terminal::Bounded(ws.ws_row, terminal::kMostRows),
+              terminal::Bounded(ws.ws_xpixel, terminal::kMostScreenPixels),
+              terminal::Bounded(ws.ws_ypixel, terminal::kMostScreenPixels)};
     }
     return size;
   }
@@ -337,7 +343,7 @@ class TerminalBackend final : public Backend {
     const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
     const std::string features =
         said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
-    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features);
+    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features, std::getenv("NO_COLOR"));
     auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
                                            terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
     choice.colour_reason = colours.reason;
@@ -377,12 +383,16 @@ class TerminalBackend final : public Backend {
   }
 
   // Returns how much of s was written. What is not written is dropped: the
-  // next output begins by cancelling a sequence that may have been cut off,
-  // and the next frame draws every cell again.
+  // next output begins by cancelling a sequence that may have been cut off
+  // and closing the synchronised update it was in, and the next frame draws
+  // every cell again.
   std::size_t Send(std::string_view s) {
     if (broken_) return 0;
     if (cut_) {
-      if (WriteRaw(write_fd_, kCancel, 1) != 1) {
+      if (cut_end_.empty()) cut_end_ = std::string(kCancel) + (linux_console_ ? "" : kSyncEnd);
+      const std::size_t n = WriteRaw(write_fd_, cut_end_.data(), cut_end_.size());
+      cut_end_.erase(0, n);
+      if (!cut_end_.empty()) {
         Dropped();
         return 0;
       }
@@ -402,9 +412,13 @@ class TerminalBackend final : public Backend {
     behind_ = true;
   }
 
+  // Reads what the terminal has sent, up to kMostRead bytes a call: a flood
+  // of input (a paste) waits in the terminal's own buffer, bounded there,
+  // and the picture is drawn between the reads. Keys beyond what the
+  // keyboard buffer holds are dropped there, as a full buffer drops them.
   void ReadInput() {
     char buf[4096];
-    for (;;) {
+    for (std::size_t read_now = 0; read_now < kMostRead;) {
       pollfd pfd{in_, POLLIN, 0};
       if (poll(&pfd, 1, 0) <= 0) return;
       if (!(pfd.revents & POLLIN)) {
@@ -418,6 +432,7 @@ class TerminalBackend final : public Backend {
         return;
       }
       if (n < 0) return;
+      read_now += static_cast<std::size_t>(n);
       decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
       last_input_ = Clock::now();
     }
@@ -473,6 +488,7 @@ class TerminalBackend final : public Backend {
   std::vector<KeyEvent> events_;
   int write_fd_ = -1;
   bool cut_ = false;  // the last output was cut off
+  std::string cut_end_;  // what ends it, still to write
   Clock::time_point last_call_{};
 };
 

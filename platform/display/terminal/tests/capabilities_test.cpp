@@ -221,12 +221,29 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
        "COLORTERM does not say 24-bit, nor do tmux's client's features"},
       {"xterm-256color", "yes", "", ColourMode::k256, "COLORTERM does not say 24-bit"},
       {"linux", "truecolor", "RGB", ColourMode::k16, "the Linux console has 16 colours"},
+      {"xterm-mono", "truecolor", "RGB", ColourMode::kMono, "TERM=xterm-mono has no colours"},
+      {"vt100-m", nullptr, "", ColourMode::kMono, "TERM=vt100-m has no colours"},
+      {"xterm-monochrome", nullptr, "", ColourMode::k256, "COLORTERM does not say 24-bit"},
   };
   for (const auto& c : colour_cases) {
     const ColourDecision d = DecideColours(c.term, c.colorterm, c.features);
     EXPECT_EQ(d.mode, c.mode) << c.term << " " << c.features;
     EXPECT_EQ(d.reason, c.reason) << c.term << " " << c.features;
   }
+  // NO_COLOR, when set and not empty, before everything else.
+  for (const char* term : {"xterm-256color", "linux"}) {
+    const ColourDecision d = DecideColours(term, "truecolor", "RGB", "1");
+    EXPECT_EQ(d.mode, ColourMode::kMono) << term;
+    EXPECT_EQ(d.reason, "NO_COLOR is set") << term;
+  }
+  EXPECT_EQ(DecideColours("xterm-256color", "truecolor", "", "").mode, ColourMode::kTrueColour);
+  // No colours wanted: auto draws the mosaic, which says so.
+  TerminalReplies kitty_replies;
+  kitty_replies.answered = kitty_replies.kitty = true;
+  auto mono = ChooseGraphics(G::kAuto, kitty_replies, ColourMode::kMono, false, false);
+  mono.colour_reason = "NO_COLOR is set";
+  EXPECT_EQ(Describe(mono), "terminal graphics: quadrant mosaic in monochrome (no colours wanted; common fonts have "
+                            "quadrants but no sextants); colours: NO_COLOR is set");
 
   EXPECT_TRUE(UnderMultiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
   EXPECT_TRUE(UnderMultiplexer(nullptr, "123.pts-0", "xterm"));

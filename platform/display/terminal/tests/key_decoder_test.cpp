@@ -78,12 +78,11 @@ const std::vector<Case>& Cases() {
       {"\x1b[57400u", {Kitty(kOne)}},
       // Replies about the protocol, and codes without a PC key, give nothing.
       {"\x1b[?11u\x1b[57376u\x1b[200u", {}},
-      // Malformed sequences are skipped; an 8-bit CSI is no key but the
-      // same byte inside a character is kept.
-      {"\x1b[.D\x9b.D\x90\x8fPa", {Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(PcKey{0x19}, kShift), Legacy(kA)}},
+      // Malformed sequences are skipped; an 8-bit CSI begins a sequence
+      // (no key) but the same byte inside a character is kept.
+      {"\x1b[.D\x9b.D\x90\x8fPa", {Legacy(PcKey{0x19}, kShift), Legacy(kA)}},
       {"\x1b\x9b[.D\x1b\x01",
-       {Legacy(keys::kEsc), Legacy(PcKey{0x1A}), Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(keys::kEsc),
-        Legacy(kA, kCtrl)}},
+       {Legacy(keys::kEsc), Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(keys::kEsc), Legacy(kA, kCtrl)}},
       {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
       {"\xc3\x9b" "b", {Legacy(kB)}},
       // Replies to the queries at start never become keys: a kitty graphics
@@ -283,6 +282,77 @@ TEST(KeyDecoder, ALoneEscIsHeldUntilFlushed) {
   KeyDecoder unknown("no-such-terminal");
   unknown.Feed("\x1b[A");
   EXPECT_EQ(unknown.Next(), Legacy(keys::kUp));
+}
+
+// What is held waits for more: briefly after an Esc that may be the Esc key,
+// long after a control sequence begun, which is the terminal's (its reply may
+// come in pieces well apart).
+TEST(KeyDecoder, ABegunReplyIsHeldLongerThanAnEsc) {
+  using std::chrono::milliseconds;
+  struct WaitCase {
+    std::string held;
+    milliseconds wait;
+  };
+  const WaitCase cases[] = {
+      {"\x1b", milliseconds(50)},
+      {"\x1b[", milliseconds(1000)},
+      {"\x1bO", milliseconds(50)},
+      {"\x1b[?", milliseconds(1000)},
+      {"\x1b[?62;", milliseconds(1000)},
+      {"\x1b[6;20", milliseconds(1000)},
+      {"\x1b[>1;", milliseconds(1000)},
+      {"\x9b?62;", milliseconds(1000)},
+      {"\xc2\x9b?62", milliseconds(1000)},
+      {"\x9b", milliseconds(1000)},
+      {"\x1b[[", milliseconds(50)},
+      {"\x1b[1\x1b", milliseconds(50)},
+      {"\xe2\x82", milliseconds(50)},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d("xterm");
+    d.Feed(c.held);
+    EXPECT_TRUE(d.Waiting()) << testing::PrintToString(c.held);
+    EXPECT_EQ(d.Wait(), c.wait) << testing::PrintToString(c.held);
+  }
+}
+
+// Replies in 8-bit controls (CSI as the byte 9Bh) give no keys; the same byte
+// inside a UTF-8 character is no control, and what follows is typed.
+TEST(KeyDecoder, EightBitRepliesGiveNoKeys) {
+  const TerminalKey x = Legacy(PcKey{0x2D});
+  const Case cases[] = {
+      {"\x9b?62;4cx", {x}},
+      {"\x9b?1;0;256Sx", {x}},
+      {"\x9b" "6;20;10tx", {x}},
+      {"\xc3\x9b?x", {Legacy(kSlash, kShift), x}},  // U+00DB then "?x"
+      {"\xe2\x9b\x84x", {x}},                       // U+26C4
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode({c.bytes}), c.keys) << testing::PrintToString(c.bytes);
+    std::vector<std::string> bytes;
+    for (char b : c.bytes) bytes.emplace_back(1, b);
+    EXPECT_EQ(Decode(bytes), c.keys) << testing::PrintToString(c.bytes) << " byte by byte";
+  }
+}
+
+// A flood of typing fed at once keeps at most 16384 keys waiting, the first
+// ones; the keys after the flood was taken are read as ever.
+TEST(KeyDecoder, AFloodKeepsTheFirstKeysOnly) {
+  for (const std::size_t flood : {std::size_t{16383}, std::size_t{16384}, std::size_t{100000}}) {
+    KeyDecoder d("xterm");
+    d.Feed(std::string(flood, 'a') + "b");
+    std::size_t count = 0;
+    bool b = false;
+    while (auto k = d.Next()) {
+      ++count;
+      b = *k == Legacy(kB);
+    }
+    const bool room = flood < 16384;
+    EXPECT_EQ(count, room ? flood + 1 : 16384u) << flood;
+    EXPECT_EQ(b, room) << flood;
+    d.Feed("b");
+    EXPECT_EQ(d.Next(), Legacy(kB));
+  }
 }
 
 // --- KeyRelay ---------------------------------------------------------------

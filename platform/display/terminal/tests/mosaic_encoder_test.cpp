@@ -109,5 +109,57 @@ TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
   EXPECT_EQ(encoder.Encode(b, &again), static_cast<int>(n));
 }
 
+// Monochrome: no colour in the bytes, only reverse video; every part of a
+// cell shows the terminal's own foreground (light) where its colour is
+// white, its background where black, whichever of the two is fg or bg.
+TEST(MosaicEncoder, MonochromeIsReverseVideoOnly) {
+  const Rgb white{255, 255, 255}, black{0, 0, 0};
+  struct MonoCase {
+    MosaicCell cell;
+    const char* what;
+  };
+  const MonoCase cases[] = {
+      {{white, black, 0b000101}, "light parts on dark"},
+      {{black, white, 0b000101}, "dark parts on light"},
+      {{white, white, 0b000000}, "light"},
+      {{black, black, 0b000000}, "dark"},
+      {{white, white, 0b101010}, "light parts on light"},
+      {{black, white, 0b111110}, "dark nearly all over"},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  Placement p;
+  p.columns = n + 2;
+  p.rows = 3;
+  p.left = 1;
+  p.top = 1;
+  p.width = n;
+  p.height = 2;
+  std::vector<MosaicCell> cells;
+  for (const auto& c : cases) cells.push_back(c.cell);
+  MosaicEncoder encoder(MosaicPattern::kSextant, ColourMode::kMono);
+  encoder.Reset(p);
+  std::string bytes;
+  EXPECT_EQ(encoder.Encode(cells, &bytes), n);
+  EXPECT_EQ(bytes.find("38;"), std::string::npos);
+  EXPECT_EQ(bytes.find("48;"), std::string::npos);
+  Screen screen(p.rows, p.columns);
+  screen.Write(bytes);
+  std::map<char32_t, int> bits_of;
+  for (int b = 0; b < 64; ++b) bits_of[MosaicGlyph(MosaicPattern::kSextant, static_cast<std::uint8_t>(b))] = b;
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const VTermScreenCell cell = screen.Cell(1, 1 + i);
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    const auto it = bits_of.find(cell.chars[0] ? cell.chars[0] : U' ');
+    ASSERT_NE(it, bits_of.end()) << std::hex << cell.chars[0];
+    for (int part = 0; part < 6; ++part) {
+      const bool shows_foreground = ((it->second >> part) & 1) != (cell.attrs.reverse != 0);
+      const Rgb& colour = ((cases[i].cell.bits >> part) & 1) ? cases[i].cell.fg : cases[i].cell.bg;
+      EXPECT_EQ(shows_foreground, colour == white) << "part " << part;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc::terminal
