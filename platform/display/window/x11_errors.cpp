@@ -2,7 +2,9 @@
 
 #ifdef PLASMA_WINDOW_X11
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <mutex>
 #endif
@@ -108,6 +110,37 @@ unsigned long XWindowOf(SDL_Window* window) {
   return OnX11(window, &info) ? info.info.x11.window : 0;
 }
 
+namespace {
+
+// Whether a window at most `depth` levels under `parent` (the window
+// manager's frames put a level between) carries this process's number.
+bool HasWindowOfProcess(Display* display, Window parent, int depth) {
+  const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == None) return false;
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+      found = format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
+      XFree(data);
+    }
+    if (!found && depth > 1) found = HasWindowOfProcess(display, children[i], depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
 WindowProbe::~WindowProbe() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
@@ -118,10 +151,14 @@ bool WindowProbe::Gone(unsigned long id) {
     display_ = XOpenDisplay(nullptr);
   }
   if (!display_) return false;
+  Display* display = static_cast<Display*>(display_);
   // A window that is gone answers with an error, which the handler that
   // TolerateVanishedWindows installed passes over.
   XWindowAttributes attributes;
-  return XGetWindowAttributes(static_cast<Display*>(display_), id, &attributes) == 0;
+  if (XGetWindowAttributes(display, id, &attributes) != 0) return false;
+  // SDL may have put another window in its place (for the renderer): gone
+  // only when no window of this process is left.
+  return !HasWindowOfProcess(display, DefaultRootWindow(display), 2);
 }
 
 bool EventsQueued(SDL_Window* window) {
