@@ -169,11 +169,13 @@ web: deps
 	cmake --build $(WEB_DIR) -j $(JOBS)
 	./platform/display/web/make-site.sh $(WEB_DIR) $(WEB_DIR)/site
 
-# The page in headless Chromium: every program's text, keys and frames
-# against the native frame functions (web_frame_reference of the release build).
+# The web build's vector forms against their plain forms under node, then the
+# page in headless Chromium: every program's text, keys and frames against the
+# native frame functions (web_frame_reference of the release build).
 test-web: build
 	@if command -v emcmake >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then \
 	  $(MAKE) --no-print-directory web && \
+	  for t in $(WEB_DIR)/plasma-*/plasma_*_web_forms_test.js; do node $$t || exit 1; done && \
 	  python3 platform/display/web/tests/browser_test.py $(WEB_DIR)/site $(BUILD_DIR)/tests/end_to_end/web_frame_reference; \
 	else \
 	  echo "test-web: SKIPPED, no web toolchain (emscripten, node-acorn, chromium; make deps installs them)"; \

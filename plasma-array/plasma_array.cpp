@@ -247,6 +247,66 @@ constexpr int kLanes = 16;
 }
 #endif
 
+#ifdef PLASMA_DEGREE_INDEX_SIMD128
+#define PLASMA_ARRAY_SIMD128 1
+
+// Entries i and j of the quick table, as two lanes.
+inline v128_t Pair(const QuickTable& t, std::int16_t i, std::int16_t j) { return wasm_f64x2_make(t[i], t[j]); }
+
+// The frame with the row indices of eight pixels of a column formed at once
+// (before the column's first look-up), and every pixel's row share, its
+// store as the rounding of its bits to 40, the total and its colour two
+// pixels at once in double (exact, as in Pixel); a pixel whose quick colour
+// does not decide (NaN, a whole number, out of range) takes the exact path.
+// Then each colour through PutPixel.
+void DrawFrameSimd128(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  constexpr int kIndexLanes = 8;
+  constexpr int kBlocks = (kSquare + kIndexLanes - 1) / kIndexLanes;
+  constexpr int kRows = kBlocks * kIndexLanes;  // the rows beyond 100 are formed and not drawn
+  const Tables t(table);
+  const v128_t lanes = wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7);
+  alignas(16) std::int16_t a[kRows], b[kRows], c[kRows];
+  alignas(16) std::uint8_t colours[kRows];
+  const v128_t forty = wasm_f64x2_splat(40), twenty = wasm_f64x2_splat(20);
+  const v128_t low = wasm_f64x2_splat(-0x1p31), high = wasm_f64x2_splat(0x1p31);
+  const v128_t half = wasm_i64x2_splat(std::int64_t{1} << 12), kept = wasm_i64x2_splat(~((std::int64_t{1} << 13) - 1));
+  for (std::int16_t x = 0; x < kSquare; ++x) {
+    const double column_sum = StoredColumnSum(t.exact, frame, x);
+    const v128_t column = wasm_f64x2_splat(column_sum);
+    for (int block = 0; block < kBlocks; ++block) {
+      const v128_t y = wasm_i16x8_add(wasm_i16x8_splat(Word(kIndexLanes * block)), lanes);
+      wasm_v128_store(a + kIndexLanes * block,
+                      DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_mul(y, wasm_i16x8_splat(6)), wasm_i16x8_splat(frame))));
+      wasm_v128_store(b + kIndexLanes * block, DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_splat(Mul16(6, frame)), y)));
+      wasm_v128_store(c + kIndexLanes * block, DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_splat(Word(frame / 6)), y)));
+    }
+    for (int y0 = 0; y0 < kSquare; y0 += 2) {
+      const v128_t row_value = wasm_f64x2_add(
+          wasm_f64x2_add(wasm_f64x2_mul(forty, Pair(t.quick, a[y0], a[y0 + 1])),
+                         wasm_f64x2_mul(forty, Pair(t.quick, b[y0], b[y0 + 1]))),
+          wasm_f64x2_mul(twenty, Pair(t.quick, c[y0], c[y0 + 1])));
+      const v128_t row_sum = wasm_v128_and(wasm_i64x2_add(row_value, half), kept);
+      const v128_t total = wasm_f64x2_add(column, row_sum);
+      const v128_t whole = wasm_i32x4_trunc_sat_f64x2_zero(total);
+      const v128_t quick = wasm_v128_and(wasm_v128_and(wasm_f64x2_gt(total, low), wasm_f64x2_lt(total, high)),
+                                         wasm_f64x2_ne(wasm_f64x2_convert_low_i32x4(whole), total));
+      colours[y0] = static_cast<std::uint8_t>(wasm_i32x4_extract_lane(whole, 0));
+      colours[y0 + 1] = static_cast<std::uint8_t>(wasm_i32x4_extract_lane(whole, 1));
+      const std::uint32_t decided = wasm_i64x2_bitmask(quick);
+      if (decided != 3) {
+        for (int k = 0; k < 2; ++k) {
+          if (!(decided >> k & 1)) {
+            const int r = y0 + k;
+            colours[r] = ExactPixel(t.exact, {a[r], b[r], c[r]}, column_sum);
+          }
+        }
+      }
+    }
+    for (std::int16_t y = 0; y < kSquare; ++y) PutPixel(x, y, colours[y], surface);
+  }
+}
+#endif
+
 }  // namespace
 
 void DrawFramePlain(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
@@ -277,6 +337,8 @@ void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int1
     case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
     default: break;
   }
+#elif defined(PLASMA_ARRAY_SIMD128)
+  if (video::ProgramForm(form, kForms) == video::VectorForm::kSimd128) return DrawFrameSimd128(table, frame, surface);
 #else
   (void)form;
 #endif

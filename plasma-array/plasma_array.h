@@ -31,8 +31,14 @@ void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surf
 // The forms of DrawFrame besides the plain one: AVX2 forms the row indices of
 // sixteen pixels of a column at once; AVX-512 also every pixel's look-ups,
 // RowSum and colour, eight pixels at once.
+// The web build has WebAssembly's SIMD: the row indices eight at once and
+// every pixel's look-ups, RowSum and colour two at once.
+#if defined(__wasm_simd128__)
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kSimd128};
+#else
 inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2,
                                                                     video::VectorForm::kAvx512};
+#endif
 
 // The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
 video::VectorForm FrameForm();

@@ -201,6 +201,47 @@ void DegreeIndicesSse2(const std::int16_t* in, std::int16_t* out) {
 }  // namespace
 #endif
 
+#ifdef PLASMA_DEGREE_INDEX_SIMD128
+#define PLASMA_FIXED_SIMD128 1
+namespace {
+
+// Entries i[0..7] of the table, read one by one.
+inline v128_t Look8(const SineTableType& t, v128_t i) {
+  return wasm_i16x8_make(t[wasm_u16x8_extract_lane(i, 0)], t[wasm_u16x8_extract_lane(i, 1)],
+                         t[wasm_u16x8_extract_lane(i, 2)], t[wasm_u16x8_extract_lane(i, 3)],
+                         t[wasm_u16x8_extract_lane(i, 4)], t[wasm_u16x8_extract_lane(i, 5)],
+                         t[wasm_u16x8_extract_lane(i, 6)], t[wasm_u16x8_extract_lane(i, 7)]);
+}
+
+// The same frame with the three row indices, products, sum and colour of
+// eight pixels of a column formed at once and their look-ups one by one; the
+// colours of a column are then stored pixel by pixel through PutPixel.
+void DrawFrameSimd128(const SineTableType& table, std::int16_t frame, pc::Surface& surface) {
+  constexpr int kLanes = 8;
+  constexpr int kBlocks = (kSquare + kLanes - 1) / kLanes;
+  const v128_t lanes = wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7);
+  // The colour of row y in entry y; the rows beyond 100 are formed and not drawn.
+  alignas(16) std::uint8_t colours[kBlocks * kLanes + 8];
+  for (std::int16_t x = 0; x < kSquare; ++x) {
+    const v128_t column_sum = wasm_i16x8_splat(ColumnSum(table, frame, x));
+    for (int block = 0; block < kBlocks; ++block) {
+      const v128_t y = wasm_i16x8_add(wasm_i16x8_splat(Word(kLanes * block)), lanes);
+      const v128_t d = DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_splat(Mul16(6, frame)), y));
+      const v128_t e = DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_mul(y, wasm_i16x8_splat(6)), wasm_i16x8_splat(frame)));
+      const v128_t f = DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_splat(Word(frame / 6)), y));
+      const v128_t row_sum = wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(Look8(table, d), wasm_i16x8_splat(40)),
+                                                           wasm_i16x8_mul(Look8(table, e), wasm_i16x8_splat(40))),
+                                            wasm_i16x8_mul(Look8(table, f), wasm_i16x8_splat(20)));
+      const v128_t colour = wasm_u16x8_shr(wasm_i16x8_add(column_sum, row_sum), 10);  // 0..63
+      wasm_v128_store64_lane(colours + kLanes * block, wasm_u8x16_narrow_i16x8(colour, colour), 0);
+    }
+    for (std::int16_t y = 0; y < kSquare; ++y) PutPixel(x, y, colours[y], surface);
+  }
+}
+
+}  // namespace
+#endif
+
 namespace {
 video::VectorForm FormOf(video::VectorForm wanted) { return video::ProgramForm(wanted, kForms); }
 }  // namespace
@@ -222,6 +263,9 @@ void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::int1
     case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
     case video::VectorForm::kSse2: return DrawFrameSse2(table, frame, surface);
 #endif
+#ifdef PLASMA_FIXED_SIMD128
+    case video::VectorForm::kSimd128: return DrawFrameSimd128(table, frame, surface);
+#endif
     default: return DrawFramePlain(table, frame, surface);
   }
 }
@@ -239,6 +283,10 @@ bool DegreeIndicesWith(video::VectorForm form, const std::int16_t* in, std::int1
     case video::VectorForm::kAvx512: DegreeIndicesAvx512(in, out); return true;
     default: return false;
   }
+#elif defined(PLASMA_FIXED_SIMD128)
+  if (form != video::VectorForm::kSimd128) return false;
+  for (int k = 0; k < 32; k += 8) wasm_v128_store(out + k, DegreeIndexOf8(wasm_v128_load(in + k)));
+  return true;
 #else
   (void)form;
   (void)in;

@@ -30,8 +30,14 @@ void DrawFrame(const SineTableType& table, std::int16_t frame, pc::Surface& surf
 // and sum pixel by pixel; AVX-512 forms indices, look-ups (the table held in
 // registers), products and sums 32 pixels at once. Every form stores each
 // pixel through PutPixel.
+// The web build has WebAssembly's SIMD: indices, products and sums of eight
+// pixels of a column at once, the look-ups one by one.
+#if defined(__wasm_simd128__)
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kSimd128};
+#else
 inline constexpr std::initializer_list<video::VectorForm> kForms = {
     video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512};
+#endif
 
 // The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
 video::VectorForm FrameForm();

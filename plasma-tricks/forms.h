@@ -16,4 +16,10 @@ void DrawFrameSse2(const SineTableType& table, std::uint16_t frame, pc::Surface&
 void DrawFrameAvx512(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
 #endif
 
+#if defined(__wasm_simd128__)
+#define PLASMA_TRICKS_SIMD128 1
+// Eight column parts at once, sixteen pixels a step.
+void DrawFrameSimd128(const SineTableType& table, std::uint16_t frame, pc::Surface& surface);
+#endif
+
 }  // namespace plasma_tricks::forms

@@ -201,6 +201,9 @@ void DrawFrameWith(video::VectorForm form, const SineTableType& table, std::uint
     case video::VectorForm::kAvx2: return DrawFrameAvx2(table, frame, surface);
     case video::VectorForm::kSse2: return forms::DrawFrameSse2(table, frame, surface);
 #endif
+#ifdef PLASMA_TRICKS_SIMD128
+    case video::VectorForm::kSimd128: return forms::DrawFrameSimd128(table, frame, surface);
+#endif
     default: return DrawFramePlain(table, frame, surface);
   }
 }

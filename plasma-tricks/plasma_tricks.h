@@ -39,8 +39,14 @@ void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& sur
 // The forms of DrawFrame besides the plain one. SSE2 forms the column and
 // row parts one by one and writes 16 pixels a step; AVX2 forms sixteen parts
 // at once and writes 32 pixels a step, AVX-512 32 and 64.
+// The web build has the one form of WebAssembly's SIMD: eight column parts
+// at once, sixteen pixels a step.
+#if defined(__wasm_simd128__)
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kSimd128};
+#else
 inline constexpr std::initializer_list<video::VectorForm> kForms = {
     video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512};
+#endif
 
 // The form DrawFrame uses: the widest of kForms up to video::ChosenForm().
 video::VectorForm FrameForm();

@@ -18,6 +18,23 @@ constexpr std::int16_t DegreeIndex(std::int16_t value) {
   return static_cast<std::int16_t>(r < 0 ? r + 360 : r);
 }
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define PLASMA_DEGREE_INDEX_SIMD128 1
+// DegreeIndex of eight 16-bit values at once with WebAssembly's SIMD, the
+// steps of the x86 forms below; the quotient's product with 46604 is formed
+// in 32-bit lanes (there is no high half of a 16-bit product).
+inline v128_t DegreeIndexOf8(v128_t v) {
+  const v128_t u = wasm_v128_xor(v, wasm_i16x8_splat(static_cast<std::int16_t>(-32768)));  // v + 32768
+  const v128_t m = wasm_i16x8_splat(static_cast<std::int16_t>(46604));
+  const v128_t q = wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(wasm_u32x4_extmul_low_u16x8(u, m), 24),
+                                           wasm_u32x4_shr(wasm_u32x4_extmul_high_u16x8(u, m), 24));
+  const v128_t r = wasm_i16x8_sub(wasm_i16x8_sub(u, wasm_i16x8_mul(q, wasm_i16x8_splat(360))),
+                                  wasm_i16x8_splat(8));  // -8..351
+  return wasm_i16x8_add(r, wasm_v128_and(wasm_i16x8_shr(r, 15), wasm_i16x8_splat(360)));
+}
+#endif
+
 #ifdef PLASMA_DEGREE_INDEX_AVX2
 // DegreeIndex of sixteen 16-bit values at once. v + 32768 is 0..65535, and
 // (v + 32768) mod 360 is v's remainder moved on by 32768 mod 360 = 8; the

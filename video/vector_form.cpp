@@ -8,6 +8,7 @@ namespace video {
 std::string_view FormName(VectorForm form) {
   switch (form) {
     case VectorForm::kPlain: return "plain";
+    case VectorForm::kSimd128: return "simd128";
     case VectorForm::kSse2: return "sse2";
     case VectorForm::kAvx2: return "avx2";
     case VectorForm::kAvx512: return "avx512";
@@ -25,6 +26,11 @@ std::optional<VectorForm> FormNamed(std::string_view name) {
 bool FormSupported(VectorForm form) {
   switch (form) {
     case VectorForm::kPlain: return true;
+#if defined(__wasm_simd128__)
+    case VectorForm::kSimd128: return true;  // the build's own instructions
+#else
+    case VectorForm::kSimd128: return false;
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
     case VectorForm::kSse2: return true;  // part of x86-64 itself
     case VectorForm::kAvx2: return __builtin_cpu_supports("avx2");
@@ -47,7 +53,7 @@ VectorForm FormFor(std::string_view request, std::string* note) {
   if (request.empty()) return WidestSupported();
   const std::optional<VectorForm> asked = FormNamed(request);
   if (!asked) {
-    if (note) *note = "PLASMA_VECTOR_FORM='" + std::string(request) + "' is none of plain, sse2, avx2, avx512";
+    if (note) *note = "PLASMA_VECTOR_FORM='" + std::string(request) + "' is none of plain, simd128, sse2, avx2, avx512";
     return WidestSupported();
   }
   const VectorForm form = WidestSupported(*asked);

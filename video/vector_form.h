@@ -1,7 +1,7 @@
 // The vector units the frame functions can use, and the one they use: the
 // widest the processor has, chosen once at start, or the one that the
-// environment variable PLASMA_VECTOR_FORM names (plain, sse2, avx2 or
-// avx512), so that every form can be run, tested and timed on a machine that
+// environment variable PLASMA_VECTOR_FORM names (plain, simd128, sse2, avx2
+// or avx512), so that every form can be run, tested and timed on a machine that
 // has it. A name the processor cannot run gives the widest form below it.
 #pragma once
 
@@ -13,13 +13,14 @@
 
 namespace video {
 
-// In order of width.
-enum class VectorForm : std::uint8_t { kPlain, kSse2, kAvx2, kAvx512 };
+// In order of width. kSimd128 is WebAssembly's 128-bit SIMD (the web build,
+// -msimd128), which x86 never runs, as WebAssembly runs none of the x86 forms.
+enum class VectorForm : std::uint8_t { kPlain, kSimd128, kSse2, kAvx2, kAvx512 };
 
-inline constexpr VectorForm kAllForms[] = {VectorForm::kPlain, VectorForm::kSse2, VectorForm::kAvx2,
-                                           VectorForm::kAvx512};
+inline constexpr VectorForm kAllForms[] = {VectorForm::kPlain, VectorForm::kSimd128, VectorForm::kSse2,
+                                           VectorForm::kAvx2, VectorForm::kAvx512};
 
-// "plain", "sse2", "avx2", "avx512".
+// "plain", "simd128", "sse2", "avx2", "avx512".
 std::string_view FormName(VectorForm form);
 std::optional<VectorForm> FormNamed(std::string_view name);
 

@@ -18,7 +18,8 @@ TEST(VectorForm, NamesAndTheirForms) {
   const Case cases[] = {
       {"plain", VectorForm::kPlain}, {"sse2", VectorForm::kSse2},  {"avx2", VectorForm::kAvx2},
       {"avx512", VectorForm::kAvx512}, {"AVX2", std::nullopt},      {"", std::nullopt},
-      {"avx", std::nullopt},         {"avx512 ", std::nullopt},
+      {"avx", std::nullopt},         {"avx512 ", std::nullopt},     {"simd128", VectorForm::kSimd128},
+      {"wasm", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormNamed(c.name), c.form) << "'" << c.name << "'";
@@ -39,7 +40,8 @@ TEST(VectorForm, AProgramUsesItsWidestFormUpToTheChosenOne) {
       {kAvx512, {kSse2, kAvx2, kAvx512}, kAvx512}, {kAvx512, {kAvx2}, kAvx2},
       {kAvx2, {kSse2, kAvx2, kAvx512}, kAvx2},     {kAvx2, {kSse2, kAvx512}, kSse2},
       {kSse2, {kAvx2}, kPlain},                    {kPlain, {kSse2, kAvx2, kAvx512}, kPlain},
-      {kAvx512, {}, kPlain},
+      {kAvx512, {}, kPlain},                       {kSse2, {kSimd128}, kSimd128},
+      {kSimd128, {kSimd128, kSse2}, kSimd128},     {kPlain, {kSimd128}, kPlain},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramForm(c.chosen, c.has), c.want) << FormName(c.chosen) << " of " << c.has.size();
@@ -66,11 +68,15 @@ TEST(VectorForm, SupportedFormsAreThoseTheProcessorLists) {
   if (flags.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
   EXPECT_TRUE(FormSupported(VectorForm::kPlain));
   EXPECT_TRUE(FormSupported(VectorForm::kSse2));
+  EXPECT_FALSE(FormSupported(VectorForm::kSimd128));
   EXPECT_EQ(FormSupported(VectorForm::kAvx2), flags.contains("avx2"));
   EXPECT_EQ(FormSupported(VectorForm::kAvx512), flags.contains("avx512f") && flags.contains("avx512bw"));
 #else
   EXPECT_TRUE(FormSupported(VectorForm::kPlain));
   EXPECT_FALSE(FormSupported(VectorForm::kSse2));
+#endif
+#if defined(__wasm_simd128__)
+  EXPECT_TRUE(FormSupported(VectorForm::kSimd128));
 #endif
 }
 
@@ -91,7 +97,7 @@ TEST(VectorForm, ARequestIsFollowedWhereTheProcessorCanAndSaysWhyWhereNot) {
   EXPECT_EQ(FormFor("", &note), WidestSupported());
   EXPECT_EQ(note, "");
   EXPECT_EQ(FormFor("neon", &note), WidestSupported());
-  EXPECT_EQ(note, "PLASMA_VECTOR_FORM='neon' is none of plain, sse2, avx2, avx512");
+  EXPECT_EQ(note, "PLASMA_VECTOR_FORM='neon' is none of plain, simd128, sse2, avx2, avx512");
   // The widest: no supported form is wider.
   for (VectorForm form : kAllForms) {
     if (FormSupported(form)) {
