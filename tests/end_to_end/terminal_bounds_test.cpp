@@ -32,6 +32,20 @@ using namespace testing_support;
 constexpr char kQueryEnd[] = "\x1b[14t\x1b[c";
 constexpr long kMostKilobytes = 100 * 1024;
 
+// The address sanitizer holds freed memory back and adds its own shadow: the
+// memory is measured only without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 // The most memory the process has held, in kB (0 when not known).
 long PeakKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -84,7 +98,9 @@ TEST(PtyBounds, SizesNoScreenHasLeaveTheProgramSmallAndQuick) {
     }
     const long peak = PeakKilobytes(program.pid());
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, kMostKilobytes);
+    if (kMeasuresMemory) {
+      EXPECT_LT(peak, kMostKilobytes);
+    }
     const auto typed = Clock::now();
     program.Type("x");
     EXPECT_EQ(program.ReadToExit(), 0);
@@ -181,8 +197,10 @@ TEST(PtyBounds, AFloodOfTypingKeepsThePictureAndTheMemory) {
   EXPECT_GT(frames, 8u);
   EXPECT_LT(longest_gap, 1s);
   EXPECT_GT(settled_kilobytes, 0);
-  EXPECT_LT(peak - settled_kilobytes, 16 * 1024) << "grew with the flood";
-  EXPECT_LT(peak, kMostKilobytes);
+  if (kMeasuresMemory) {
+    EXPECT_LT(peak - settled_kilobytes, 16 * 1024) << "grew with the flood";
+    EXPECT_LT(peak, kMostKilobytes);
+  }
   ASSERT_EQ(fcntl(master, F_SETFL, fcntl(master, F_GETFL) & ~O_NONBLOCK), 0);
   program.Type("\x1b");
   EXPECT_EQ(program.ReadToExit(), 0);
