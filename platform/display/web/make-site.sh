@@ -6,7 +6,8 @@ build=$1
 out=$2
 here=$(dirname "$0")
 mkdir -p "$out"
-cp "$here/page/index.html" "$here/page/plasma.js" "$here/page/style.css" "$out/"
+# The page is index.html, its style and its modules (plasma.js and what it imports).
+cp "$here/page/index.html" "$here/page/style.css" "$here"/page/*.js "$out/"
 cp "$here/../shared/FONT-LICENSE" "$out/FONT-LICENSE.txt"
 for program in plasma-array plasma-fixed plasma-tricks plasma-palette; do
     cp "$build/$program/$program.js" "$build/$program/$program.wasm" "$out/"
