@@ -29,16 +29,16 @@ void BM_ArrayFrame(benchmark::State& state) {
 BENCHMARK(BM_ArrayFrame);
 
 // Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
-const bool g_forms = RegisterForms(
-    "BM_ArrayFrameForm", {video::VectorForm::kPlain, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
-    [](benchmark::State& state, video::VectorForm form) {
-      const auto table = plasma_array::BuildSineTable();
-      std::int16_t frame = 0;
-      FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
-        frame = pc::Add16(frame, 1);
-        plasma_array::DrawFrameWith(form, table, frame, g_surface.pixels);
-      });
-    });
+const bool g_forms = RegisterForms("BM_ArrayFrameForm",
+                                   {video::VectorForm::kPlain, video::VectorForm::kAvx2, video::VectorForm::kAvx512},
+                                   [](benchmark::State& state, video::VectorForm form) {
+                                     const auto table = plasma_array::BuildSineTable();
+                                     std::int16_t frame = 0;
+                                     FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+                                       frame = pc::Add16(frame, 1);
+                                       plasma_array::DrawFrameWith(form, table, frame, g_surface.pixels);
+                                     });
+                                   });
 
 template <auto Baseline>
 void ArrayFrameC(benchmark::State& state) {

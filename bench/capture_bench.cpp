@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "plasma-tricks/plasma_tricks.h"
+#include "platform/capture/png_writer.h"
+#include "platform/capture/recorders/recorder.h"
 #include "platform/capture/screenshot.h"
 #include "platform/pc/default_palette.h"
 #include "platform/pc/machine.h"
-#include "platform/capture/png_writer.h"
-#include "platform/capture/recorders/recorder.h"
 
 namespace bench {
 namespace {

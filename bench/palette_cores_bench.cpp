@@ -71,9 +71,8 @@ class SpanCores {
       for (int spins = 0; (now = generation_.load(std::memory_order_acquire)) == seen;) Pause(spins);
       seen = now;
       if (stop_.load()) return;
-      spans_[static_cast<std::size_t>(i)] =
-          br::DrawSpan(terms_, bounds_[static_cast<std::size_t>(i)], bounds_[static_cast<std::size_t>(i) + 1], nullptr,
-                       *surface_);
+      spans_[static_cast<std::size_t>(i)] = br::DrawSpan(terms_, bounds_[static_cast<std::size_t>(i)],
+                                                         bounds_[static_cast<std::size_t>(i) + 1], nullptr, *surface_);
       done_.fetch_add(1, std::memory_order_release);
     }
   }

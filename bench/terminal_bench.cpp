@@ -9,11 +9,11 @@
 
 #include "bench/bench_common.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/pc/default_palette.h"
 #include "platform/display/terminal/cell_encoder.h"
 #include "platform/display/terminal/placement.h"
 #include "platform/display/terminal/resampler.h"
 #include "platform/display/terminal/rgb.h"
+#include "platform/pc/default_palette.h"
 
 namespace bench {
 namespace {
@@ -112,7 +112,11 @@ void SizedFrame(benchmark::State& state, ColourMode mode) {
 void BM_TerminalFrameTrueColor(benchmark::State& state) { SizedFrame(state, ColourMode::kTrueColour); }
 void BM_TerminalFrame256(benchmark::State& state) { SizedFrame(state, ColourMode::k256); }
 void BM_TerminalFrame16(benchmark::State& state) { SizedFrame(state, ColourMode::k16); }
-BENCHMARK(BM_TerminalFrameTrueColor)->Args({80, 24})->Args({100, 40})->Args({200, 60})->Args({320, 100})
+BENCHMARK(BM_TerminalFrameTrueColor)
+    ->Args({80, 24})
+    ->Args({100, 40})
+    ->Args({200, 60})
+    ->Args({320, 100})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerminalFrame256)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TerminalFrame16)->Args({100, 40})->Args({200, 60})->Unit(benchmark::kMicrosecond);

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/pc/default_palette.h"
 #include "platform/display/terminal/cell_encoder.h"
 #include "platform/display/terminal/kitty.h"
 #include "platform/display/terminal/mosaic.h"
 #include "platform/display/terminal/pixel_box.h"
 #include "platform/display/terminal/sixel.h"
+#include "platform/pc/default_palette.h"
 
 #ifdef PLASMA_BENCH_CHAFA
 #include <chafa.h>
@@ -188,7 +188,8 @@ void Chafa(benchmark::State& state, ChafaPixelMode pixel_mode) {
   chafa_canvas_config_set_cell_geometry(config, kCellWidth, kCellHeight);
   chafa_canvas_config_set_symbol_map(config, symbols);
   if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
-    const Placement p = FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
+    const Placement p =
+        FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), pc::Aspect::kCrt);
     chafa_canvas_config_set_geometry(config, p.width, p.height / 2);
   } else {
     chafa_canvas_config_set_geometry(config, box.columns, box.rows);

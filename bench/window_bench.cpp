@@ -8,8 +8,8 @@
 
 #include "bench/bench_common.h"
 #include "plasma-tricks/plasma_tricks.h"
-#include "platform/pc/default_palette.h"
 #include "platform/display/shared/argb_picture.h"
+#include "platform/pc/default_palette.h"
 
 namespace bench {
 namespace {

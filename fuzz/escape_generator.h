@@ -71,20 +71,23 @@ inline void AppendUtf8(std::uint32_t cp, std::string* out) {
 // A character of any length, or a broken one: overlong, a surrogate, beyond
 // U+10FFFF, cut short, a stray continuation byte, a byte UTF-8 never has.
 inline void Character(Choices& c, std::string* out) {
-  static const std::uint32_t kCodepoints[] = {0x41, 0x7E, 0x80, 0x9B, 0x9C, 0xE9, 0x7FF, 0x800, 0x171B, 0xB71B, 0xFFFD,
-                                              0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+  static const std::uint32_t kCodepoints[] = {0x41,   0x7E,   0x80,   0x9B,   0x9C,    0xE9,    0x7FF,   0x800,
+                                              0x171B, 0xB71B, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
   switch (c.Pick(8)) {
-    case 0: case 1: case 2: AppendUtf8(c.Of(kCodepoints), out); return;
+    case 0:
+    case 1:
+    case 2: AppendUtf8(c.Of(kCodepoints), out); return;
     case 3: AppendUtf8((c.Pick(256) << 8 | c.Pick(256)) + 0x80, out); return;  // anything of the first planes
-    case 4: {  // cut short
+    case 4: {                                                                  // cut short
       std::string whole;
       AppendUtf8(c.Of(kCodepoints) | 0x800, &whole);
       *out += whole.substr(0, 1 + c.Pick(static_cast<unsigned>(whole.size() - 1)));
       return;
     }
     case 5: {
-      static const char* const kBroken[] = {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                            "\xF8\x88\x80\x80\x80", "\xFE", "\xFF", "\xC1\xBF"};
+      static const char* const kBroken[] = {
+          "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+          "\xFE",     "\xFF",         "\xC1\xBF"};
       *out += c.Of(kBroken);
       return;
     }
@@ -94,8 +97,10 @@ inline void Character(Choices& c, std::string* out) {
 }
 
 inline void Number(Choices& c, std::string* out) {
-  static const char* const kNumbers[] = {"0", "1", "2", "3", "5", "9", "13", "15", "24", "27", "97", "127", "200",
-                                         "201", "57399", "57441", "99999999", "18446744073709551617", ""};
+  static const char* const kNumbers[] = {"0",   "1",   "2",     "3",     "5",        "9",
+                                         "13",  "15",  "24",    "27",    "97",       "127",
+                                         "200", "201", "57399", "57441", "99999999", "18446744073709551617",
+                                         ""};
   *out += c.Of(kNumbers);
 }
 
@@ -114,9 +119,15 @@ inline void Parameters(Choices& c, std::string* out) {
 
 inline void Introducer(Choices& c, char escape_form, unsigned char c1, std::string* out) {
   switch (c.Pick(4)) {
-    case 0: *out += static_cast<char>(0xC2); *out += static_cast<char>(c1); return;  // the C1 control in UTF-8
+    case 0:
+      *out += static_cast<char>(0xC2);
+      *out += static_cast<char>(c1);
+      return;                                       // the C1 control in UTF-8
     case 1: *out += static_cast<char>(c1); return;  // the raw 8-bit byte
-    default: *out += '\x1b'; *out += escape_form; return;
+    default:
+      *out += '\x1b';
+      *out += escape_form;
+      return;
   }
 }
 
@@ -147,7 +158,8 @@ inline void AppendSequence(Choices& c, std::string* out) {
       Introducer(c, 'O', 0x8F, out);
       *out += c.Pick(4) == 0 ? static_cast<char>(c.Pick(256)) : "ABCDEFHMPQRSXjklmnopqrstuvwxy"[c.Pick(29)];
       return;
-    case 2: case 3: {  // a control string
+    case 2:
+    case 3: {  // a control string
       static const char kForms[] = "P]X^_";
       static const unsigned char kC1[] = {0x90, 0x9D, 0x98, 0x9E, 0x9F};
       const unsigned form = c.Pick(5);
@@ -162,8 +174,15 @@ inline void AppendSequence(Choices& c, std::string* out) {
     }
     case 4:  // mouse reports and focus events
       switch (c.Pick(3)) {
-        case 0: *out += "\x1b[M"; for (int i = 0; i < 3; ++i) *out += static_cast<char>(c.Pick(256)); return;
-        case 1: *out += "\x1b[<"; Parameters(c, out); *out += c.Pick(2) ? 'M' : 'm'; return;
+        case 0:
+          *out += "\x1b[M";
+          for (int i = 0; i < 3; ++i) *out += static_cast<char>(c.Pick(256));
+          return;
+        case 1:
+          *out += "\x1b[<";
+          Parameters(c, out);
+          *out += c.Pick(2) ? 'M' : 'm';
+          return;
         default: *out += c.Pick(2) ? "\x1b[I" : "\x1b[O"; return;
       }
     case 5:  // a paste
@@ -181,12 +200,13 @@ inline void AppendSequence(Choices& c, std::string* out) {
       else *out += static_cast<char>(c.Pick(0x20));
       return;
     case 8: {  // strings that once crashed a parser
-      static const char* const kKnown[] = {"\x1b]\xEB\x9C\x9B+C", "\x1bP\xE1\x9C\x9B!A", "\x1b[2D~", "\x9b\xc3",
-                                           "\x1b_G", "\x1b[28888888888888888888~"};
+      static const char* const kKnown[] = {
+          "\x1b]\xEB\x9C\x9B+C", "\x1bP\xE1\x9C\x9B!A", "\x1b[2D~", "\x9b\xc3", "\x1b_G", "\x1b[28888888888888888888~"};
       *out += c.Of(kKnown);
       return;
     }
-    case 9: case 10: Character(c, out); return;
+    case 9:
+    case 10: Character(c, out); return;
     case 11: *out += static_cast<char>(c.Pick(0x20)); return;  // a control byte
     case 12: *out += static_cast<char>(c.Pick(256)); return;
     default: *out += static_cast<char>(0x20 + c.Pick(0x5F)); return;
@@ -208,7 +228,8 @@ inline std::vector<std::size_t> SplitPoints(Choices& c, std::size_t size) {
   for (unsigned n = c.Pick(8); n-- > 0;) points.push_back(1 + (c.Pick(256) << 8 | c.Pick(256)) % (size - 1));
   if (c.Pick(8) == 0) {  // byte by byte, somewhere
     const std::size_t from = c.Pick(256) % size;
-    for (std::size_t i = from; i < std::min(size, from + 32); ++i) if (i > 0) points.push_back(i);
+    for (std::size_t i = from; i < std::min(size, from + 32); ++i)
+      if (i > 0) points.push_back(i);
   }
   std::sort(points.begin(), points.end());
   points.erase(std::unique(points.begin(), points.end()), points.end());

@@ -207,24 +207,25 @@ constexpr int kLanes = 16;
   alignas(64) std::uint8_t colours[kRows];
   const __m512d forty = _mm512_set1_pd(40), twenty = _mm512_set1_pd(20);
   const __m512d low = _mm512_set1_pd(-0x1p31), high = _mm512_set1_pd(0x1p31);
-  const __m512i half = _mm512_set1_epi64(std::int64_t{1} << 12), kept = _mm512_set1_epi64(~((std::int64_t{1} << 13) - 1));
+  const __m512i half = _mm512_set1_epi64(std::int64_t{1} << 12),
+                kept = _mm512_set1_epi64(~((std::int64_t{1} << 13) - 1));
   for (std::int16_t x = 0; x < kSquare; ++x) {
     const double column_sum = StoredColumnSum(t.exact, frame, x);
     const __m512d column = _mm512_set1_pd(column_sum);
     for (int block = 0; block < kBlocks; ++block) {
       const __m512i y = _mm512_add_epi16(_mm512_set1_epi16(Word(kIndexLanes * block)), lanes);
-      _mm512_store_si512(a + kIndexLanes * block, DegreeIndexOf32(_mm512_add_epi16(
-                                                      _mm512_mullo_epi16(y, _mm512_set1_epi16(6)), _mm512_set1_epi16(frame))));
+      _mm512_store_si512(
+          a + kIndexLanes * block,
+          DegreeIndexOf32(_mm512_add_epi16(_mm512_mullo_epi16(y, _mm512_set1_epi16(6)), _mm512_set1_epi16(frame))));
       _mm512_store_si512(b + kIndexLanes * block,
                          DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Mul16(6, frame)), y)));
       _mm512_store_si512(c + kIndexLanes * block,
                          DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Word(frame / 6)), y)));
     }
     for (int y0 = 0; y0 < kSquare; y0 += 8) {
-      const __m512d row_value =
-          _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(forty, Gather8(t.quick, a + y0)),
-                                      _mm512_mul_pd(forty, Read8(t.quick, b + y0))),
-                        _mm512_mul_pd(twenty, Read8(t.quick, c + y0)));
+      const __m512d row_value = _mm512_add_pd(
+          _mm512_add_pd(_mm512_mul_pd(forty, Gather8(t.quick, a + y0)), _mm512_mul_pd(forty, Read8(t.quick, b + y0))),
+          _mm512_mul_pd(twenty, Read8(t.quick, c + y0)));
       const __m512d row_sum =
           _mm512_castsi512_pd(_mm512_and_si512(_mm512_add_epi64(_mm512_castpd_si512(row_value), half), kept));
       const __m512d total = _mm512_add_pd(column, row_sum);
@@ -281,10 +282,9 @@ void DrawFrameSimd128(const SineTableType& table, std::int16_t frame, pc::Surfac
       wasm_v128_store(c + kIndexLanes * block, DegreeIndexOf8(wasm_i16x8_add(wasm_i16x8_splat(Word(frame / 6)), y)));
     }
     for (int y0 = 0; y0 < kSquare; y0 += 2) {
-      const v128_t row_value = wasm_f64x2_add(
-          wasm_f64x2_add(wasm_f64x2_mul(forty, Pair(t.quick, a[y0], a[y0 + 1])),
-                         wasm_f64x2_mul(forty, Pair(t.quick, b[y0], b[y0 + 1]))),
-          wasm_f64x2_mul(twenty, Pair(t.quick, c[y0], c[y0 + 1])));
+      const v128_t row_value = wasm_f64x2_add(wasm_f64x2_add(wasm_f64x2_mul(forty, Pair(t.quick, a[y0], a[y0 + 1])),
+                                                             wasm_f64x2_mul(forty, Pair(t.quick, b[y0], b[y0 + 1]))),
+                                              wasm_f64x2_mul(twenty, Pair(t.quick, c[y0], c[y0 + 1])));
       const v128_t row_sum = wasm_v128_and(wasm_i64x2_add(row_value, half), kept);
       const v128_t total = wasm_f64x2_add(column, row_sum);
       const v128_t whole = wasm_i32x4_trunc_sat_f64x2_zero(total);

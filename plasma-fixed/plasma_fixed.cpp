@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "platform/pc/word16.h"
 #include "video/degrees.h"
 #include "video/video.h"
@@ -84,8 +83,7 @@ void DrawFrameSse2(const SineTableType& table, std::int16_t frame, pc::Surface& 
     }
 #pragma GCC unroll 4
     for (std::int16_t y = 0; y < kSquare; ++y) {
-      const std::int16_t row_sum =
-          Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
+      const std::int16_t row_sum = Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
       PutPixel(x, y, Colour(column_sum, row_sum), surface);
     }
   }
@@ -113,8 +111,7 @@ void DrawFrameSse2(const SineTableType& table, std::int16_t frame, pc::Surface& 
     }
 #pragma GCC unroll 4
     for (std::int16_t y = 0; y < kSquare; ++y) {
-      const std::int16_t row_sum =
-          Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
+      const std::int16_t row_sum = Add16(Add16(Mul16(40, table[d[y]]), Mul16(40, table[e[y]])), Mul16(20, table[f[y]]));
       PutPixel(x, y, Colour(column_sum, row_sum), surface);
     }
   }
@@ -165,15 +162,16 @@ struct RegisterTable {
     for (int block = 0; block < kBlocks; ++block) {
       const __m512i y = _mm512_add_epi16(_mm512_set1_epi16(Word(kLanes * block)), lanes);
       const __m512i d = DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Mul16(6, frame)), y));
-      const __m512i e = DegreeIndexOf32(_mm512_add_epi16(_mm512_mullo_epi16(y, _mm512_set1_epi16(6)),
-                                                         _mm512_set1_epi16(frame)));
+      const __m512i e =
+          DegreeIndexOf32(_mm512_add_epi16(_mm512_mullo_epi16(y, _mm512_set1_epi16(6)), _mm512_set1_epi16(frame)));
       const __m512i f = DegreeIndexOf32(_mm512_add_epi16(_mm512_set1_epi16(Word(frame / 6)), y));
       const __m512i row_sum =
           _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(Look32(t, d), _mm512_set1_epi16(40)),
                                             _mm512_mullo_epi16(Look32(t, e), _mm512_set1_epi16(40))),
                            _mm512_mullo_epi16(Look32(t, f), _mm512_set1_epi16(20)));
       const __m512i colour = _mm512_srli_epi16(_mm512_add_epi16(column_sum, row_sum), 10);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(colours + kLanes * block), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, colour));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(colours + kLanes * block),
+                         _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, colour));
     }
 #pragma GCC unroll 4
     for (std::int16_t y = 0; y < kSquare; ++y) PutPixel(x, y, colours[y], surface);

@@ -90,7 +90,8 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
     for (int j = 0; j < kBracket; ++j) {
       const __m256i add = x0 == 0 ? first_adds[j] : row_sum;
       const __m256i t0 = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + j)), add);
-      const __m256i t1 = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + 16 + j)), row_sum);
+      const __m256i t1 =
+          _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(terms + 16 + j)), row_sum);
       low0 = _mm256_srli_epi16(_mm256_add_epi16(low0, t0), 5);
       low1 = _mm256_srli_epi16(_mm256_add_epi16(low1, t1), 5);
       high0 = _mm256_srli_epi16(_mm256_add_epi16(high0, t0), 5);
@@ -129,8 +130,8 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
   return _mm512_add_epi16(_mm512_loadu_si512(terms), add);
 }
 
-[[PLASMA_AVX512, gnu::always_inline]] inline unsigned VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end, std::uint8_t* out,
-                                    RowBounds* b) {
+[[PLASMA_AVX512, gnu::always_inline]] inline unsigned VectorRow512(const FrameTerms& t, int r, int x_begin, int x_end,
+                                                                   std::uint8_t* out, RowBounds* b) {
   static_assert(kBracket == 5 && kBlock == 32);
   const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
   const __m512i before = _mm512_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
@@ -206,7 +207,6 @@ Form FormOf(video::VectorForm form) {
 
 // The column sums and row sums one by one.
 void PlainSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
-
   const std::uint16_t* t = table.data();
   const unsigned f = frame;
   for (int x = 0; x < kWidth; ++x) {
@@ -216,8 +216,9 @@ void PlainSums(const SineTableType& table, std::uint16_t frame, FrameTerms& term
                   t[(((f >> 1) + c) >> 1) & kIndexMask]);
   }
   for (unsigned r = 0; r < pc::kScreenHeight; ++r) {
-    terms.rows[r] = pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] +
-                              t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] + t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
+    terms.rows[r] =
+        pc::UWord(t[(4u * pc::UWord(2 * f + r)) & kIndexMask] + t[(8u * pc::UWord((f >> 1) + r)) & kIndexMask] +
+                  t[(pc::UWord(4 * f + r) >> 1) & kIndexMask]);
   }
 }
 
@@ -259,9 +260,9 @@ struct RegisterTable {
     const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 2), c), 2);
     const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), c), 1);
     const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(f >> 1), c), 1);
-    const __m512i sum = _mm512_add_epi16(
-        _mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
-        Look32(t, _mm512_and_si512(d, mask)));
+    const __m512i sum =
+        _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
+                         Look32(t, _mm512_and_si512(d, mask)));
     _mm512_storeu_si512(terms.columns.data() + x0, sum);
   }
   alignas(64) std::uint16_t rows[(pc::kScreenHeight + 31) / 32 * 32];
@@ -339,7 +340,8 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
         } else {
           ++g_unsettled;
           if (!known) continue;  // the head: SettleHead draws it
-          value = static_cast<std::uint16_t>((value + terms.columns[static_cast<std::size_t>(x0 + i)] + terms.rows[static_cast<std::size_t>(r)]) >> 5);
+          value = static_cast<std::uint16_t>(
+              (value + terms.columns[static_cast<std::size_t>(x0 + i)] + terms.rows[static_cast<std::size_t>(r)]) >> 5);
         }
         out[x0 + i] = static_cast<std::uint8_t>(value);
       }
@@ -355,8 +357,8 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
 template <Form kForm>
 std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                           std::uint8_t port_byte, pc::Surface& surface) {
-  const FrameTerms terms = TermsWith(kForm == kAvx512Form ? video::VectorForm::kAvx512 : video::VectorForm::kPlain,
-                                     table, frame);
+  const FrameTerms terms =
+      TermsWith(kForm == kAvx512Form ? video::VectorForm::kAvx512 : video::VectorForm::kPlain, table, frame);
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
   return DrawSpanOf<kForm>(terms, kBlock, kPixels, &first, surface).last;
@@ -377,7 +379,8 @@ FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::ui
     (void)form;
     PlainSums(table, frame, terms);
   }
-  for (int i = 0; i < kBracket - 1; ++i) terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+  for (int i = 0; i < kBracket - 1; ++i)
+    terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
   std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
   const int most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
                    *std::max_element(terms.rows.begin(), terms.rows.end());
@@ -389,7 +392,8 @@ std::uint16_t DrawFirstBlock(const FrameTerms& terms, std::uint16_t accumulator,
                              pc::Surface& surface) {
   auto value = static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte);
   for (int x = 0; x < kBlock; ++x) {
-    value = static_cast<std::uint16_t>(pc::UWord(value + terms.columns[static_cast<std::size_t>(x)] + terms.rows[0]) >> 5);
+    value =
+        static_cast<std::uint16_t>(pc::UWord(value + terms.columns[static_cast<std::size_t>(x)] + terms.rows[0]) >> 5);
     surface[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value);
   }
   return value;

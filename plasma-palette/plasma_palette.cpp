@@ -79,15 +79,18 @@ inline std::uint16_t PlainBlock(const Block& b, std::uint16_t acc) {
 // folded into the additions, and the accumulator in a 16-bit register. The
 // compiler widens every term to 32 bits first, two more instructions a pixel,
 // and then the instructions set the pace instead of the chain.
-#define PLASMA_PIXEL(k, s3)             \
-  "movzwl -8*" #k "(%[p1]), %[t]\n\t" \
-  "addw -4*" #k "(%[p2]), %w[t]\n\t"  \
-  "addw -2*" #s3 "(%[p3]), %w[t]\n\t" \
-  "addw %w[row], %w[t]\n\t"           \
-  "addw %w[t], %w[acc]\n\t"           \
-  "shrw $5, %w[acc]\n\t"              \
+#define PLASMA_PIXEL(k, s3) \
+  "movzwl -8*" #k           \
+  "(%[p1]), %[t]\n\t"       \
+  "addw -4*" #k             \
+  "(%[p2]), %w[t]\n\t"      \
+  "addw -2*" #s3            \
+  "(%[p3]), %w[t]\n\t"      \
+  "addw %w[row], %w[t]\n\t" \
+  "addw %w[t], %w[acc]\n\t" \
+  "shrw $5, %w[acc]\n\t"    \
   "movb %b[acc], " #k "(%[out])\n\t"
-#define PLASMA_OPERANDS                                                                                     \
+#define PLASMA_OPERANDS                                                                    \
   : [acc] "+q"(acc), [t] "=&r"(scratch)                                                                     \
   : [p1] "r"(b.p1), [p2] "r"(b.p2), [p3] "r"(b.p3), [row] "r"(b.row_sum), [out] "r"(b.out) \
   : "memory", "cc"
@@ -97,21 +100,21 @@ inline std::uint16_t SpeltOutBlock(const Block& b, std::uint16_t acc) {
   static_assert(kBlock == 32);
   unsigned scratch;
   if constexpr (kOddHalf) {
-    asm(PLASMA_PIXEL(0, 0) PLASMA_PIXEL(1, 0) PLASMA_PIXEL(2, 1) PLASMA_PIXEL(3, 1) PLASMA_PIXEL(4, 2)
-        PLASMA_PIXEL(5, 2) PLASMA_PIXEL(6, 3) PLASMA_PIXEL(7, 3) PLASMA_PIXEL(8, 4) PLASMA_PIXEL(9, 4)
-        PLASMA_PIXEL(10, 5) PLASMA_PIXEL(11, 5) PLASMA_PIXEL(12, 6) PLASMA_PIXEL(13, 6) PLASMA_PIXEL(14, 7)
-        PLASMA_PIXEL(15, 7) PLASMA_PIXEL(16, 8) PLASMA_PIXEL(17, 8) PLASMA_PIXEL(18, 9) PLASMA_PIXEL(19, 9)
-        PLASMA_PIXEL(20, 10) PLASMA_PIXEL(21, 10) PLASMA_PIXEL(22, 11) PLASMA_PIXEL(23, 11)
-        PLASMA_PIXEL(24, 12) PLASMA_PIXEL(25, 12) PLASMA_PIXEL(26, 13) PLASMA_PIXEL(27, 13)
-        PLASMA_PIXEL(28, 14) PLASMA_PIXEL(29, 14) PLASMA_PIXEL(30, 15) PLASMA_PIXEL(31, 15) PLASMA_OPERANDS);
+    asm(PLASMA_PIXEL(0, 0) PLASMA_PIXEL(1, 0) PLASMA_PIXEL(2, 1) PLASMA_PIXEL(3, 1) PLASMA_PIXEL(4, 2) PLASMA_PIXEL(
+        5, 2) PLASMA_PIXEL(6, 3) PLASMA_PIXEL(7, 3) PLASMA_PIXEL(8, 4) PLASMA_PIXEL(9, 4) PLASMA_PIXEL(10, 5)
+            PLASMA_PIXEL(11, 5) PLASMA_PIXEL(12, 6) PLASMA_PIXEL(13, 6) PLASMA_PIXEL(14, 7) PLASMA_PIXEL(15, 7)
+                PLASMA_PIXEL(16, 8) PLASMA_PIXEL(17, 8) PLASMA_PIXEL(18, 9) PLASMA_PIXEL(19, 9) PLASMA_PIXEL(20, 10)
+                    PLASMA_PIXEL(21, 10) PLASMA_PIXEL(22, 11) PLASMA_PIXEL(23, 11) PLASMA_PIXEL(24, 12)
+                        PLASMA_PIXEL(25, 12) PLASMA_PIXEL(26, 13) PLASMA_PIXEL(27, 13) PLASMA_PIXEL(28, 14)
+                            PLASMA_PIXEL(29, 14) PLASMA_PIXEL(30, 15) PLASMA_PIXEL(31, 15) PLASMA_OPERANDS);
   } else {
-    asm(PLASMA_PIXEL(0, 0) PLASMA_PIXEL(1, 1) PLASMA_PIXEL(2, 1) PLASMA_PIXEL(3, 2) PLASMA_PIXEL(4, 2)
-        PLASMA_PIXEL(5, 3) PLASMA_PIXEL(6, 3) PLASMA_PIXEL(7, 4) PLASMA_PIXEL(8, 4) PLASMA_PIXEL(9, 5)
-        PLASMA_PIXEL(10, 5) PLASMA_PIXEL(11, 6) PLASMA_PIXEL(12, 6) PLASMA_PIXEL(13, 7) PLASMA_PIXEL(14, 7)
-        PLASMA_PIXEL(15, 8) PLASMA_PIXEL(16, 8) PLASMA_PIXEL(17, 9) PLASMA_PIXEL(18, 9) PLASMA_PIXEL(19, 10)
-        PLASMA_PIXEL(20, 10) PLASMA_PIXEL(21, 11) PLASMA_PIXEL(22, 11) PLASMA_PIXEL(23, 12)
-        PLASMA_PIXEL(24, 12) PLASMA_PIXEL(25, 13) PLASMA_PIXEL(26, 13) PLASMA_PIXEL(27, 14)
-        PLASMA_PIXEL(28, 14) PLASMA_PIXEL(29, 15) PLASMA_PIXEL(30, 15) PLASMA_PIXEL(31, 16) PLASMA_OPERANDS);
+    asm(PLASMA_PIXEL(0, 0) PLASMA_PIXEL(1, 1) PLASMA_PIXEL(2, 1) PLASMA_PIXEL(3, 2) PLASMA_PIXEL(4, 2) PLASMA_PIXEL(
+        5, 3) PLASMA_PIXEL(6, 3) PLASMA_PIXEL(7, 4) PLASMA_PIXEL(8, 4) PLASMA_PIXEL(9, 5) PLASMA_PIXEL(10, 5)
+            PLASMA_PIXEL(11, 6) PLASMA_PIXEL(12, 6) PLASMA_PIXEL(13, 7) PLASMA_PIXEL(14, 7) PLASMA_PIXEL(15, 8)
+                PLASMA_PIXEL(16, 8) PLASMA_PIXEL(17, 9) PLASMA_PIXEL(18, 9) PLASMA_PIXEL(19, 10) PLASMA_PIXEL(20, 10)
+                    PLASMA_PIXEL(21, 11) PLASMA_PIXEL(22, 11) PLASMA_PIXEL(23, 12) PLASMA_PIXEL(24, 12)
+                        PLASMA_PIXEL(25, 13) PLASMA_PIXEL(26, 13) PLASMA_PIXEL(27, 14) PLASMA_PIXEL(28, 14)
+                            PLASMA_PIXEL(29, 15) PLASMA_PIXEL(30, 15) PLASMA_PIXEL(31, 16) PLASMA_OPERANDS);
   }
   return acc;
 }

@@ -56,7 +56,7 @@ ColumnSumsType ColumnSums(const SineTableType& table, std::uint16_t frame) {
   ColumnSumsType sums{};
   for (std::uint16_t x = 0; x < pc::kScreenWidth; ++x) {
     sums[x] = Sum3(table, 50, UWord((frame >> 2) + (x >> 2)),  //
-                   30, UWord((frame << 2) + x),                 //
+                   30, UWord((frame << 2) + x),                //
                    20, UWord((x << 2) + frame));
   }
   return sums;
@@ -120,8 +120,8 @@ struct RunTable {
   const __m256i first = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(q),
                                             _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
                                                              4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7));
-  const __m256i second = Load16(t.at(UWord((f << 2) + x)));       // (F << 2) + x: a run
-  const __m256i third = EveryFourth(t.at(UWord((x << 2) + f)));   // (x << 2) + F: every fourth
+  const __m256i second = Load16(t.at(UWord((f << 2) + x)));      // (F << 2) + x: a run
+  const __m256i third = EveryFourth(t.at(UWord((x << 2) + f)));  // (x << 2) + F: every fourth
   return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(first, _mm256_set1_epi16(50)),
                                            _mm256_mullo_epi16(second, _mm256_set1_epi16(30))),
                           _mm256_mullo_epi16(third, _mm256_set1_epi16(20)));

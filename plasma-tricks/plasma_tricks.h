@@ -44,8 +44,8 @@ void DrawFrame(const SineTableType& table, std::uint16_t frame, pc::Surface& sur
 #if defined(__wasm_simd128__)
 inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kSimd128};
 #else
-inline constexpr std::initializer_list<video::VectorForm> kForms = {
-    video::VectorForm::kSse2, video::VectorForm::kAvx2, video::VectorForm::kAvx512};
+inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kSse2, video::VectorForm::kAvx2,
+                                                                    video::VectorForm::kAvx512};
 #endif
 
 // The form DrawFrame uses: the widest of kForms up to video::ChosenForm().

@@ -37,7 +37,8 @@ void DrawFrameSse2(const SineTableType& table, std::uint16_t frame, pc::Surface&
     const __m128i row_sum = _mm_set1_epi16(static_cast<std::int16_t>(rows[y]));
 #pragma GCC unroll 4
     for (int x = 0; x < kWidth; x += 16) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(Part(columns.data() + x, row_sum), Part(columns.data() + x + 8, row_sum)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_packus_epi16(Part(columns.data() + x, row_sum), Part(columns.data() + x + 8, row_sum)));
     }
   }
 }
@@ -82,10 +83,10 @@ struct RunTable {
   const auto x = static_cast<std::uint16_t>(x0);
   // first: (F >> 2) + (x >> 2), each entry for four columns in turn
   const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.at(UWord((f >> 2) + (x >> 2)))));
-  const __m512i quarter = _mm512_srli_epi16(
-      _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
-                       15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-      2);
+  const __m512i quarter =
+      _mm512_srli_epi16(_mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
+                                         15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                        2);
   const __m512i first = _mm512_permutexvar_epi16(quarter, _mm512_zextsi128_si512(eight));
   const __m512i second = Load32(t.at(UWord((f << 2) + x)));      // (F << 2) + x: a run
   const __m512i third = EveryFourth(t.at(UWord((x << 2) + f)));  // (x << 2) + F: every fourth

@@ -41,11 +41,11 @@ inline v128_t ColumnPart(const RunTable& t, std::uint16_t f, int x0) {
   // first: (F >> 2) + (x >> 2), each entry for four columns in turn
   const v128_t pair = wasm_v128_load32_zero(t.at(UWord((f >> 2) + (x >> 2))));
   const v128_t first = wasm_i16x8_shuffle(pair, pair, 0, 0, 0, 0, 1, 1, 1, 1);
-  const v128_t second = Load8(t.at(UWord((f << 2) + x)));        // (F << 2) + x: a run
-  const v128_t third = EveryFourth(t.at(UWord((x << 2) + f)));   // (x << 2) + F: every fourth
-  return wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(first, wasm_i16x8_splat(50)),
-                                       wasm_i16x8_mul(second, wasm_i16x8_splat(30))),
-                        wasm_i16x8_mul(third, wasm_i16x8_splat(20)));
+  const v128_t second = Load8(t.at(UWord((f << 2) + x)));       // (F << 2) + x: a run
+  const v128_t third = EveryFourth(t.at(UWord((x << 2) + f)));  // (x << 2) + F: every fourth
+  return wasm_i16x8_add(
+      wasm_i16x8_add(wasm_i16x8_mul(first, wasm_i16x8_splat(50)), wasm_i16x8_mul(second, wasm_i16x8_splat(30))),
+      wasm_i16x8_mul(third, wasm_i16x8_splat(20)));
 }
 
 // Eight column parts plus the row part, shifted right by 10: 0..63.

@@ -61,8 +61,8 @@ inline v128_t DegreeIndexOf8(v128_t v) {
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i DegreeIndexOf32(__m512i v) {
   const __m512i u = _mm512_xor_si512(v, _mm512_set1_epi16(static_cast<std::int16_t>(-32768)));
   const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(static_cast<std::int16_t>(46604))), 8);
-  const __m512i r = _mm512_sub_epi16(_mm512_sub_epi16(u, _mm512_mullo_epi16(q, _mm512_set1_epi16(360))),
-                                     _mm512_set1_epi16(8));
+  const __m512i r =
+      _mm512_sub_epi16(_mm512_sub_epi16(u, _mm512_mullo_epi16(q, _mm512_set1_epi16(360))), _mm512_set1_epi16(8));
   return _mm512_add_epi16(r, _mm512_and_si512(_mm512_srai_epi16(r, 15), _mm512_set1_epi16(360)));
 }
 #endif

@@ -31,15 +31,14 @@ __attribute__((aligned(64), noinline)) static long double store40(long double w)
   return w;
 }
 
-__attribute__((aligned(64))) void baseline_array_frame(const long double table[361], int16_t frame,
-                                                       uint8_t* surface) {
+__attribute__((aligned(64))) void baseline_array_frame(const long double table[361], int16_t frame, uint8_t* surface) {
   baseline_fill_row_offset();
   for (int16_t x = 0; x <= 100; ++x) {
     int16_t i1 = (int16_t)(4 * x + frame);
     int16_t i2 = (int16_t)(4 * frame + x);
     int16_t i3 = (int16_t)(x / 4 + frame / 4);
-    long double column_sum = store40((20 * table[baseline_degree(i1)] + 30 * table[baseline_degree(i2)]) +
-                                     50 * table[baseline_degree(i3)]);
+    long double column_sum =
+        store40((20 * table[baseline_degree(i1)] + 30 * table[baseline_degree(i2)]) + 50 * table[baseline_degree(i3)]);
     for (int16_t y = 0; y <= 100; ++y) {
       int16_t i4 = (int16_t)(6 * y + frame);
       int16_t i5 = (int16_t)(6 * frame + y);

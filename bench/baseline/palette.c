@@ -11,8 +11,8 @@ uint16_t baseline_palette_frame(const uint16_t table[513], uint16_t frame, uint1
     const unsigned row_sum =
         table[(4 * (2 * f + r)) & 511] + table[(8 * (half_f + r)) & 511] + table[((4 * f + r) / 2) & 511];
     for (unsigned c = 320; c != 0; --c) {
-      const unsigned sum = acc + table[(p1 + 4 * c) & 511] + table[(p2 + 2 * c) & 511] +
-                           table[((half_f + c) / 2) & 511] + row_sum;
+      const unsigned sum =
+          acc + table[(p1 + 4 * c) & 511] + table[(p2 + 2 * c) & 511] + table[((half_f + c) / 2) & 511] + row_sum;
       acc = (sum & 0xFFFF) / 32;
       *surface++ = (uint8_t)acc;
     }

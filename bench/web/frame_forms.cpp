@@ -66,21 +66,24 @@ void Time(const char* program, const Table& table, int frames, DrawWith draw_wit
 
 int main() {
   InitVideo();
-  Time("plasma-tricks", plasma_tricks::BuildSineTable(), 8000,
-       [](video::VectorForm form, const plasma_tricks::SineTableType& t, std::uint16_t f, pc::Surface& s) {
-         plasma_tricks::DrawFrameWith(form, t, f, s);
-       },
-       plasma_tricks::FrameForm());
-  Time("plasma-fixed", plasma_fixed::BuildSineTable(), 1000,
-       [](video::VectorForm form, const plasma_fixed::SineTableType& t, std::uint16_t f, pc::Surface& s) {
-         plasma_fixed::DrawFrameWith(form, t, static_cast<std::int16_t>(f), s);
-       },
-       plasma_fixed::FrameForm());
-  Time("plasma-array", plasma_array::BuildSineTable(), 300,
-       [](video::VectorForm form, const plasma_array::SineTableType& t, std::uint16_t f, pc::Surface& s) {
-         plasma_array::DrawFrameWith(form, t, static_cast<std::int16_t>(f), s);
-       },
-       plasma_array::FrameForm());
+  Time(
+      "plasma-tricks", plasma_tricks::BuildSineTable(), 8000,
+      [](video::VectorForm form, const plasma_tricks::SineTableType& t, std::uint16_t f, pc::Surface& s) {
+        plasma_tricks::DrawFrameWith(form, t, f, s);
+      },
+      plasma_tricks::FrameForm());
+  Time(
+      "plasma-fixed", plasma_fixed::BuildSineTable(), 1000,
+      [](video::VectorForm form, const plasma_fixed::SineTableType& t, std::uint16_t f, pc::Surface& s) {
+        plasma_fixed::DrawFrameWith(form, t, static_cast<std::int16_t>(f), s);
+      },
+      plasma_fixed::FrameForm());
+  Time(
+      "plasma-array", plasma_array::BuildSineTable(), 300,
+      [](video::VectorForm form, const plasma_array::SineTableType& t, std::uint16_t f, pc::Surface& s) {
+        plasma_array::DrawFrameWith(form, t, static_cast<std::int16_t>(f), s);
+      },
+      plasma_array::FrameForm());
   {
     const plasma_palette::SineTableType table = plasma_palette::BuildSineTable();
     auto surface = std::make_unique<pc::Surface>();

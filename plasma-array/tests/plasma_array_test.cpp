@@ -234,7 +234,7 @@ TEST(PlasmaArrayColour, TruncatesTowardZeroTo32BitsAndKeepsTheLowByte) {
       {-(1 - Pow2(-63)), 0},
       {-(2 - Pow2(-62)), 255},
       // The ends of the 32-bit range.
-      {Pow2(31) - Pow2(-32), 255},  // 7FFFFFFFh
+      {Pow2(31) - Pow2(-32), 255},   // 7FFFFFFFh
       {-(Pow2(31) - Pow2(-32)), 1},  // 80000001h
       {-(Pow2(31) - 0.5), 1},
       {-Pow2(31), 0},  // 80000000h

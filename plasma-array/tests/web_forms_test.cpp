@@ -15,7 +15,8 @@ int main() {
     };
   };
   const auto plain = [](const SineTableType& table) {
-    return [&table](std::uint16_t frame, pc::Surface& s) { DrawFramePlain(table, static_cast<std::int16_t>(frame), s); };
+    return
+        [&table](std::uint16_t frame, pc::Surface& s) { DrawFramePlain(table, static_cast<std::int16_t>(frame), s); };
   };
   if (!video::FormSupported(video::VectorForm::kSimd128) || FrameForm() != video::VectorForm::kSimd128) {
     std::printf("FAIL plasma-array: the simd128 form is not the one drawn\n");

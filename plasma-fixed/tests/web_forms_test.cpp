@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "plasma-fixed/plasma_fixed.h"
-#include "video/video.h"
 #include "video/tests/web_form_check.h"
+#include "video/video.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ int main() {
     };
   };
   const auto plain = [](const SineTableType& table) {
-    return [&table](std::uint16_t frame, pc::Surface& s) { DrawFramePlain(table, static_cast<std::int16_t>(frame), s); };
+    return
+        [&table](std::uint16_t frame, pc::Surface& s) { DrawFramePlain(table, static_cast<std::int16_t>(frame), s); };
   };
   if (!video::FormSupported(video::VectorForm::kSimd128) || FrameForm() != video::VectorForm::kSimd128) {
     std::printf("FAIL plasma-fixed: the simd128 form is not the one drawn\n");

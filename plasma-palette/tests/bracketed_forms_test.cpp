@@ -35,7 +35,8 @@ TEST_P(BracketedForms, EveryFormDrawsWhatTheProgramDraws) {
   const int first = 1 + GetParam() * kFramesAPart;
   std::uint16_t accumulator = kAccumulatorStart;
   for (int n = 1; n < first; ++n) {
-    accumulator = plasma_palette::DrawFrame(table, static_cast<std::uint16_t>(2 * n), accumulator, PortByteOf(n), *want);
+    accumulator =
+        plasma_palette::DrawFrame(table, static_cast<std::uint16_t>(2 * n), accumulator, PortByteOf(n), *want);
   }
   for (int n = first; n < first + kFramesAPart; ++n) {
     const auto frame = static_cast<std::uint16_t>(2 * n);  // wraps at n = 32768

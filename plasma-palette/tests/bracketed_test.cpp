@@ -106,7 +106,8 @@ TEST(Bracketed, DrawsWhatThePlainLoopDrawsOverLongRunsOfRandomPortBytes) {
   std::mt19937 gen(2024);
   for (int run = 0; run < 6; ++run) {
     // Runs that start anywhere, two of them across the wrap of the counter.
-    const std::uint16_t start = run < 2 ? static_cast<std::uint16_t>(65536 - 2 * (1 + run * 100)) : static_cast<std::uint16_t>(gen() & 0xFFFE);
+    const std::uint16_t start =
+        run < 2 ? static_cast<std::uint16_t>(65536 - 2 * (1 + run * 100)) : static_cast<std::uint16_t>(gen() & 0xFFFE);
     std::uint16_t running = run == 0 ? kAccumulatorStart : static_cast<std::uint16_t>(gen());
     std::uint16_t plain = running;
     for (int n = 0; n < 800; ++n) {

@@ -19,9 +19,9 @@ namespace {
 
 TEST(SineTable, CheckRow) {
   const SineTableType t = BuildSineTable();
-  const std::pair<int, int> rows[] = {{0, 1024},  {1, 1037},  {2, 1049},  {32, 1416},  {64, 1748},
+  const std::pair<int, int> rows[] = {{0, 1024},  {1, 1037},   {2, 1049},   {32, 1416},  {64, 1748},
                                       {76, 1846}, {128, 2048}, {180, 1846}, {256, 1024}, {300, 498},
-                                      {332, 202}, {384, 0},   {436, 202},  {511, 1011}, {512, 1024}};
+                                      {332, 202}, {384, 0},    {436, 202},  {511, 1011}, {512, 1024}};
   for (auto [i, v] : rows) EXPECT_EQ(t[i], v) << "entry " << i;
 }
 
@@ -100,13 +100,12 @@ TEST(Palette, WritesEachEntryOnceInBandOrderWithEightWritesPerColour) {
 
 TEST(Palette, EntriesAndBandJoins) {
   const pc::Palette p = LoadedPalette();
-  const std::pair<int, Colour> entries[] = {{0, {0, 0, 32}},   {15, {60, 0, 2}},   {16, {60, 0, 0}},
-                                            {23, {32, 28, 0}}, {119, {0, 0, 14}}, {127, {0, 0, 30}},
-                                            {255, {0, 0, 30}}};
+  const std::pair<int, Colour> entries[] = {{0, {0, 0, 32}},   {15, {60, 0, 2}},  {16, {60, 0, 0}}, {23, {32, 28, 0}},
+                                            {119, {0, 0, 14}}, {127, {0, 0, 30}}, {255, {0, 0, 30}}};
   for (auto [n, c] : entries) EXPECT_EQ(Entry(p, n), c) << "entry " << n;
 
-  const std::pair<int, Colour> joins[] = {{31, {0, 60, 0}},   {47, {0, 60, 60}}, {63, {60, 60, 60}},
-                                          {79, {60, 0, 60}},  {95, {60, 0, 0}},  {111, {0, 0, 0}}};
+  const std::pair<int, Colour> joins[] = {{31, {0, 60, 0}},  {47, {0, 60, 60}}, {63, {60, 60, 60}},
+                                          {79, {60, 0, 60}}, {95, {60, 0, 0}},  {111, {0, 0, 0}}};
   for (auto [n, c] : joins) {
     EXPECT_EQ(Entry(p, n), c) << "entry " << n;
     EXPECT_EQ(Entry(p, n + 1), c) << "entry " << n + 1;
@@ -145,18 +144,18 @@ TEST(Palette, RampsStepBy4ExceptTheBlueOfTheFirstAndLastBand) {
 // from 320 down, the row terms once per row, six terms per pixel and the
 // frame ending on the offset alone. `trace` receives the accumulator after
 // every pixel.
-std::uint16_t ReferenceFrame(const SineTableType& t, std::uint16_t f, std::uint16_t acc, std::uint8_t b,
-                             pc::Surface& s, std::vector<std::uint16_t>* trace = nullptr) {
+std::uint16_t ReferenceFrame(const SineTableType& t, std::uint16_t f, std::uint16_t acc, std::uint8_t b, pc::Surface& s,
+                             std::vector<std::uint16_t>* trace = nullptr) {
   const auto u = [](unsigned v) { return static_cast<std::uint16_t>(v); };
   const auto at = [&t](std::uint16_t index) -> std::uint16_t { return t[index & 511]; };
   acc = u((acc & 0xFF00u) | b);
   std::uint16_t offset = 0, r = 0;
   for (;;) {
-    const std::uint16_t row_sum = u(at(u(4u * u(2u * f + r))) + at(u(8u * u((f >> 1) + r))) +
-                                    at(u(u(4u * f + r) >> 1)));
+    const std::uint16_t row_sum =
+        u(at(u(4u * u(2u * f + r))) + at(u(8u * u((f >> 1) + r))) + at(u(u(4u * f + r) >> 1)));
     for (std::uint16_t c = 320;;) {
-      const std::uint16_t sum = u(acc + at(u(4u * u((f >> 2) + c))) + at(u(2u * u(2u * f + c))) +
-                                  at(u(u((f >> 1) + c) >> 1)) + row_sum);
+      const std::uint16_t sum =
+          u(acc + at(u(4u * u((f >> 2) + c))) + at(u(2u * u(2u * f + c))) + at(u(u((f >> 1) + c) >> 1)) + row_sum);
       acc = u(sum >> 5);
       s[offset] = static_cast<std::uint8_t>(acc);
       if (trace) trace->push_back(acc);
@@ -215,10 +214,16 @@ TEST(DrawFrame, MatchesTheStepByStepLoop) {
     std::uint8_t port;
   };
   const Case cases[] = {
-      {&real, 2, kAccumulatorStart, 0x9C}, {&real, 4, 0x00F2, 0x9C}, {&real, 0, 0x01FF, 0x81},
-      {&real, 65534, 0x0100, 0x00},        {&real, 1234, 0xFFFF, 0xFF}, {&real, 32768, 0x0042, 0x1C},
-      {&real, 6, 0x0133, 0x2A},            {&real, 4094, 0x00F0, 0x9C},
-      {&noise, 2, kAccumulatorStart, 0x9C}, {&noise, 65000, 0xFFFF, 0x01},
+      {&real, 2, kAccumulatorStart, 0x9C},
+      {&real, 4, 0x00F2, 0x9C},
+      {&real, 0, 0x01FF, 0x81},
+      {&real, 65534, 0x0100, 0x00},
+      {&real, 1234, 0xFFFF, 0xFF},
+      {&real, 32768, 0x0042, 0x1C},
+      {&real, 6, 0x0133, 0x2A},
+      {&real, 4094, 0x00F0, 0x9C},
+      {&noise, 2, kAccumulatorStart, 0x9C},
+      {&noise, 65000, 0xFFFF, 0x01},
   };
   for (const Case& c : cases) {
     auto expected = std::make_unique<pc::Surface>();

@@ -35,8 +35,8 @@ class PlasmaTricks : public testing::Test {
 
 TEST_F(PlasmaTricks, SineTableCheckRow) {
   const std::pair<int, int> entries[] = {
-      {0, 0},      {1, 12},   {2, 25},     {4, 50},      {8, 100},   {64, 724},  {127, 1023}, {128, 1024},
-      {129, 1023}, {256, 0},  {300, -526}, {384, -1024}, {458, -629}, {511, -12}, {512, 0},
+      {0, 0},      {1, 12},  {2, 25},     {4, 50},      {8, 100},    {64, 724},  {127, 1023}, {128, 1024},
+      {129, 1023}, {256, 0}, {300, -526}, {384, -1024}, {458, -629}, {511, -12}, {512, 0},
   };
   for (auto [i, v] : entries) EXPECT_EQ(table_[i], v) << "entry " << i;
 }
@@ -108,7 +108,8 @@ TEST_F(PlasmaTricks, EveryPixelOfTheScreenAgreesWithTheExactSum) {
     DrawFramePlain(table_, static_cast<std::uint16_t>(frame), s);
     for (unsigned y = 0; y < 200; ++y) {
       for (unsigned x = 0; x < 320; ++x) {
-        ASSERT_EQ(s[y * 320 + x], ReferenceColour(frame, x, y)) << "plain, frame " << frame << " (" << x << ", " << y << ")";
+        ASSERT_EQ(s[y * 320 + x], ReferenceColour(frame, x, y))
+            << "plain, frame " << frame << " (" << x << ", " << y << ")";
       }
     }
   }

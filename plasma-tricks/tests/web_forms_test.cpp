@@ -7,7 +7,8 @@
 int main() {
   using namespace plasma_tricks;
   const auto form = [](const SineTableType& table) {
-    return [&table](std::uint16_t frame, pc::Surface& s) { DrawFrameWith(video::VectorForm::kSimd128, table, frame, s); };
+    return
+        [&table](std::uint16_t frame, pc::Surface& s) { DrawFrameWith(video::VectorForm::kSimd128, table, frame, s); };
   };
   const auto plain = [](const SineTableType& table) {
     return [&table](std::uint16_t frame, pc::Surface& s) { DrawFramePlain(table, frame, s); };
@@ -22,11 +23,10 @@ int main() {
   // whatever the sine's symmetries hide.
   SineTableType distinct{};
   for (int i = 0; i < 513; ++i) distinct[i] = static_cast<std::int16_t>((i * 7919 + 13) % 2048 - 1024);
-  const bool ok =
-      video::web_check::SameFrames("plasma-tricks, sine table", video::web_check::EveryFrame{}, plain(sine),
-                                   form(sine)) &&
-      video::web_check::SameFrames("plasma-tricks, distinct entries",
-                                   std::initializer_list<unsigned>{0, 1, 3, 255, 511, 4097, 40000, 65535},
-                                   plain(distinct), form(distinct));
+  const bool ok = video::web_check::SameFrames("plasma-tricks, sine table", video::web_check::EveryFrame{}, plain(sine),
+                                               form(sine)) &&
+                  video::web_check::SameFrames("plasma-tricks, distinct entries",
+                                               std::initializer_list<unsigned>{0, 1, 3, 255, 511, 4097, 40000, 65535},
+                                               plain(distinct), form(distinct));
   return ok ? 0 : 1;
 }

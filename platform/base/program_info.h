@@ -8,8 +8,8 @@
 namespace pc {
 
 struct ProgramInfo {
-  std::string_view name;     // "plasma-fixed"
-  std::string_view summary;  // one line for --help
+  std::string_view name;      // "plasma-fixed"
+  std::string_view summary;   // one line for --help
   bool stops_on_esc = false;  // only Esc on the keyboard port stops it
   // The frame function's vector form, called once at start: `line` for
   // --verbose, `note` (said in any case) on a requested form it cannot use.

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -113,7 +114,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   const fs::path pa = fs::weakly_canonical(FollowLinks(a), ec);
   const fs::path pb = fs::weakly_canonical(FollowLinks(b), ec);
   if (pa == pb) return true;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 

@@ -11,7 +11,7 @@ enum class CaptureFormat { kPng, kGif, kWebp, kMp4 };
 
 // By the extension, in any case: .png, .gif, .webp, .mp4.
 std::optional<CaptureFormat> FormatOfName(std::string_view path);
-std::string_view Extension(CaptureFormat format);  // ".webp"
+std::string_view Extension(CaptureFormat format);   // ".webp"
 std::string_view FormatName(CaptureFormat format);  // "WebP"
 // Whether this build can write it.
 bool FormatBuiltIn(CaptureFormat format);

@@ -4,13 +4,14 @@
 
 namespace pc {
 
-PixelScale ScaleFor(CaptureAspect aspect) { return aspect == CaptureAspect::kCrt ? PixelScale{5, 6} : PixelScale{1, 1}; }
+PixelScale ScaleFor(CaptureAspect aspect) {
+  return aspect == CaptureAspect::kCrt ? PixelScale{5, 6} : PixelScale{1, 1};
+}
 
 void ScaleRect(const Surface& screen, int left, int top, int width, int height, PixelScale scale,
                std::span<std::uint8_t> out) {
   const auto row_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(scale.x);
-  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > kScreenWidth ||
-      top + height > kScreenHeight ||
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > kScreenWidth || top + height > kScreenHeight ||
       out.size() < row_bytes * static_cast<std::size_t>(height) * static_cast<std::size_t>(scale.y)) {
     return;
   }

@@ -33,8 +33,8 @@ std::string TempPattern(const std::string& target) {
 std::string TempError(int error, const std::string& target) {
   if (error != ENAMETOOLONG) return Reason(error);
   const long longest = pathconf(FolderOf(target).c_str(), _PC_NAME_MAX);
-  const std::size_t extra = TempPattern(target).size() - FolderOf(target).size() - 1 -
-                            fs::path(target).filename().string().size();
+  const std::size_t extra =
+      TempPattern(target).size() - FolderOf(target).size() - 1 - fs::path(target).filename().string().size();
   return Reason(error) + ": the file is written first under a name " + std::to_string(extra) +
          " characters longer, so here it may have at most " +
          std::to_string((longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX}) - extra);

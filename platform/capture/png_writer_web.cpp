@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/capture/screenshot.h"
 #include "platform/capture/output_file.h"
-#include "platform/capture/png_writer.h"
 #include "platform/capture/png_encoder.h"
+#include "platform/capture/png_writer.h"
+#include "platform/capture/screenshot.h"
 
 namespace pc {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "platform/base/messages.h"
-#include "platform/capture/screenshot.h"
 #include "platform/capture/png_writer.h"
 #include "platform/capture/recorders/recorder.h"
+#include "platform/capture/screenshot.h"
 
 namespace pc {
 namespace {
@@ -92,8 +92,7 @@ class ScreenCaptures final : public Captures {
         hot_key_recording_ = true;
         Report("recording to '" + name + "'");
         return "recording: " + FileName(name);
-      case RecordingStart::kNotWritten:
-        break;  // the recorder said why
+      case RecordingStart::kNotWritten: break;  // the recorder said why
       case RecordingStart::kUnsupported:
         Report("cannot record: this build has no " + std::string(FormatName(format)) + " support");
         break;
@@ -166,7 +165,7 @@ class ScreenCaptures final : public Captures {
   CapturesSettings settings_;
   std::FILE* messages_;
   std::unique_ptr<Recorder> recorder_;
-  bool hot_key_recording_ = false;  // the recording was started by its hot key
+  bool hot_key_recording_ = false;    // the recording was started by its hot key
   std::uint64_t frames_in_mode_ = 0;  // frames completed since mode 13h was set
 };
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/display/shared/geometry.h"
 #include "platform/display/shared/argb_picture.h"
+#include "platform/display/shared/geometry.h"
 
 namespace pc {
 
@@ -34,8 +34,8 @@ IndexedPicture TextPicture(const TextScreen& text, bool square_pixels) {
   picture.pixels.resize(argb.size());
   for (std::size_t i = 0; i < argb.size(); ++i) picture.pixels[i] = argb[i] == window::kTextBackground ? 0 : 1;
   for (const window::Argb c : {window::kTextBackground, window::kTextForeground}) {
-    picture.colours.push_back({static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                               static_cast<std::uint8_t>(c)});
+    picture.colours.push_back(
+        {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
   }
   if (!square_pixels) {
     // 720 x 400 fills a 4:3 frame: a pixel is 1/27 of a unit wide, 1/20 tall.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/capture/capture_scale.h"
-#include "platform/pc/machine.h"
 #include "platform/capture/png_writer.h"
+#include "platform/pc/machine.h"
 
 namespace pc {
 

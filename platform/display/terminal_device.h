@@ -11,8 +11,8 @@
 namespace pc {
 
 struct TerminalDevice {
-  int in = -1;   // keys are read here
-  int out = -1;  // the screen is drawn here
+  int in = -1;                             // keys are read here
+  int out = -1;                            // the screen is drawn here
   bool owns_in = false, owns_out = false;  // opened here, closed by Close()
   // Standard output is not the terminal: the console lines go there as well,
   // for whatever reads it.

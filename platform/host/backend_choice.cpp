@@ -109,12 +109,8 @@ std::unique_ptr<Backend> MakeBackend(const HostOptions& host_options, const Prog
       *chosen = Display::kNone;
       return MakeHeadlessBackend();
     }
-    case Display::kNone:
-      *chosen = Display::kNone;
-      return MakeHeadlessBackend();
-    case Display::kTerminal:
-      *chosen = Display::kTerminal;
-      return Terminal(options, info, false, error);
+    case Display::kNone: *chosen = Display::kNone; return MakeHeadlessBackend();
+    case Display::kTerminal: *chosen = Display::kTerminal; return Terminal(options, info, false, error);
     case Display::kWindow:
       *chosen = Display::kWindow;
       if (PLASMA_HAVE_WINDOW && !HasWindowSystem()) {

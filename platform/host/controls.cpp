@@ -41,19 +41,12 @@ std::string Controls::Apply(HostCommand command) {
       if (paused_) ++steps_;
       paused_ = true;
       return "paused: one frame";
-    case HostCommand::kSlower:
-      fps_ = SlowerSpeed(fps_);
-      return SpeedText(fps_);
-    case HostCommand::kFaster:
-      fps_ = FasterSpeed(fps_);
-      return SpeedText(fps_);
-    case HostCommand::kDefaultSpeed:
-      fps_ = start_fps_;
-      return SpeedText(fps_);
+    case HostCommand::kSlower: fps_ = SlowerSpeed(fps_); return SpeedText(fps_);
+    case HostCommand::kFaster: fps_ = FasterSpeed(fps_); return SpeedText(fps_);
+    case HostCommand::kDefaultSpeed: fps_ = start_fps_; return SpeedText(fps_);
     case HostCommand::kScreenshot:
     case HostCommand::kToggleRecording:
-    case HostCommand::kRestart:
-      break;
+    case HostCommand::kRestart: break;
   }
   return "";
 }

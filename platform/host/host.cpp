@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/host/backend_choice.h"
-#include "platform/capture/capture_format.h"
 #include "platform/base/exit.h"
 #include "platform/base/messages.h"
 #include "platform/capture/capture_folders.h"
+#include "platform/capture/capture_format.h"
 #include "platform/capture/run_captures.h"
+#include "platform/host/backend_choice.h"
 #include "platform/host/controls.h"
 #include "platform/host/fatal_signals.h"
 #include "platform/host/options.h"
@@ -61,10 +61,15 @@ class RunHost final : public Host {
  public:
   // `speed` is the starting speed the controls show and step from; a
   // backend that paces frames itself is paced by the host only away from it.
-  RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures,
-          int fps, int speed)
-      : machine_(machine), info_(info), options_(std::move(options)), backend_(backend), captures_(captures),
-        pacer_(fps), controls_(speed, options_.paused) {
+  RunHost(Machine& machine, const ProgramInfo& info, HostOptions options, Backend& backend, Captures& captures, int fps,
+          int speed)
+      : machine_(machine),
+        info_(info),
+        options_(std::move(options)),
+        backend_(backend),
+        captures_(captures),
+        pacer_(fps),
+        controls_(speed, options_.paused) {
     ShowStatus();
   }
 
@@ -181,8 +186,8 @@ class RunHost final : public Host {
 
   // Once the host asked to stop, every poll of the keyboard sees Esc.
   void SeeEsc(PollKind kind) {
-    const bool seen = kind == PollKind::kQueue ? machine_.KeyAvailable()
-                                               : machine_.PortIn(kPortKeyboardData) == kEscMake;
+    const bool seen =
+        kind == PollKind::kQueue ? machine_.KeyAvailable() : machine_.PortIn(kPortKeyboardData) == kEscMake;
     if (!seen) machine_.Key({keys::kEsc, true});
   }
 
@@ -207,27 +212,18 @@ class RunHost final : public Host {
     for (const HostCommand command : backend_.TakeCommands()) {
       std::string notice;
       switch (command) {
-        case HostCommand::kScreenshot:
-          notice = captures_.SaveStampedScreenshot(machine_);
-          break;
-        case HostCommand::kToggleRecording:
-          notice = captures_.ToggleRecording();
-          break;
-        case HostCommand::kRestart:
-          backend_.ShowNotice("restarted");
-          throw ProgramRestart{};
+        case HostCommand::kScreenshot: notice = captures_.SaveStampedScreenshot(machine_); break;
+        case HostCommand::kToggleRecording: notice = captures_.ToggleRecording(); break;
+        case HostCommand::kRestart: backend_.ShowNotice("restarted"); throw ProgramRestart{};
         case HostCommand::kSlower:
         case HostCommand::kFaster:
         case HostCommand::kDefaultSpeed:
           notice = controls_.Apply(command);
-          pacer_.SetFps(backend_.PacesFrames() && controls_.fps() == options_.fps.value_or(kDefaultFps)
-                            ? 0
-                            : controls_.fps());
+          pacer_.SetFps(
+              backend_.PacesFrames() && controls_.fps() == options_.fps.value_or(kDefaultFps) ? 0 : controls_.fps());
           break;
         case HostCommand::kTogglePause:
-        case HostCommand::kStep:
-          notice = controls_.Apply(command);
-          break;
+        case HostCommand::kStep: notice = controls_.Apply(command); break;
       }
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
@@ -279,8 +275,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     return kUsageExitCode;
   }
   if (options->help) {
-    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(),
-               stdout);
+    std::fputs(HelpText(info.name, info.summary, info.stops_on_esc ? StopKey::kEsc : StopKey::kAnyKey).c_str(), stdout);
     return 0;
   }
   if (options->version) {

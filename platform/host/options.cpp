@@ -177,8 +177,8 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     }
   }
   if (IntoOtherWindow(o) && (o.display == Display::kNone || o.display == Display::kTerminal)) {
-    *error = std::string(o.root ? "--root" : "--window-id") + " draws into an X window, not with --display=" +
-             (o.display == Display::kNone ? "none" : "terminal");
+    *error = std::string(o.root ? "--root" : "--window-id") +
+             " draws into an X window, not with --display=" + (o.display == Display::kNone ? "none" : "terminal");
     return std::nullopt;
   }
   return o;
@@ -209,7 +209,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "Options:\n"
       "  --display=MODE      auto (default), none (headless), terminal or window\n"
       "  --keys LIST         keys typed before the program starts, comma-separated:\n"
-      "                      single characters, or " + keys + "\n"
+      "                      single characters, or " +
+      keys +
+      "\n"
       "                      (headless without --keys: one Enter; --keys= types none)\n"
       "  --frames N          once N frames are complete, type the stop key\n"
       "                      (Space, or Esc held for the port-reading program)\n"

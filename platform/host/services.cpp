@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/base/exit.h"
-#include "platform/pc/machine.h"
 #include "platform/base/messages.h"
+#include "platform/pc/machine.h"
 
 namespace {
 

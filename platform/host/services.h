@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/pc/hardware.h"
 #include "platform/host/host.h"
+#include "platform/pc/hardware.h"
 #include "platform/pc/surface.h"
 
 // BIOS video service, set mode: 13h (320 x 200, 256 colours, cleared, default

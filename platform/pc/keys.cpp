@@ -39,15 +39,33 @@ struct Named {
 };
 
 constexpr Named kNamed[] = {
-    {"Enter", keys::kEnter}, {"Esc", keys::kEsc},     {"Space", keys::kSpace},
-    {"Tab", keys::kTab},     {"Backspace", keys::kBackspace}, {"Comma", PcKey{0x33}},
-    {"F1", keys::F(1)},      {"F2", keys::F(2)},      {"F3", keys::F(3)},
-    {"F4", keys::F(4)},      {"F5", keys::F(5)},      {"F6", keys::F(6)},
-    {"F7", keys::F(7)},      {"F8", keys::F(8)},      {"F9", keys::F(9)},
-    {"F10", keys::F(10)},    {"F11", keys::kF11},     {"F12", keys::kF12},
-    {"Up", keys::kUp},       {"Down", keys::kDown},   {"Left", keys::kLeft},
-    {"Right", keys::kRight}, {"Home", keys::kHome},   {"End", keys::kEnd},
-    {"PgUp", keys::kPgUp},   {"PgDn", keys::kPgDn},   {"Ins", keys::kIns},
+    {"Enter", keys::kEnter},
+    {"Esc", keys::kEsc},
+    {"Space", keys::kSpace},
+    {"Tab", keys::kTab},
+    {"Backspace", keys::kBackspace},
+    {"Comma", PcKey{0x33}},
+    {"F1", keys::F(1)},
+    {"F2", keys::F(2)},
+    {"F3", keys::F(3)},
+    {"F4", keys::F(4)},
+    {"F5", keys::F(5)},
+    {"F6", keys::F(6)},
+    {"F7", keys::F(7)},
+    {"F8", keys::F(8)},
+    {"F9", keys::F(9)},
+    {"F10", keys::F(10)},
+    {"F11", keys::kF11},
+    {"F12", keys::kF12},
+    {"Up", keys::kUp},
+    {"Down", keys::kDown},
+    {"Left", keys::kLeft},
+    {"Right", keys::kRight},
+    {"Home", keys::kHome},
+    {"End", keys::kEnd},
+    {"PgUp", keys::kPgUp},
+    {"PgDn", keys::kPgDn},
+    {"Ins", keys::kIns},
     {"Del", keys::kDel},
 };
 
@@ -101,10 +119,8 @@ std::optional<std::vector<KeyEvent>> EventsForKeyName(std::string_view name) {
     const auto typed = KeyForChar(name[0]);
     if (!typed) return std::nullopt;
     if (!typed->shift) return std::vector<KeyEvent>{{typed->key, true}, {typed->key, false}};
-    return std::vector<KeyEvent>{{keys::kLeftShift, true},
-                                 {typed->key, true},
-                                 {typed->key, false},
-                                 {keys::kLeftShift, false}};
+    return std::vector<KeyEvent>{
+        {keys::kLeftShift, true}, {typed->key, true}, {typed->key, false}, {keys::kLeftShift, false}};
   }
   return std::nullopt;
 }

@@ -71,15 +71,13 @@ void Machine::PortOut(std::uint16_t port, std::uint8_t value) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
 std::uint8_t Machine::PortIn(std::uint16_t port) {
   switch (port) {
-    case kPortKeyboardData:
-      return port60_;
+    case kPortKeyboardData: return port60_;
     case kPortDacData: {
       const Rgb6& e = palette_[dac_read_index_];
       const std::uint8_t c[3] = {e.r, e.g, e.b};
@@ -90,8 +88,7 @@ std::uint8_t Machine::PortIn(std::uint16_t port) {
       }
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 
@@ -109,13 +106,31 @@ void Machine::ScanByte(std::uint8_t byte) {
   const bool pressed = (byte & kBreakBit) == 0;
   extended_prefix_ = false;
 
-  if (key == keys::kLeftShift) { left_shift_ = pressed; return; }
-  if (key == keys::kRightShift) { right_shift_ = pressed; return; }
-  if (key == keys::kLeftCtrl || key == keys::kRightCtrl) { ctrl_ = pressed; return; }
-  if (key == keys::kLeftAlt || key == keys::kRightAlt) { alt_ = pressed; return; }
+  if (key == keys::kLeftShift) {
+    left_shift_ = pressed;
+    return;
+  }
+  if (key == keys::kRightShift) {
+    right_shift_ = pressed;
+    return;
+  }
+  if (key == keys::kLeftCtrl || key == keys::kRightCtrl) {
+    ctrl_ = pressed;
+    return;
+  }
+  if (key == keys::kLeftAlt || key == keys::kRightAlt) {
+    alt_ = pressed;
+    return;
+  }
   if (!pressed) return;
-  if (key == keys::kCapsLock) { caps_lock_ = !caps_lock_; return; }
-  if (key == keys::kNumLock) { num_lock_ = !num_lock_; return; }
+  if (key == keys::kCapsLock) {
+    caps_lock_ = !caps_lock_;
+    return;
+  }
+  if (key == keys::kNumLock) {
+    num_lock_ = !num_lock_;
+    return;
+  }
   if (key == keys::kScrollLock) return;
   if (auto entry = Translate(key)) PushQueue(*entry);
 }

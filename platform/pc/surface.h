@@ -29,8 +29,6 @@ using Palette = std::array<Rgb6, 256>;
 
 // The DAC keeps six bits per component; hosts show eight. 63 maps to 255 and
 // the steps in between are rounded to nearest.
-constexpr std::uint8_t Scale6To8(std::uint8_t c) {
-  return static_cast<std::uint8_t>((unsigned{c} * 255u + 31u) / 63u);
-}
+constexpr std::uint8_t Scale6To8(std::uint8_t c) { return static_cast<std::uint8_t>((unsigned{c} * 255u + 31u) / 63u); }
 
 }  // namespace pc

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/machine.h"
 #include "platform/capture/recorders/recorder.h"
+#include "platform/pc/machine.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -105,8 +105,8 @@ class Program {
     if (pid_ != 0) return;
     setsid();
     const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = terminal ? open(slave.c_str(), O_RDWR) : open((dir + "/out.txt").c_str(),
-                                                                  O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        terminal ? open(slave.c_str(), O_RDWR) : open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = terminal ? out : open("/dev/null", O_RDONLY);
     if (err < 0 || out < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(120);
     if (terminal) ioctl(out, TIOCSCTTY, 0);
@@ -132,7 +132,8 @@ class Program {
   bool started() const { return pid_ > 0; }
   void Signal(int sig) const { kill(pid_, sig); }
   void Type(const std::string& keys) const {
-    if (master_ >= 0) [[maybe_unused]] const auto n = write(master_, keys.data(), keys.size());
+    if (master_ >= 0) [[maybe_unused]]
+      const auto n = write(master_, keys.data(), keys.size());
   }
   // Reads what the terminal shows (so that the program never waits on a
   // full terminal) until it has ended; its wait status, or nothing.
@@ -170,9 +171,9 @@ class Program {
 };
 
 struct Case {
-  const char* name;   // the recording's file name
-  bool terminal;      // on a terminal, else headless
-  bool held_before;   // the name held a file before the run
+  const char* name;  // the recording's file name
+  bool terminal;     // on a terminal, else headless
+  bool held_before;  // the name held a file before the run
 };
 
 TEST(Crash, ARecordingIsCompleteOrGoneAndNoNewFileIsLeft) {
@@ -203,8 +204,8 @@ TEST(Crash, ARecordingIsCompleteOrGoneAndNoNewFileIsLeft) {
     }
     Program p(c.terminal, args, dir);
     ASSERT_TRUE(p.started());
-    for (const auto end = Clock::now() + 30s; c.terminal && Clock::now() < end &&
-                                              p.shown().find("This one uses fixed point") == std::string::npos;) {
+    for (const auto end = Clock::now() + 30s;
+         c.terminal && Clock::now() < end && p.shown().find("This one uses fixed point") == std::string::npos;) {
       p.Drain(20);
     }
     p.Type("\r");

@@ -24,9 +24,7 @@ class EndToEnd : public testing::TestWithParam<const ProgramEntry*> {
   const ProgramEntry& program() const { return *GetParam(); }
 };
 
-TEST_P(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) {
-  ExpectFramesUntilTheStopKey(program(), {1, 3, 15});
-}
+TEST_P(EndToEnd, DrawsFramesUntilTheStopKeyAndWritesItsLines) { ExpectFramesUntilTheStopKey(program(), {1, 3, 15}); }
 
 // Runs that end before the first frame: the program's lines (none for
 // plasma-palette, which writes none), no screenshot, one line that says so.

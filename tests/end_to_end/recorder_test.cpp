@@ -1,6 +1,6 @@
 // --record on the built plasma-fixed, run headless as a user would.
-#include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <sys/stat.h>
@@ -93,8 +93,8 @@ TEST(Record, EveryFrameWithItsColoursAndTheDelaysOfThePacing) {
   // 70 frames a second, and unpaced as if at 70.
   for (const Case& c : {Case{"70", 70, 100}, Case{"0", 140, 200}, Case{"50", 25, 50}}) {
     const std::string path = testing_support::TempDir() + "/plasma.gif";
-    auto r = testing_support::Run(PLASMA_FIXED_BIN, {"--display=none", "--fps", c.fps, "--frames",
-                                                     std::to_string(c.frames), "--record", path});
+    auto r = testing_support::Run(
+        PLASMA_FIXED_BIN, {"--display=none", "--fps", c.fps, "--frames", std::to_string(c.frames), "--record", path});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -1,8 +1,8 @@
 // The terminal backend on a pseudo-terminal that tells sizes no screen has,
 // in its replies and its window size: the program draws on in bounded memory
 // and acts on a key at once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include <chrono>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,15 +59,15 @@ TEST(PtyBounds, SizesNoScreenHasLeaveTheProgramSmallAndQuick) {
   struct Case {
     const char* what;
     const char* graphics;
-    std::string replies;  // to the questions at start
+    std::string replies;                             // to the questions at start
     int columns, rows, width_pixels, height_pixels;  // the window size set once it draws
   };
   const Case cases[] = {
       {"a cell of a million pixels", "sixel", "\x1b[6;1048576;1048576t\x1b[?62;4c", kColumns, kRows, 0, 0},
       {"a cell of 2000 x 2000 pixels", "sixel", "\x1b[6;2000;2000t\x1b[?62;4c", kColumns, kRows, 0, 0},
       {"a text area of a million pixels", "sixel", "\x1b[4;1048576;1048576t\x1b[?62;4c", kColumns, kRows, 0, 0},
-      {"a largest sixel image of a million pixels", "sixel", "\x1b[?2;0;1048576;1048576S\x1b[?62;4c", kColumns,
-       kRows, 0, 0},
+      {"a largest sixel image of a million pixels", "sixel", "\x1b[?2;0;1048576;1048576S\x1b[?62;4c", kColumns, kRows,
+       0, 0},
       {"a pty of 65535 x 65535 pixels, sixel", "sixel", "\x1b[?62;4c", kColumns, kRows, 65535, 65535},
       {"a pty of 65535 x 65535 pixels, kitty", "kitty", "\x1b[?62;4c", kColumns, kRows, 65535, 65535},
       {"65535 x 65535 cells of sextants", "sextant", "", 65535, 65535, 0, 0},
@@ -123,7 +123,9 @@ TEST(PtyBounds, RepliesInPiecesOrEightBitAreNoKeys) {
       {"colour registers in two", {"\x1b[?1;0;", "256S"}},
       {"device attributes, 8-bit", {"\x9b?62;4c"}},
       {"device attributes, 8-bit, in two", {"\x9b?62;", "4c"}},
-      {"a cell size, 8-bit", {"\x9b" "6;20;10t"}},
+      {"a cell size, 8-bit",
+       {"\x9b"
+        "6;20;10t"}},
   };
   const char kAlternate[] = "\x1b[?1049h";
   for (const Case& c : cases) {
@@ -218,8 +220,10 @@ TEST(PtyBounds, AStalledTerminalGetsTheWholeRestore) {
     int exit_code;
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, 128 + SIGTERM}, {"SIGINT", SIGINT, 128 + SIGINT},
-      {"SIGHUP", SIGHUP, 128 + SIGHUP},    {"Esc", 0, 0},
+      {"SIGTERM", SIGTERM, 128 + SIGTERM},
+      {"SIGINT", SIGINT, 128 + SIGINT},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP},
+      {"Esc", 0, 0},
   };
   const auto after_last = [](const std::string& out, const std::string& begin, const std::string& end) {
     const std::size_t began = out.rfind(begin);
@@ -253,10 +257,11 @@ TEST(PtyBounds, NoColoursWantedDrawsInMonochrome) {
     const char* term;
     const char* no_color;  // null: unset
     const char* graphics;
-    const char* line;      // the -v line's end
+    const char* line;  // the -v line's end
   };
   const Case cases[] = {
-      {"xterm-mono", nullptr, "half", "half-block mosaic in monochrome (as asked); colours: TERM=xterm-mono has no colours"},
+      {"xterm-mono", nullptr, "half",
+       "half-block mosaic in monochrome (as asked); colours: TERM=xterm-mono has no colours"},
       {"xterm-256color", "1", "quadrant", "quadrant mosaic in monochrome (as asked); colours: NO_COLOR is set"},
       {"xterm-256color", "1", "auto",
        "quadrant mosaic in monochrome (no colours wanted; common fonts have quadrants but no sextants); colours: "

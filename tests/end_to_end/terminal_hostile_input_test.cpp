@@ -30,7 +30,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kCrashStrings = "\x1b]\xEB\x9C\x9B+C" "\x1bP\xE1\x9C\x9B!A";
+const std::string kCrashStrings =
+    "\x1b]\xEB\x9C\x9B+C"
+    "\x1bP\xE1\x9C\x9B!A";
 const char kFrameEnd[] = "\x1b[?2026l";
 
 bool SameSettings(const termios& a, const termios& b) {
@@ -70,7 +72,8 @@ class PtyRun {
       setenv("TERM", "xterm-256color", 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
-      execl(binary.c_str(), binary.c_str(), "--display=terminal", "--terminal-graphics=half", static_cast<char*>(nullptr));
+      execl(binary.c_str(), binary.c_str(), "--display=terminal", "--terminal-graphics=half",
+            static_cast<char*>(nullptr));
       _exit(121);
     }
   }

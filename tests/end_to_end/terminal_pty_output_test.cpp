@@ -22,7 +22,8 @@ using Screen = PtyScreen;
 // cannot take are dropped, and the program runs on at its own pace, here to
 // the end of an unpaced run of many frames.
 TEST(Pty, FramesTheTerminalCannotTakeAreDroppedAndTheRunGoesOn) {
-  Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--fps", "0", "--frames", "20000"});
+  Program program({}, "xterm-256color",
+                  {"--display=terminal", "--terminal-graphics=half", "--fps", "0", "--frames", "20000"});
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.ReadUntil(kIntro)) << program.output();
   program.Type("\r");
@@ -68,7 +69,8 @@ TEST(Pty, AfterTheTerminalStalledTheWholePictureIsDrawnAgain) {
 TEST(Pty, EveryProgramEndsInTextModeWithItsClosingLinesAtTheTop) {
   for (const testing_support::ProgramEntry* p : testing_support::AllPrograms()) {
     SCOPED_TRACE(p->name);
-    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--frames", "2"}, p->binary);
+    Program program({}, "xterm-256color", {"--display=terminal", "--terminal-graphics=half", "--frames", "2"},
+                    p->binary);
     ASSERT_TRUE(program.started());
     if (p->reads_queue()) {
       ASSERT_TRUE(program.ReadUntil(p->intro.back())) << program.output();

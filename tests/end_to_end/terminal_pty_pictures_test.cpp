@@ -89,7 +89,8 @@ TEST(Pty, AutoAsksTheTerminalAndDrawsInTheWayItAnswers) {
       std::set<int> defined;
       for (std::size_t at = sixel.find('#'); at != std::string::npos; at = sixel.find('#', at + 1)) {
         const std::size_t semi = sixel.find(';', at);
-        if (semi != std::string::npos && sixel.compare(semi, 3, ";2;") == 0) defined.insert(std::stoi(sixel.substr(at + 1)));
+        if (semi != std::string::npos && sixel.compare(semi, 3, ";2;") == 0)
+          defined.insert(std::stoi(sixel.substr(at + 1)));
       }
       ASSERT_FALSE(defined.empty());
       EXPECT_LT(*defined.rbegin(), 16);
@@ -127,9 +128,12 @@ TEST(Pty, SixelFitsTheLargestImageTheTerminalTakes) {
   };
   const Case cases[] = {
       // 100 x 40 cells of 10 x 20 pixels: 1000 x 780 above the last row.
-      {"no limit", "\x1b[?2;0;2000;2000S", "\"1;1;1000;750#", "terminal graphics: sixel, 256 colour registers, at most 2000 x 2000"},
-      {"at most 400 x 300", "\x1b[?2;0;400;300S", "\"1;1;400;300#", "terminal graphics: sixel, 256 colour registers, at most 400 x 300"},
-      {"at most 900 wide", "\x1b[?2;0;900;2000S", "\"1;1;900;675#", "terminal graphics: sixel, 256 colour registers, at most 900 x 2000"},
+      {"no limit", "\x1b[?2;0;2000;2000S", "\"1;1;1000;750#",
+       "terminal graphics: sixel, 256 colour registers, at most 2000 x 2000"},
+      {"at most 400 x 300", "\x1b[?2;0;400;300S", "\"1;1;400;300#",
+       "terminal graphics: sixel, 256 colour registers, at most 400 x 300"},
+      {"at most 900 wide", "\x1b[?2;0;900;2000S", "\"1;1;900;675#",
+       "terminal graphics: sixel, 256 colour registers, at most 900 x 2000"},
       {"no geometry told", "\x1b[?2;3;0;0S", "",
        "terminal graphics: quadrant mosaic in 24-bit colour, cells of 10 x 20 pixels (the terminal has sixel but did "
        "not tell its largest image; common fonts have quadrants but no sextants); colours: COLORTERM=truecolor\r\n"},

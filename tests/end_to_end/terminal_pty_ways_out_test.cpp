@@ -33,7 +33,11 @@ TEST(Pty, CtrlCIsAKeyAndThreeInARowStopTheProgram) {
       {"one at the prompt, one while drawing", "\x03", "\x03", 0},
       {"three at the prompt", "\x03\x03\x03", "", 130},
       {"three while drawing", "\r", "\x03\x03\x03", 130},
-      {"another key between", "\x03", "\x03" "a" "\x03\x03", 0},
+      {"another key between", "\x03",
+       "\x03"
+       "a"
+       "\x03\x03",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/pc/default_palette.h"
-#include "tests/support/run_program.h"
 #include "tests/support/harness.h"
+#include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
 #include "tests/support/x_server.h"
 
@@ -82,7 +82,8 @@ struct Colours {
 
 Colours Measure(const std::vector<std::uint32_t>& pixels, int tolerance) {
   std::vector<std::array<int, 3>> palette;
-  for (const auto& c : pc::DefaultPalette()) palette.push_back({pc::Scale6To8(c.r), pc::Scale6To8(c.g), pc::Scale6To8(c.b)});
+  for (const auto& c : pc::DefaultPalette())
+    palette.push_back({pc::Scale6To8(c.r), pc::Scale6To8(c.g), pc::Scale6To8(c.b)});
   Colours m;
   for (std::uint32_t p : pixels) {
     const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
@@ -130,7 +131,8 @@ MosaicLook LookAt(const std::vector<std::uint32_t>& pixels, int width, int heigh
   };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      const std::uint32_t p =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
       m.white += p == 0xFFFFFF;
       if (!coloured(p)) continue;
       m.top = std::min(m.top, y);
@@ -142,7 +144,8 @@ MosaicLook LookAt(const std::vector<std::uint32_t>& pixels, int width, int heigh
   for (int y = m.top + 1; y < m.bottom; ++y) {
     int differ = 0;
     for (int x = m.left; x < m.right; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
       differ += pixels[at] != pixels[at - static_cast<std::size_t>(width)];
     }
     m.changes += differ * 20 >= m.right - m.left;
@@ -240,14 +243,14 @@ TEST(Screen, ALargeXtermWithSixelShowsThePicture) {
 // A plain xterm with a common font, which has no sextants, on a white
 // background: quadrants, so the cells show detail, on black.
 TEST(Screen, PlainXtermWithACommonFontShowsDetailInsideTheCells) {
-  RunInTerminal({"xterm",
-                 {"xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-bg", "white", "-fg", "black", "-geometry", "80x24",
-                  "-e"},
-                 "terminal graphics: quadrant mosaic in 256 colours (the terminal has no pictures; common fonts have "
-                 "quadrants but no sextants)",
-                 0,
-                 "1024x768x24",
-                 true});
+  RunInTerminal(
+      {"xterm",
+       {"xterm", "-fa", "DejaVu Sans Mono", "-fs", "11", "-bg", "white", "-fg", "black", "-geometry", "80x24", "-e"},
+       "terminal graphics: quadrant mosaic in 256 colours (the terminal has no pictures; common fonts have "
+       "quadrants but no sextants)",
+       0,
+       "1024x768x24",
+       true});
 }
 
 TEST(Screen, KittyShowsThePalettesColours) {

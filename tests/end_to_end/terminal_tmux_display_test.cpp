@@ -110,8 +110,9 @@ TEST(Tmux, TwentyFourBitColourWhereTmuxsClientHasIt) {
   ASSERT_TRUE(client.Shows("$")) << client.Capture();
   client.Keys(Quote("env -u TMUX tmux -L " + pane.Socket() + " -f /dev/null attach") + " Enter");
   ASSERT_TRUE(pane.Shows(kIntro)) << pane.Capture();
-  EXPECT_NE(pane.Tmux("capture-pane -p -J").find("terminal graphics: half-block mosaic in 24-bit colour (as asked); "
-                                                 "colours: tmux's client has RGB colour"),
+  EXPECT_NE(pane.Tmux("capture-pane -p -J")
+                .find("terminal graphics: half-block mosaic in 24-bit colour (as asked); "
+                      "colours: tmux's client has RGB colour"),
             std::string::npos)
       << pane.Capture();
   pane.Keys("Enter");

@@ -88,8 +88,8 @@ TEST(Tmux, RedirectedOutputKeepsTheTerminalDisplay) {
     Pane pane{Pane::Shell{}};
     ASSERT_TRUE(pane.Shows("$")) << pane.Capture();
     const std::string log = testing_support::TempDir() + "/log";
-    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) +
-                    " --terminal-graphics=half" + c.redirect + log) +
+    pane.Keys(Quote("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PLASMA_FIXED_BIN) + " --terminal-graphics=half" +
+                    c.redirect + log) +
               " Enter");
     ASSERT_TRUE(pane.Shows(kFixedLines[4])) << pane.Capture();
     ASSERT_TRUE(pane.WaitFor([&] { return testing_support::Lines(ReadFile(log)).size() == 5; })) << ReadFile(log);

@@ -31,10 +31,10 @@ bool IsFrame(const IndexedPng& png, const plasma_fixed::SineTableType& table, in
   if (png.width != kScreenWidth || png.height != kScreenHeight) return false;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      const std::uint8_t want = x <= 100 && y <= 100 ? plasma_fixed::PixelColour(table, static_cast<std::int16_t>(k),
-                                                                                   static_cast<std::int16_t>(x),
-                                                                                   static_cast<std::int16_t>(y))
-                                                     : 0;
+      const std::uint8_t want =
+          x <= 100 && y <= 100 ? plasma_fixed::PixelColour(table, static_cast<std::int16_t>(k),
+                                                           static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))
+                               : 0;
       if (png.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] != want) return false;
     }
   }
@@ -56,10 +56,13 @@ TEST_F(WindowEndToEnd, PauseHoldsThePictureAndAStepShowsTheNextFrame) {
   Type(w, {XK_Pause});
   ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << State(*p, w);
   // The notice is over the picture for a moment: no frame shows whole.
-  EXPECT_TRUE(WaitFor([&] {
-    const auto noticed = Grab(w);
-    return noticed && !ShownFrame(*noticed, 30000, 0);
-  }, 1s)) << "no notice over the picture";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto noticed = Grab(w);
+        return noticed && !ShownFrame(*noticed, 30000, 0);
+      },
+      1s))
+      << "no notice over the picture";
   // A screenshot meanwhile has the frame, not the notice.
   Type(w, {XK_Control_L, XK_F5});
   std::vector<std::string> shots;
@@ -125,18 +128,21 @@ TEST_F(WindowEndToEnd, SpeedKeysChangeTheRateAndRestartBeginsAgain) {
     if (fps == std::string::npos || title.rfind(" - ", fps) == std::string::npos) return -1;
     return std::atoi(title.c_str() + title.rfind(" - ", fps) + 3);
   };
-  Type(w, {XK_Control_L, XK_F2});  // 70 down to 35
+  Type(w, {XK_Control_L, XK_F2});      // 70 down to 35
   std::this_thread::sleep_for(100ms);  // a press right after a release would be a repeat
-  Type(w, {XK_Control_L, XK_F2});  // and to 17
+  Type(w, {XK_Control_L, XK_F2});      // and to 17
   const int slow = rate_with("17 frames a second");
   EXPECT_GE(slow, 15) << Title(w) << State(*p, w);
   EXPECT_LE(slow, 18) << State(*p, w);
   Type(w, {XK_Control_L, XK_F3});  // up to 35
   Type(w, {XK_Control_L, XK_F4});  // back to 70
-  EXPECT_TRUE(WaitFor([&] {
-    const std::string title = Title(w);
-    return title.ends_with(" fps") && std::atoi(title.c_str() + title.rfind(" - ") + 3) >= 60;
-  }, 10s)) << State(*p, w);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string title = Title(w);
+        return title.ends_with(" fps") && std::atoi(title.c_str() + title.rfind(" - ") + 3) >= 60;
+      },
+      10s))
+      << State(*p, w);
 
   Type(w, {XK_Control_L, XK_F9});
   ASSERT_TRUE(WaitFor([&] { return Lines(p->out()).size() == 2 * Intro().size(); })) << State(*p, w);

@@ -48,8 +48,7 @@ TEST_F(WindowEndToEnd, SignalsEndTheProgramAndTheWindow) {
       auto p = Run({"--aspect=square", "--scale=1"});
       const Window w = FindWindow();
       ASSERT_NE(w, 0u) << p->err();
-      ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); }))
-          << State(*p, w);
+      ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
       if (animating) {
         Type(w, {XK_space});
         ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
@@ -73,8 +72,9 @@ TEST_F(WindowEndToEnd, ASignalWhileTheWindowOpensEndsTheRunThroughTheHost) {
   } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto p = Run({"--scale=1"}, PLASMA_FIXED_BIN, "plasma-fixed", {strace, "-qq", "-o", "/dev/null", "-e", "trace=clone3,clone", "-e",
-                                 std::string("inject=clone3,clone:signal=") + c.name + ":when=1"});
+    auto p = Run({"--scale=1"}, PLASMA_FIXED_BIN, "plasma-fixed",
+                 {strace, "-qq", "-o", "/dev/null", "-e", "trace=clone3,clone", "-e",
+                  std::string("inject=clone3,clone:signal=") + c.name + ":when=1"});
     EXPECT_EQ(p->Wait(), 128 + c.sig) << State(*p, 0);
     EXPECT_FALSE(p->signalled()) << "ended by the signal itself, not by the host";
     EXPECT_EQ(p->out(), "");

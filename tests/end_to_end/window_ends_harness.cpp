@@ -47,13 +47,15 @@ std::string LoadedLibrary(const std::string& name) {
 std::vector<std::string> ForTheProgram(std::vector<std::string> env) {
   std::string lsan = "LSAN_OPTIONS=print_suppressions=0:suppressions=" PLASMA_LEAK_SUPPRESSIONS;
   for (auto& e : env) {
-    if (e.starts_with("LSAN_OPTIONS=")) lsan += ":" + std::exchange(e, "").substr(std::string_view("LSAN_OPTIONS=").size());
+    if (e.starts_with("LSAN_OPTIONS="))
+      lsan += ":" + std::exchange(e, "").substr(std::string_view("LSAN_OPTIONS=").size());
   }
   std::erase(env, std::string());
   env.push_back(lsan);
   const std::string runtime = LoadedLibrary("libasan.so");
-  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
-                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+  for (const char* driver :
+       {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+        "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
     if (!runtime.empty() && access(driver, R_OK) == 0) {
       env.push_back("LD_PRELOAD=" + runtime + " " + driver);
       break;

@@ -65,9 +65,9 @@ class XServer {
     const std::string xvfb = FindTool("Xvfb");
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0) return false;
-    server_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     "-noreset"},
-                    Environment(""), dir, "xvfb", fds[0]);
+    server_ = Spawn(
+        {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        Environment(""), dir, "xvfb", fds[0]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -81,9 +81,11 @@ TEST(WindowEnd, WithNowhereElseForTheClosingLinesTheWindowKeepsThemUntilAKeyOrAC
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("standard output to ") + (*c.out ? c.out : "a file") + ", then " +
-                 (c.then == Then::kKey ? "a key" : c.then == Then::kClose ? "a close" : "SIGTERM"));
-    const pid_t pid = Spawn({PLASMA_FIXED_BIN, "--display=window", "--keys=a,b"}, ForTheProgram(Environment(server.name())), dir,
-                            "held", -1, c.out);
+                 (c.then == Then::kKey     ? "a key"
+                  : c.then == Then::kClose ? "a close"
+                                           : "SIGTERM"));
+    const pid_t pid = Spawn({PLASMA_FIXED_BIN, "--display=window", "--keys=a,b"},
+                            ForTheProgram(Environment(server.name())), dir, "held", -1, c.out);
     // Not left behind, whatever the checks found.
     struct Reaper {
       pid_t pid;
@@ -120,12 +122,8 @@ TEST(WindowEnd, WithNowhereElseForTheClosingLinesTheWindowKeepsThemUntilAKeyOrAC
           keyed = EndWithin(pid, 500ms);
         }
         break;
-      case Then::kClose:
-        XDestroyWindow(x, w);
-        break;
-      case Then::kSignal:
-        kill(pid, SIGTERM);
-        break;
+      case Then::kClose: XDestroyWindow(x, w); break;
+      case Then::kSignal: kill(pid, SIGTERM); break;
     }
     XSync(x, False);
     const auto code = early ? early : keyed ? keyed : EndWithin(pid, 5s);

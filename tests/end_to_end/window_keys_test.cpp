@@ -3,8 +3,8 @@
 // (a screenshot, a recording).
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,7 +42,10 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
     }
     Type(w, chord);
     if (server_.has_wm()) {
-      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{640, 400}; })) << "not back from full screen" << State(*p, w);
+      EXPECT_TRUE(WaitFor([&] {
+        return WindowSizeOf(w) == Size{640, 400};
+      })) << "not back from full screen"
+          << State(*p, w);
     }
   }
   Type(w, {XK_Control_L, XK_F5});
@@ -98,10 +101,9 @@ TEST_F(WindowEndToEnd, HotKeysSaveAScreenshotAndARecording) {
   EXPECT_EQ(webp.substr(0, 4), "RIFF");
   EXPECT_EQ(webp.substr(8, 8), "WEBPVP8X");
   // The RIFF size is filled in: the file is complete.
-  const auto riff = static_cast<std::size_t>(static_cast<unsigned char>(webp[4]) |
-                                             static_cast<unsigned char>(webp[5]) << 8 |
-                                             static_cast<unsigned char>(webp[6]) << 16 |
-                                             static_cast<std::size_t>(static_cast<unsigned char>(webp[7])) << 24);
+  const auto riff = static_cast<std::size_t>(
+      static_cast<unsigned char>(webp[4]) | static_cast<unsigned char>(webp[5]) << 8 |
+      static_cast<unsigned char>(webp[6]) << 16 | static_cast<std::size_t>(static_cast<unsigned char>(webp[7])) << 24);
   EXPECT_EQ(riff + 8, webp.size());
 
   // Each said where, by the whole path.
@@ -134,10 +136,10 @@ TEST_F(WindowEndToEnd, ClosingTheWindowCompletesTheRecording) {
       EXPECT_TRUE(bytes.ends_with(";"));  // the trailer
     } else {
       ASSERT_GT(bytes.size(), 12u);
-      const auto riff = static_cast<std::size_t>(static_cast<unsigned char>(bytes[4]) |
-                                                 static_cast<unsigned char>(bytes[5]) << 8 |
-                                                 static_cast<unsigned char>(bytes[6]) << 16 |
-                                                 static_cast<std::size_t>(static_cast<unsigned char>(bytes[7])) << 24);
+      const auto riff =
+          static_cast<std::size_t>(static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+                                   static_cast<unsigned char>(bytes[6]) << 16 |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(bytes[7])) << 24);
       EXPECT_EQ(riff + 8, bytes.size());
     }
     EXPECT_EQ(BytesOf(dir_, "." + name), 0u);

@@ -67,7 +67,8 @@ TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
   EXPECT_TRUE(WaitFor([&] {
     title = Title(w);
     return title.starts_with("plasma-fixed - ") && title.ends_with(" fps") && title != "plasma-fixed - 0 fps";
-  })) << title << State(*p, w);
+  })) << title
+      << State(*p, w);
 
   Type(w, {XK_Escape});
   EXPECT_EQ(p->Wait(), 0) << State(*p, w);

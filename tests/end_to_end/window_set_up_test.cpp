@@ -48,7 +48,7 @@ enum class Removal { kDestroyWindow, kKillClient };
 struct Outcome {
   bool window_seen = false;
   bool ended = false;
-  int code = -1;  // its exit status, once ended
+  int code = -1;        // its exit status, once ended
   std::string threads;  // where a run that did not end was, when gdb is there
 };
 
@@ -88,7 +88,8 @@ Outcome RunOnce(XServer& server, const std::string& dir, const char* program, Re
     }
   }
   if (const std::string gdb = FindTool("gdb"); !gdb.empty()) {
-    const pid_t g = Spawn({gdb, "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, Environment(""), dir, "gdb");
+    const pid_t g =
+        Spawn({gdb, "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, Environment(""), dir, "gdb");
     Reap(g, 30s);
     outcome.threads = testing_support::ReadFile(dir + "/gdb.out");
   }
@@ -140,8 +141,7 @@ TEST(WindowSetUp, AWindowTakenAwayAtAnyMomentOfItsSetUpEndsTheProgram) {
         const std::string err = testing_support::ReadFile(wdir + "/program.err");
         if (!outcome.ended || !outcome.window_seen) {
           failures.push_back({run, how, wm, program, after_us,
-                              (outcome.window_seen ? "" : "no window came; ") +
-                                  err + outcome.threads});
+                              (outcome.window_seen ? "" : "no window came; ") + err + outcome.threads});
         }
       }
     });
@@ -149,8 +149,9 @@ TEST(WindowSetUp, AWindowTakenAwayAtAnyMomentOfItsSetUpEndsTheProgram) {
   for (auto& t : workers) t.join();
   std::ostringstream report;
   for (const Failure& f : failures) {
-    report << "run " << f.run << " of " << std::filesystem::path(f.program).filename().string() << (f.how == Removal::kDestroyWindow ? ": window destroyed " : ": client killed ")
-           << f.after_us << " us after it was made" << (f.wm ? " (window manager)" : "") << ": " << f.err << "\n";
+    report << "run " << f.run << " of " << std::filesystem::path(f.program).filename().string()
+           << (f.how == Removal::kDestroyWindow ? ": window destroyed " : ": client killed ") << f.after_us
+           << " us after it was made" << (f.wm ? " (window manager)" : "") << ": " << f.err << "\n";
   }
   EXPECT_EQ(windows_seen, kRuns) << report.str();
   EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kRuns << " runs did not end:\n" << report.str();
@@ -158,4 +159,3 @@ TEST(WindowSetUp, AWindowTakenAwayAtAnyMomentOfItsSetUpEndsTheProgram) {
 }
 
 }  // namespace
-

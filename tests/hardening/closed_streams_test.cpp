@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "outside_world.h"
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
-#include "outside_world.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ using namespace outside_world;
 TEST(ClosedStreams, ARecordingStaysAFileOfItsFormat) {
   const std::string program = PlasmaFixed().binary;
   struct Case {
-    int closed;        // the descriptor the program starts without
-    int exit_code;     // as a failing standard output, or a run that goes on
-    bool new_file;     // the recording was made afresh (else the old one stays)
-    std::string err;   // what standard error says, when it is open
+    int closed;       // the descriptor the program starts without
+    int exit_code;    // as a failing standard output, or a run that goes on
+    bool new_file;    // the recording was made afresh (else the old one stays)
+    std::string err;  // what standard error says, when it is open
   };
   const Case cases[] = {
       {1, 1, false,

@@ -46,7 +46,8 @@ Outcome RunWithNothingToShowOn(const std::vector<std::string>& args, std::size_t
   launch.argv = args;
   launch.env.emplace();
   for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) launch.env->push_back(*e);
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0)
+      launch.env->push_back(*e);
   }
   launch.out_path = out;
   launch.err_path = err;

@@ -2,9 +2,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <termios.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "outside_world.h"
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
-#include "outside_world.h"
 
 extern char** environ;
 
@@ -66,8 +66,14 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
       // Only where the libraries here make the call before main.
       Folder dir;
       Launch look;
-      look.argv = {strace, "-qq", "-o", dir / "calls.txt", "-e", std::string("trace=") + call + ",write",
-                   PlasmaFixed().binary, "--version"};
+      look.argv = {strace,
+                   "-qq",
+                   "-o",
+                   dir / "calls.txt",
+                   "-e",
+                   std::string("trace=") + call + ",write",
+                   PlasmaFixed().binary,
+                   "--version"};
       look.out_path = dir / "out.txt";
       look.env = env;
       ASSERT_EQ(ExitCode(WaitFor(testing_support::Spawn(look)).status), 0);
@@ -78,9 +84,19 @@ TEST(EarlySignals, AreActedOnAsLaterOnes) {
       SCOPED_TRACE(std::string(c.sig) + " at the first " + call);
       Folder dir;
       Launch launch;
-      launch.argv = {strace, "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                     std::string("inject=") + call + ":signal=" + c.sig + ":when=1", PlasmaFixed().binary,
-                     "--display=none", "--frames", "2"};
+      launch.argv = {strace,
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-e",
+                     std::string("trace=") + call,
+                     "-e",
+                     std::string("inject=") + call + ":signal=" + c.sig + ":when=1",
+                     PlasmaFixed().binary,
+                     "--display=none",
+                     "--frames",
+                     "2"};
       launch.out_path = dir / "out.txt";
       launch.err_path = dir / "err.txt";
       launch.env = env;
@@ -188,8 +204,9 @@ TEST(EarlySignals, LeaveTheTerminalAsALaterOneDoes) {
     std::string signal_after;  // sent by the test once the output holds this
   };
   const Case cases[] = {
-      {"before main", {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=prctl", "-e",
-                       "inject=prctl:signal=SIGTERM:when=1"}, ""},
+      {"before main",
+       {strace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=prctl", "-e", "inject=prctl:signal=SIGTERM:when=1"},
+       ""},
       {"at the prompt", {}, "It will our plasma"},
   };
   std::string early_rest;

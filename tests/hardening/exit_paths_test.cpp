@@ -28,8 +28,8 @@ using testing_support::Lines;
 using testing_support::Process;
 
 using testing_support::AllPrograms;
-using testing_support::ProgramEntry;
 using testing_support::PlasmaFixed;
+using testing_support::ProgramEntry;
 using testing_support::QueuePrograms;
 
 struct SignalCase {
@@ -128,8 +128,9 @@ TEST(ExitPaths, ASignalDuringTheClosingLinesStillDecidesTheCode) {
       SCOPED_TRACE(std::string(sig.name) + " at line " + std::to_string(line));
       const std::string inject = std::string("inject=write:signal=") + sig.name + ":when=" + std::to_string(line);
       const auto r = testing_support::Run(
-          "/bin/sh", {"-c", "exec env \"$0\" " + strace + " -qq -o /dev/null -P \"$1\" -e trace=write -e " + inject +
-                                " \"$2\" --display=none --frames=1 > \"$1\"",
+          "/bin/sh", {"-c",
+                      "exec env \"$0\" " + strace + " -qq -o /dev/null -P \"$1\" -e trace=write -e " + inject +
+                          " \"$2\" --display=none --frames=1 > \"$1\"",
                       no_leak_check, out, PlasmaFixed().binary});
       ASSERT_FALSE(r.timed_out);
       EXPECT_EQ(r.exit_code, sig.exit_code) << r.err;

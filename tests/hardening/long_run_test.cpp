@@ -96,9 +96,8 @@ TEST_F(LongRun, PlasmaTricks) {
   const auto o = RunFrames(testing_support::PlasmaTricks(), kLongRun);
   ASSERT_EQ(o.run.exit_code, 0) << o.run.err;
   EXPECT_EQ(o.run.err, "");
-  EXPECT_EQ(o.last_frame, Frame([&](pc::Surface& s) {
-              plasma_tricks::DrawFrame(table, static_cast<std::uint16_t>(kLongRun), s);
-            }));
+  EXPECT_EQ(o.last_frame,
+            Frame([&](pc::Surface& s) { plasma_tricks::DrawFrame(table, static_cast<std::uint16_t>(kLongRun), s); }));
   ExpectFlatMemory(testing_support::PlasmaTricks(), o.run);
 }
 

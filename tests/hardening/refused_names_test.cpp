@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "outside_world.h"
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
-#include "outside_world.h"
 
 namespace {
 
@@ -104,16 +104,14 @@ TEST(RefusedNames, AnotherUsersLinkInASharedFolderIsNotFollowed) {
       {me, 01775, stranger, false},  // sticky, but not everyone may write
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("folder of " + std::to_string(c.folder_uid) + " mode " + std::to_string(c.folder_mode) +
-                 ", link of " + std::to_string(c.link_uid));
+    SCOPED_TRACE("folder of " + std::to_string(c.folder_uid) + " mode " + std::to_string(c.folder_mode) + ", link of " +
+                 std::to_string(c.link_uid));
     Folder outer;
     const std::string dir = outer / "shared";
     fs::create_directory(dir);
     ASSERT_EQ(chown(dir.c_str(), c.folder_uid, 0), 0);
     ASSERT_EQ(chmod(dir.c_str(), c.folder_mode), 0);
-    {
-      std::ofstream(dir + "/mine.gif") << "private";
-    }
+    { std::ofstream(dir + "/mine.gif") << "private"; }
     ASSERT_EQ(chmod((dir + "/mine.gif").c_str(), 0600), 0);
     fs::create_symlink("mine.gif", dir + "/their.gif");
     ASSERT_EQ(lchown((dir + "/their.gif").c_str(), c.link_uid, 0), 0);

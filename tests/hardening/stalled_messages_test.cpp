@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "outside_world.h"
 #include "tests/support/programs.h"
 #include "tests/support/run_program.h"
 #include "tests/support/spawn.h"
-#include "outside_world.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ TEST(StalledMessages, AFullStandardErrorNeitherStopsTheRunNorASignal) {
     }
     return size >= 4000;
   };
-  for (const auto limit = std::chrono::steady_clock::now() + 20s; !grown() && std::chrono::steady_clock::now() < limit;) {
+  for (const auto limit = std::chrono::steady_clock::now() + 20s;
+       !grown() && std::chrono::steady_clock::now() < limit;) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(grown()) << "no frame was drawn";

@@ -48,8 +48,8 @@ const std::vector<std::string>& TerminalVariables() {
 void EndChild(pid_t pid, std::chrono::milliseconds grace) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  const bool ended = WaitFor([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, grace,
-                             std::chrono::milliseconds(10));
+  const bool ended =
+      WaitFor([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; }, grace, std::chrono::milliseconds(10));
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

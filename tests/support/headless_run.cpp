@@ -2,8 +2,7 @@
 
 namespace testing_support {
 
-HeadlessShot RunHeadless(const std::string& program, std::vector<std::string> args,
-                         std::chrono::milliseconds timeout) {
+HeadlessShot RunHeadless(const std::string& program, std::vector<std::string> args, std::chrono::milliseconds timeout) {
   const std::string path = TempDir() + "/last.png";
   args.insert(args.begin(), "--display=none");
   args.push_back("--screenshot");

@@ -87,9 +87,11 @@ const ProgramEntry& PlasmaTricks() {
 }
 
 const ProgramEntry& PlasmaPalette() {
-  static const ProgramEntry entry{
-      "plasma-palette", PLASMA_PALETTE_BIN, {}, {},
-      "\n  Esc stops the program (it reads the keyboard port once a frame; a tap\n"};
+  static const ProgramEntry entry{"plasma-palette",
+                                  PLASMA_PALETTE_BIN,
+                                  {},
+                                  {},
+                                  "\n  Esc stops the program (it reads the keyboard port once a frame; a tap\n"};
   return entry;
 }
 

@@ -15,8 +15,8 @@ namespace testing_support {
 inline constexpr std::uint8_t kEnterBreak = 0x9C;
 
 struct ProgramEntry {
-  std::string name;    // as on the command line, "plasma-fixed"
-  std::string binary;  // path of the built program
+  std::string name;                  // as on the command line, "plasma-fixed"
+  std::string binary;                // path of the built program
   std::vector<std::string> intro;    // written before the prompt
   std::vector<std::string> closing;  // written after the animation
   std::string help_keys;             // the line of --help that says which keys it takes

@@ -59,8 +59,7 @@ class Program {
   void Type(const std::string& keys) const;
 
   // Reads (and keeps) the output until it holds `text` after `from`.
-  bool ReadUntil(const std::string& text, std::size_t from = 0,
-                 std::chrono::seconds limit = std::chrono::seconds(30));
+  bool ReadUntil(const std::string& text, std::size_t from = 0, std::chrono::seconds limit = std::chrono::seconds(30));
 
   // Without reading: waits until the terminal's input is full and the
   // program writes no more.

@@ -10,8 +10,8 @@
 namespace testing_support {
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
+  std::string out;     // standard output
+  std::string err;     // standard error
   int exit_code = -1;  // exit status, or 128 + signal when killed
   int signal = 0;      // the signal that ended it, 0 when it exited
   bool timed_out = false;

@@ -18,7 +18,8 @@ namespace {
 
 void Redirect(posix_spawn_file_actions_t* actions, int target, int fd, const std::string& path) {
   if (fd >= 0) posix_spawn_file_actions_adddup2(actions, fd, target);
-  else if (!path.empty()) posix_spawn_file_actions_addopen(actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  else if (!path.empty())
+    posix_spawn_file_actions_addopen(actions, target, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {

@@ -36,8 +36,7 @@ std::optional<pid_t> Number(const std::string& text) {
 
 bool HaveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-Pane::Pane(const std::string& env, const std::string& program, const std::string& graphics,
-           const std::string& prelude)
+Pane::Pane(const std::string& env, const std::string& program, const std::string& graphics, const std::string& prelude)
     : dir_(TempDir()), socket_(NewSocket()) {
   const std::string script = dir_ + "/run.sh";
   std::ofstream(script) << prelude << "stty -g > " << dir_ << "/before\n"

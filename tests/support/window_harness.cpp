@@ -24,8 +24,8 @@
 
 namespace testing_support {
 
-using pc::window::Argb;
 using pc::Rect;
+using pc::window::Argb;
 using pc::window::Size;
 
 namespace {
@@ -79,8 +79,9 @@ void AddLeakCheckSettings(std::vector<std::string>& env) {
   std::erase(env, std::string());
   env.push_back(lsan);
   const std::string runtime = LoadedLibrary("libasan.so");
-  for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
-                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+  for (const char* driver :
+       {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+        "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
     if (!runtime.empty() && access(driver, R_OK) == 0) {
       env.push_back("LD_PRELOAD=" + runtime + " " + driver);
       break;
@@ -178,7 +179,7 @@ void WindowEndToEnd::SetUp() {
 }
 
 std::unique_ptr<WindowProgram> WindowEndToEnd::Run(std::vector<std::string> args, const std::string& binary,
-                                                 std::string title, std::vector<std::string> launcher) {
+                                                   std::string title, std::vector<std::string> launcher) {
   args.insert(args.begin(), "--display=window");
   auto p = std::make_unique<WindowProgram>(dir_, server_.name(), std::move(args), binary, std::move(launcher));
   EXPECT_TRUE(p->started());
@@ -245,8 +246,8 @@ std::optional<Image> WindowEndToEnd::Grab(Window w) {
   XSync(x(), False);
   const Size size = WindowSizeOf(w);
   if (size.w <= 0) return std::nullopt;
-  XImage* image = XGetImage(x(), w, 0, 0, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(x(), w, 0, 0, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
   Image out{size.w, size.h, {}};
   out.px.resize(static_cast<std::size_t>(size.w) * size.h);
@@ -262,8 +263,8 @@ std::optional<Image> WindowEndToEnd::Grab(Window w) {
         return static_cast<Argb>(v & 0xFF);
       };
       out.px[static_cast<std::size_t>(y) * size.w + xx] = 0xFF000000u | component(image->red_mask) << 16 |
-                                                           component(image->green_mask) << 8 |
-                                                           component(image->blue_mask);
+                                                          component(image->green_mask) << 8 |
+                                                          component(image->blue_mask);
     }
   }
   XDestroyImage(image);
@@ -289,7 +290,9 @@ std::string WindowEndToEnd::State(WindowProgram& p, Window w) {
     s << "gone";
   } else {
     s << "title '" << Title(w) << "', " << a.width << "x" << a.height << ", "
-      << (a.map_state == IsViewable ? "viewable" : a.map_state == IsUnmapped ? "unmapped" : "unviewable");
+      << (a.map_state == IsViewable   ? "viewable"
+          : a.map_state == IsUnmapped ? "unmapped"
+                                      : "unviewable");
   }
   if (const Window now = Search(DefaultRootWindow(x()), 0); now != w) {
     s << "; the program's window on the screen now: 0x" << std::hex << now << std::dec;

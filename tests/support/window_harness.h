@@ -92,7 +92,9 @@ class WindowEndToEnd : public testing::Test {
   ::Display* x() { return server_.x(); }
   // A server of 1280 x 1024 with a window manager; one that runs already is
   // ended first, with its window manager.
-  bool StartServer() { return server_.Start(dir_, {.screen = "1280x1024x24", .window_manager = true, .no_reset = true}); }
+  bool StartServer() {
+    return server_.Start(dir_, {.screen = "1280x1024x24", .window_manager = true, .no_reset = true});
+  }
   void StopServer() { server_.Stop(); }
 
   std::unique_ptr<WindowProgram> Run(std::vector<std::string> args, const std::string& binary = PlasmaFixed().binary,
@@ -125,7 +127,8 @@ class WindowEndToEnd : public testing::Test {
   std::optional<int> ShownFrame(const Image& img, int last, int tolerance) const;
   // Waits until the window shows one of the frames 1..last, in the part of
   // it that the letterbox for the shape leaves (all of it by default).
-  std::optional<int> WaitForFrame(Window w, int last, int tolerance, std::optional<pc::window::Size> shape = std::nullopt);
+  std::optional<int> WaitForFrame(Window w, int last, int tolerance,
+                                  std::optional<pc::window::Size> shape = std::nullopt);
 
   // The program's lines, as the catalogue writes them out.
   static const std::vector<std::string>& Intro() { return PlasmaFixed().intro; }

@@ -46,7 +46,7 @@ bool XServer::Start(const std::string& dir, const XServerOptions& options) {
   if (xvfb.empty()) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
-  std::vector<std::string> args = {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", options.screen,
+  std::vector<std::string> args = {xvfb,        "-displayfd", std::to_string(fds[1]), "-screen", "0", options.screen,
                                    "-nolisten", "tcp"};
   if (options.no_reset) args.push_back("-noreset");
   pid_ = SpawnLogged(args, Environment(""), dir + "/xvfb.log", fds[0]);

@@ -44,7 +44,8 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)));
+    png_write_row(png, reinterpret_cast<png_const_bytep>(pixels.data() + static_cast<std::size_t>(y) *
+                                                                             static_cast<std::size_t>(width)));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -147,8 +148,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out_dir);
   const Placement p = FitPicture(columns, terminal_rows, pc::Aspect::kCrt);
   const int rows = p.height / 2;
-  std::printf("| frame | mosaic | cells near a palette colour | error to the area average | error to the pixels |\n"
-              "|---|---|---|---|---|\n");
+  std::printf(
+      "| frame | mosaic | cells near a palette colour | error to the area average | error to the pixels |\n"
+      "|---|---|---|---|---|\n");
   for (int i = 4; i < argc; ++i) {
     const auto png = testing_support::ReadIndexedPng(argv[i]);
     if (!png || png->width != pc::kScreenWidth || png->height != pc::kScreenHeight) {
@@ -176,8 +178,10 @@ int main(int argc, char** argv) {
     const int grid_width = p.width * kAcross, grid_height = rows * kDown;
     for (int y = 0; y < grid_height; ++y) {
       for (int x = 0; x < grid_width; ++x) {
-        const int sx = (2 * x + 1) * pc::kScreenWidth / (2 * grid_width), sy = (2 * y + 1) * pc::kScreenHeight / (2 * grid_height);
-        sampled[static_cast<std::size_t>(y * grid_width + x)] = palette[png->pixels[static_cast<std::size_t>(sy * pc::kScreenWidth + sx)]];
+        const int sx = (2 * x + 1) * pc::kScreenWidth / (2 * grid_width),
+                  sy = (2 * y + 1) * pc::kScreenHeight / (2 * grid_height);
+        sampled[static_cast<std::size_t>(y * grid_width + x)] =
+            palette[png->pixels[static_cast<std::size_t>(sy * pc::kScreenWidth + sx)]];
       }
     }
 
@@ -192,7 +196,8 @@ int main(int argc, char** argv) {
     std::vector<Rgb> halves(static_cast<std::size_t>(p.width * p.height));
     average.Run(png->pixels, palette, halves);
     report("average", FromAverage(halves, p.width, rows), MosaicPattern::kHalf, true);
-    for (auto [mode, pattern] : {std::pair{"half", MosaicPattern::kHalf}, {"quadrant", MosaicPattern::kQuadrant},
+    for (auto [mode, pattern] : {std::pair{"half", MosaicPattern::kHalf},
+                                 {"quadrant", MosaicPattern::kQuadrant},
                                  {"sextant", MosaicPattern::kSextant}}) {
       MosaicFitter fitter(pattern, ColourMode::kTrueColour, p);
       std::vector<MosaicCell> cells(static_cast<std::size_t>(p.width * rows));

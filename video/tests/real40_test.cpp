@@ -28,8 +28,8 @@ TEST(Real40, StoredForm) {
 }
 
 TEST(Real40, LoadIsExact) {
-  for (W w : {W(1), W(-512), W(0.5), W(3), std::ldexp(W(1), -128), std::ldexp(W(1), 126),
-              1 + std::ldexp(W(1), -39), -(std::ldexp(W(1), 127) - std::ldexp(W(1), 87))}) {
+  for (W w : {W(1), W(-512), W(0.5), W(3), std::ldexp(W(1), -128), std::ldexp(W(1), 126), 1 + std::ldexp(W(1), -39),
+              -(std::ldexp(W(1), 127) - std::ldexp(W(1), 87))}) {
     EXPECT_EQ(Real40::Store(w).Load(), w) << static_cast<double>(w);
     EXPECT_EQ(real40::ToDouble(Real40::Store(w)), w) << static_cast<double>(w);
   }
@@ -88,7 +88,7 @@ TEST(Real40, TheStoreThroughTheNearestDoubleAgreesWithTheExactStore) {
   // exponent range the limits of Real40 apply: significands built to hit
   // those places.
   const std::uint64_t tops[] = {0x8000000000, 0xC90FDAA221, 0xFFFFFFFFFE, 0xFFFFFFFFFF};
-  const std::uint64_t below[] = {0, 0xFFF, 0x800, 0x001, 0x5A3};  // the 12 bits under the first dropped one
+  const std::uint64_t below[] = {0, 0xFFF, 0x800, 0x001, 0x5A3};        // the 12 bits under the first dropped one
   const std::uint64_t rest[] = {0, 0x400, 0x401, 0x7FF, 0x001, 0x3FF};  // the last 11 bits
   for (int e : {-129, -128, -127, -1, 0, 3, 124, 125}) {
     for (std::uint64_t top : tops) {
@@ -126,7 +126,8 @@ TEST(Real40, TheStoreOfAnExactDoubleAgreesWithTheExactStore) {
       for (std::uint64_t dropped : {0, 1}) {
         for (std::uint64_t b : below) {
           for (bool negative : {false, true}) {
-            const double d = std::ldexp(static_cast<double>((top << 13) | (dropped << 12) | b), e - 52) * (negative ? -1 : 1);
+            const double d =
+                std::ldexp(static_cast<double>((top << 13) | (dropped << 12) | b), e - 52) * (negative ? -1 : 1);
             ASSERT_EQ(real40::RoundExactDoubleToReal40(d), Real40::Store(d).Load())
                 << std::hex << top << " " << dropped << " " << b << std::dec << " E " << e;
           }

@@ -16,9 +16,9 @@ TEST(VectorForm, NamesAndTheirForms) {
     std::optional<VectorForm> form;
   };
   const Case cases[] = {
-      {"plain", VectorForm::kPlain}, {"sse2", VectorForm::kSse2},  {"avx2", VectorForm::kAvx2},
+      {"plain", VectorForm::kPlain},   {"sse2", VectorForm::kSse2}, {"avx2", VectorForm::kAvx2},
       {"avx512", VectorForm::kAvx512}, {"AVX2", std::nullopt},      {"", std::nullopt},
-      {"avx", std::nullopt},         {"avx512 ", std::nullopt},     {"simd128", VectorForm::kSimd128},
+      {"avx", std::nullopt},           {"avx512 ", std::nullopt},   {"simd128", VectorForm::kSimd128},
       {"wasm", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -37,11 +37,16 @@ TEST(VectorForm, AProgramUsesItsWidestFormUpToTheChosenOne) {
     VectorForm want;
   };
   const Case cases[] = {
-      {kAvx512, {kSse2, kAvx2, kAvx512}, kAvx512}, {kAvx512, {kAvx2}, kAvx2},
-      {kAvx2, {kSse2, kAvx2, kAvx512}, kAvx2},     {kAvx2, {kSse2, kAvx512}, kSse2},
-      {kSse2, {kAvx2}, kPlain},                    {kPlain, {kSse2, kAvx2, kAvx512}, kPlain},
-      {kAvx512, {}, kPlain},                       {kSse2, {kSimd128}, kSimd128},
-      {kSimd128, {kSimd128, kSse2}, kSimd128},     {kPlain, {kSimd128}, kPlain},
+      {kAvx512, {kSse2, kAvx2, kAvx512}, kAvx512},
+      {kAvx512, {kAvx2}, kAvx2},
+      {kAvx2, {kSse2, kAvx2, kAvx512}, kAvx2},
+      {kAvx2, {kSse2, kAvx512}, kSse2},
+      {kSse2, {kAvx2}, kPlain},
+      {kPlain, {kSse2, kAvx2, kAvx512}, kPlain},
+      {kAvx512, {}, kPlain},
+      {kSse2, {kSimd128}, kSimd128},
+      {kSimd128, {kSimd128, kSse2}, kSimd128},
+      {kPlain, {kSimd128}, kPlain},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramForm(c.chosen, c.has), c.want) << FormName(c.chosen) << " of " << c.has.size();

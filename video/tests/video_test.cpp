@@ -20,10 +20,9 @@ TEST(Rad, CheckValues) {
     int power;  // value = m * 2^power
   };
   const Case cases[] = {
-      {1, 0x8EFA351295, -45},   {30, 0x860A91C16C, -40},  {90, 0xC90FDAA221, -39},
-      {150, 0xA78D3631C7, -38}, {180, 0xC90FDAA221, -38}, {210, 0xEA927F127C, -38},
-      {270, 0x96CBE3F999, -37}, {330, 0xB84E8869F4, -37}, {360, 0xC90FDAA221, -37},
-      {512, 0x8EFA351295, -36},
+      {1, 0x8EFA351295, -45},   {30, 0x860A91C16C, -40},  {90, 0xC90FDAA221, -39},  {150, 0xA78D3631C7, -38},
+      {180, 0xC90FDAA221, -38}, {210, 0xEA927F127C, -38}, {270, 0x96CBE3F999, -37}, {330, 0xB84E8869F4, -37},
+      {360, 0xC90FDAA221, -37}, {512, 0x8EFA351295, -36},
   };
   for (const Case& c : cases) {
     const auto [m, power] = MantissaAndExponent(Rad(c.x));
@@ -72,9 +71,9 @@ TEST(PutPixel, DropsWritesOutsideTheVisibleBytes) {
   pc::Surface s{};
   PutPixel(0, 200, 9, s);
   PutPixel(0, -1, 9, s);
-  PutPixel(320, 199, 9, s);   // offset 64000
-  PutPixel(-1, 0, 9, s);      // offset 65535
-  PutPixel(32767, 199, 9, s); // wraps to 30911
+  PutPixel(320, 199, 9, s);    // offset 64000
+  PutPixel(-1, 0, 9, s);       // offset 65535
+  PutPixel(32767, 199, 9, s);  // wraps to 30911
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (i != 30911) {
       ASSERT_EQ(s[i], 0) << i;

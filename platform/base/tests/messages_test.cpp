@@ -41,8 +41,8 @@ TEST(ReportLine, AFullPipeDropsLinesAndTheNextOneCountsThem) {
   ASSERT_NE(to, nullptr);
   const std::uint64_t before = DroppedReportLines();
   struct Step {
-    int lines;                 // written while the pipe is full
-    std::string after;         // what the next line brings once it is drained
+    int lines;          // written while the pipe is full
+    std::string after;  // what the next line brings once it is drained
   };
   const Step steps[] = {
       {3, "prog: 3 messages were dropped: standard error took no more\nprog: through\n"},

@@ -127,7 +127,8 @@ void GifRecorder::FrameComplete(const Machine& machine) {
     ColorMapObject* map = NewColourMap(palette);
     // Scaled to 4:3 by whole pixels, the pixels of the file are square.
     gif->AspectByte = scale_ == PixelScale{} ? kAspectByte : 0;
-    const bool ok = map && EGifPutScreenDesc(gif, kScreenWidth * scale_.x, kScreenHeight * scale_.y, 8, 0, map) == GIF_OK;
+    const bool ok =
+        map && EGifPutScreenDesc(gif, kScreenWidth * scale_.x, kScreenHeight * scale_.y, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     // Loop forever: the application extension of NETSCAPE2.0 with a count of 0.
     static const GifByteType kLoopApp[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -207,13 +208,14 @@ void GifRecorder::WritePending() {
   }
   const Rect& r = pending_rect_;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
-            EGifPutImageDesc(gif, r.left * scale_.x, r.top * scale_.y, r.width * scale_.x, r.height * scale_.y,
-                             false, local) == GIF_OK;
+            EGifPutImageDesc(gif, r.left * scale_.x, r.top * scale_.y, r.width * scale_.x, r.height * scale_.y, false,
+                             local) == GIF_OK;
   GifFreeMapObject(local);
   row_.resize(static_cast<std::size_t>(r.width * scale_.x));
   for (int y = r.top; ok && y < r.top + r.height; ++y) {
     ScaleRect(last_, r.left, y, r.width, 1, {scale_.x, 1}, row_);
-    for (int i = 0; ok && i < scale_.y; ++i) ok = EGifPutLine(gif, row_.data(), static_cast<int>(row_.size())) == GIF_OK;
+    for (int i = 0; ok && i < scale_.y; ++i)
+      ok = EGifPutLine(gif, row_.data(), static_cast<int>(row_.size())) == GIF_OK;
   }
   if (!ok) {
     Fail(writer_->Reason(gif->Error));

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/capture/changed_rect.h"
+#include "platform/capture/recorders/recorder.h"
 #include "platform/capture/recorders/recorder_settings.h"
 #include "platform/pc/machine.h"
-#include "platform/capture/recorders/recorder.h"
 #include "platform/pc/surface.h"
 
 namespace pc {

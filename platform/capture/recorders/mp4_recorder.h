@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/capture/frame_timing.h"
-#include "platform/capture/recorders/recorder_settings.h"
 #include "platform/capture/output_file.h"
 #include "platform/capture/recorders/recorder.h"
+#include "platform/capture/recorders/recorder_settings.h"
 #include "platform/pc/surface.h"
 
 namespace pc {

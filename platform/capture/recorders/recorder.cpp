@@ -33,8 +33,7 @@ std::unique_ptr<Recorder> MakeRecorder(RecorderSettings settings, std::FILE* mes
 #else
       break;
 #endif
-    case CaptureFormat::kPng:
-      break;
+    case CaptureFormat::kPng: break;
   }
   (void)messages;
   return nullptr;

@@ -16,8 +16,8 @@ inline constexpr std::uint64_t kRecordingReserve = std::uint64_t{64} << 20;
 
 struct RecorderSettings {
   std::string path;
-  std::string program;  // for messages: "<program>: recording stopped: ..."
-  int fps = 0;          // the pacing; 0 for unpaced
+  std::string program;    // for messages: "<program>: recording stopped: ..."
+  int fps = 0;            // the pacing; 0 for unpaced
   bool progress = false;  // show the count of frames now and then
   CaptureAspect aspect = CaptureAspect::kExact;
   // MP4 only, which is always scaled by whole pixels: square pixels (5 x 5)

@@ -18,9 +18,9 @@
 
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/frame_timing.h"
-#include "platform/capture/recorders/recorder_settings.h"
 #include "platform/capture/output_file.h"
 #include "platform/capture/recorders/recorder.h"
+#include "platform/capture/recorders/recorder_settings.h"
 #include "platform/pc/surface.h"
 
 namespace pc {
@@ -69,7 +69,7 @@ class WebpRecorder final : public Recorder {
   Rect pending_rect_{};
   std::uint64_t pending_duration_ = 0;
 
-  std::vector<std::uint32_t> argb_;   // the rectangle to encode
+  std::vector<std::uint32_t> argb_;    // the rectangle to encode
   std::vector<std::uint8_t> encoded_;  // libwebp's output for it
 };
 

@@ -1,10 +1,10 @@
 // The pieces every capture shares: the output file that replaces a name only
 // when complete, the whole-pixel scaling, the frame clock in milliseconds.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,11 +12,11 @@
 
 #include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
-#include "platform/capture/screenshot.h"
 #include "platform/capture/changed_rect.h"
 #include "platform/capture/frame_timing.h"
-#include "platform/capture/recorders/recorder_settings.h"
 #include "platform/capture/output_file.h"
+#include "platform/capture/recorders/recorder_settings.h"
+#include "platform/capture/screenshot.h"
 #include "tests/support/run_program.h"
 
 namespace pc {
@@ -242,8 +242,10 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {dir + "/shot.png", "", ""},  // there already: replaced when the new one is complete
       {dir + "/a.jpg", "", "cannot write screenshot '" + dir + "/a.jpg': a screenshot is a .png file"},
       {dir + "/a", "", "cannot write screenshot '" + dir + "/a': a screenshot is a .png file"},
-      {"", dir + "/a.avi", "cannot record to '" + dir + "/a.avi': a recording is a " + std::string(kRecordings) + " file"},
-      {"", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
+      {"", dir + "/a.avi",
+       "cannot record to '" + dir + "/a.avi': a recording is a " + std::string(kRecordings) + " file"},
+      {"", dir + "/a.png",
+       "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
       {dir + "/missing/a.png", "", "cannot write screenshot '" + dir + "/missing/a.png': No such file or directory"},
       {"", dir + "/folder.gif", "cannot record to '" + dir + "/folder.gif': Is a directory"},
       {"", dir + "/pipe.webp", "cannot record to '" + dir + "/pipe.webp': not a regular file"},
@@ -251,7 +253,8 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
       {dir + "/shot.png", dir + "/link.gif", "--screenshot and --record name the same file '" + dir + "/link.gif'"},
       {dir + "/later.png", dir + "/later.gif", "--screenshot and --record name the same file '" + dir + "/later.gif'"},
       {dir + "/folder.gif/../a.png", dir + "/a.png.gif", ""},
-      {dir + "/folder.gif/../a.png", dir + "/a.png", "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
+      {dir + "/folder.gif/../a.png", dir + "/a.png",
+       "cannot record to '" + dir + "/a.png': a recording is a " + std::string(kRecordings) + " file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckCaptureFiles(c.screenshot, c.record, std::nullopt), c.error) << c.screenshot << " " << c.record;
@@ -290,7 +293,8 @@ TEST(ScreenPicture, ExactOrFourToThreeByWholePixels) {
   EXPECT_EQ((std::pair{crt.phys_x, crt.phys_y}), (std::pair{1u, 1u}));
   for (int y : {0, 5, 6, 1199}) {
     for (int x : {0, 4, 5, 1599}) {
-      EXPECT_EQ(crt.pixels[static_cast<std::size_t>(y * 1600 + x)], screen[static_cast<std::size_t>(y / 6 * 320 + x / 5)])
+      EXPECT_EQ(crt.pixels[static_cast<std::size_t>(y * 1600 + x)],
+                screen[static_cast<std::size_t>(y / 6 * 320 + x / 5)])
           << x << "," << y;
     }
   }
@@ -340,7 +344,8 @@ TEST(WritePngOfAPicture, AFailedWriteKeepsTheFileThatWasThere) {
   IndexedPicture big;
   big.width = 1600;
   big.height = 1200;
-  for (std::size_t i = 0; i < 1600u * 1200u; ++i) big.pixels.push_back(static_cast<std::uint8_t>(i * 2654435761u >> 24));
+  for (std::size_t i = 0; i < 1600u * 1200u; ++i)
+    big.pixels.push_back(static_cast<std::uint8_t>(i * 2654435761u >> 24));
   big.colours.assign(256, {1, 2, 3});
   const std::string messages = testing_support::TempDir() + "/why";
   const int status = testing_support::InChildWithFileLimit(2000, [&] {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/capture/png_writer.h"
 #include "platform/capture/screenshot.h"
 #include "platform/pc/default_palette.h"
-#include "platform/capture/png_writer.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 
@@ -18,8 +18,8 @@ namespace {
 
 std::string Save(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   std::string path = testing_support::TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/pc/default_palette.h"
-#include "tests/support/vga_palette.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/vga_palette.h"
 
 namespace pc {
 namespace {

@@ -29,7 +29,7 @@ TEST(RecordingAtTheEnd, AHotKeyRecordingIsCompletedAndReported) {
   struct Case {
     bool by_hot_key;  // else asked for on the command line
     int frames;
-    bool reported;    // "recorded N frames to ..." at the end
+    bool reported;  // "recorded N frames to ..." at the end
     bool written;
   };
   const Case cases[] = {

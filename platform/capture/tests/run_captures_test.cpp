@@ -39,7 +39,8 @@ TEST(StampedName, CountsUpWhileTheNameIsTaken) {
   const Case cases[] = {
       {{}, ".png", "plasma-fixed-20261224-074105.png"},
       {{"plasma-fixed-20261224-074105.png"}, ".png", "plasma-fixed-20261224-074105-2.png"},
-      {{"plasma-fixed-20261224-074105.png", "plasma-fixed-20261224-074105-2.png"}, ".png",
+      {{"plasma-fixed-20261224-074105.png", "plasma-fixed-20261224-074105-2.png"},
+       ".png",
        "plasma-fixed-20261224-074105-3.png"},
       // Only a name of the same kind is in the way.
       {{"plasma-fixed-20261224-074105.png"}, ".gif", "plasma-fixed-20261224-074105.gif"},
@@ -119,7 +120,7 @@ TEST_F(CapturesTest, HotKeyScreenshotsAreStamped) {
   EXPECT_EQ(files[1], first + "-2.png");
   EXPECT_EQ(files[0].rfind("prog-", 0), 0u);
   EXPECT_EQ(Messages(), "prog: screenshot saved to '" + dir_ + "/" + files[0] + "'\nprog: screenshot saved to '" +
-                           dir_ + "/" + files[1] + "'\n");
+                            dir_ + "/" + files[1] + "'\n");
   const auto png = testing_support::ReadIndexedPng(dir_ + "/" + files[0]);
   ASSERT_TRUE(png);
   EXPECT_EQ(png->pixels[320 * 7 + 3], 42);
@@ -210,9 +211,10 @@ TEST_F(CapturesTest, NoScreenshotWithoutAFrame) {
   m.SetMode(kModeGraphics);
   captures->LeavingGraphics(m);  // left before a frame was complete
   m.SetMode(kModeGraphics);
-  captures->Finish(m);           // and again at the end
-  EXPECT_EQ(Messages(), "prog: no frame was drawn: screenshot 'shot.png' not written\n"
-                        "prog: no frame was drawn: screenshot 'shot.png' not written\n");
+  captures->Finish(m);  // and again at the end
+  EXPECT_EQ(Messages(),
+            "prog: no frame was drawn: screenshot 'shot.png' not written\n"
+            "prog: no frame was drawn: screenshot 'shot.png' not written\n");
   std::ifstream in(dir_ + "/shot.png");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 

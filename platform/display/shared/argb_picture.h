@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/pc/machine.h"
 #include "platform/display/shared/geometry.h"
+#include "platform/pc/machine.h"
 
 namespace pc::window {
 

@@ -208,7 +208,8 @@ ColourDecision DecideColours(const char* term, const char* colorterm, std::strin
                              const char* no_color) {
   const std::string_view t = term ? term : "", ct = colorterm ? colorterm : "";
   if (no_color && *no_color) return {ColourMode::kMono, "NO_COLOR is set"};
-  if (t.ends_with("-mono") || t.ends_with("-m")) return {ColourMode::kMono, "TERM=" + std::string(t) + " has no colours"};
+  if (t.ends_with("-mono") || t.ends_with("-m"))
+    return {ColourMode::kMono, "TERM=" + std::string(t) + " has no colours"};
   if (t == "linux") return {ColourMode::k16, "the Linux console has 16 colours"};
   if (ct == "truecolor" || ct == "24bit") return {ColourMode::kTrueColour, "COLORTERM=" + std::string(ct)};
   for (std::size_t at = 0; at <= tmux_features.size();) {
@@ -291,7 +292,8 @@ std::string Describe(const GraphicsChoice& c) {
       case ColourMode::kMono: s += " in monochrome"; break;
     }
   }
-  if (c.cell_width > 0) s += ", cells of " + std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " pixels";
+  if (c.cell_width > 0)
+    s += ", cells of " + std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " pixels";
   s += " (" + c.reason + ")";
   const bool mosaic = c.mode == TerminalGraphics::kSextant || c.mode == TerminalGraphics::kQuadrant ||
                       c.mode == TerminalGraphics::kHalf;

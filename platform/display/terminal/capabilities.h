@@ -17,9 +17,9 @@ struct TerminalReplies {
   bool answered = false;  // the device attributes came: every other reply came before them
   bool sixel = false;
   bool kitty = false;
-  int registers = 0;      // sixel colour registers, 0 when not told
-  int cell_width = 0, cell_height = 0;  // 0 when not told
-  int area_width = 0, area_height = 0;  // the text area in pixels, 0 when not told
+  int registers = 0;                      // sixel colour registers, 0 when not told
+  int cell_width = 0, cell_height = 0;    // 0 when not told
+  int area_width = 0, area_height = 0;    // the text area in pixels, 0 when not told
   int sixel_width = 0, sixel_height = 0;  // the largest sixel image, 0 when not told
 };
 
@@ -56,10 +56,10 @@ struct GraphicsChoice {
   TerminalGraphics mode = TerminalGraphics::kSextant;  // never kAuto
   ColourMode colours = ColourMode::k256;
   int registers = 256;
-  int cell_width = 0, cell_height = 0;  // from the replies; 0 when not known
+  int cell_width = 0, cell_height = 0;    // from the replies; 0 when not known
   int sixel_width = 0, sixel_height = 0;  // the largest sixel image; 0 when not known
-  std::string reason;                   // why, in a few words
-  std::string colour_reason;            // how the colours were settled, when told
+  std::string reason;                     // why, in a few words
+  std::string colour_reason;              // how the colours were settled, when told
 };
 
 // What to draw with: the mode asked for, or for `auto` the best the replies

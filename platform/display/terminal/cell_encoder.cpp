@@ -30,10 +30,8 @@ void CellEncoder::Reset(const Placement& placement) {
 // codes of the mode.
 std::uint64_t CellEncoder::CellCode(Rgb top, Rgb bottom) const {
   switch (mode_) {
-    case ColourMode::kTrueColour:
-      return Pack(top) | std::uint64_t{Pack(bottom)} << 24;
-    case ColourMode::k256:
-      return Nearest256(top) | std::uint64_t{Nearest256(bottom)} << 24;
+    case ColourMode::kTrueColour: return Pack(top) | std::uint64_t{Pack(bottom)} << 24;
+    case ColourMode::k256: return Nearest256(top) | std::uint64_t{Nearest256(bottom)} << 24;
     case ColourMode::kMono:  // never: the constructor takes the 16 colours for it
     case ColourMode::k16: {
       // The background has only the eight dark colours: a bright lower pixel

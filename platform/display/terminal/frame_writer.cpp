@@ -91,7 +91,8 @@ void FrameWriter::Reset(const TerminalSize& size, std::string* out) {
   fitter_.emplace(pattern, choice_.colours, placement);
   if (!mosaic_) mosaic_.emplace(pattern, choice_.colours);
   mosaic_->Reset(placement);
-  cells_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height / 2), MosaicCell{});
+  cells_.assign(static_cast<std::size_t>(placement.width) * static_cast<std::size_t>(placement.height / 2),
+                MosaicCell{});
 }
 
 void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::string* out) {

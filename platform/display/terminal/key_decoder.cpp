@@ -63,9 +63,8 @@ std::chrono::milliseconds KeyDecoder::Wait() const {
   std::size_t start = 0;
   if (held.starts_with("\x1b[") || held.starts_with("\xc2\x9b")) start = 2;
   else if (held.starts_with(kRawCsi)) start = 1;
-  const bool parameters = start > 0 &&
-                          std::all_of(held.begin() + static_cast<std::ptrdiff_t>(start), held.end(),
-                                      [](char c) { return c >= 0x20 && c <= 0x3F; });
+  const bool parameters = start > 0 && std::all_of(held.begin() + static_cast<std::ptrdiff_t>(start), held.end(),
+                                                   [](char c) { return c >= 0x20 && c <= 0x3F; });
   return parameters ? kReplyWait : kSequenceWait;
 }
 
@@ -271,8 +270,7 @@ std::size_t KeyDecoder::SkipSome(std::string_view rest) {
     return n;
   };
   switch (skip_) {
-    case Skip::kNone:
-      return 0;
+    case Skip::kNone: return 0;
     case Skip::kControl:
       for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] >= 0x20 && rest[i] <= 0x3F) continue;

@@ -42,17 +42,34 @@ std::optional<TerminalKey> FunctionKey(long n) {
 
 std::optional<TerminalKey> LegacyTilde(long n) {
   switch (n) {
-    case 1: case 7: return TerminalKey{keys::kHome};  // Find, and rxvt's Home: where the PC has Home
+    case 1:
+    case 7: return TerminalKey{keys::kHome};  // Find, and rxvt's Home: where the PC has Home
     case 2: return TerminalKey{keys::kIns};
     case 3: return TerminalKey{keys::kDel};
-    case 4: case 8: return TerminalKey{keys::kEnd};  // Select, and rxvt's End
+    case 4:
+    case 8: return TerminalKey{keys::kEnd};  // Select, and rxvt's End
     case 5: return TerminalKey{keys::kPgUp};
     case 6: return TerminalKey{keys::kPgDn};
-    case 11: case 12: case 13: case 14: case 15: return FunctionKey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return FunctionKey(n - 11);
-    case 23: case 24: case 25: case 26: return FunctionKey(n - 12);
-    case 28: case 29: return FunctionKey(n - 13);
-    case 31: case 32: case 33: case 34: return FunctionKey(n - 14);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return FunctionKey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return FunctionKey(n - 11);
+    case 23:
+    case 24:
+    case 25:
+    case 26: return FunctionKey(n - 12);
+    case 28:
+    case 29: return FunctionKey(n - 13);
+    case 31:
+    case 32:
+    case 33:
+    case 34: return FunctionKey(n - 14);
     default: return std::nullopt;
   }
 }
@@ -65,8 +82,16 @@ std::optional<PcKey> ForTilde(long n) {
     case 6: return keys::kPgDn;
     case 7: return keys::kHome;
     case 8: return keys::kEnd;
-    case 11: case 12: case 13: case 14: case 15: return keys::F(static_cast<int>(n - 10));
-    case 17: case 18: case 19: case 20: case 21: return keys::F(static_cast<int>(n - 11));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return keys::F(static_cast<int>(n - 10));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return keys::F(static_cast<int>(n - 11));
     case 23: return keys::kF11;
     case 24: return keys::kF12;
     default: return std::nullopt;
@@ -106,7 +131,8 @@ std::optional<TerminalKey> ForKittyCode(long code) {
     case 27: return TerminalKey{keys::kEsc};
     case 13: return TerminalKey{keys::kEnter};
     case 9: return TerminalKey{keys::kTab};
-    case 127: case 8: return TerminalKey{keys::kBackspace};
+    case 127:
+    case 8: return TerminalKey{keys::kBackspace};
     case 57414: return TerminalKey{keys::kKeypadEnter};
     case 57410: return TerminalKey{keys::kKeypadSlash};
     case 57411: return TerminalKey{PcKey{0x37}};

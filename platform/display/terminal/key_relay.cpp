@@ -55,7 +55,8 @@ void KeyRelay::Key(const TerminalKey& key, Clock::time_point now, std::vector<Ke
   if (IsModifierKey(key.key)) {
     out->push_back({key.key, key.action != Action::kRelease});
     if (key.action == Action::kRelease) std::erase(real_down_, key.key);
-    else if (std::find(real_down_.begin(), real_down_.end(), key.key) == real_down_.end()) real_down_.push_back(key.key);
+    else if (std::find(real_down_.begin(), real_down_.end(), key.key) == real_down_.end())
+      real_down_.push_back(key.key);
     return;
   }
   if (key.action == Action::kRelease) {

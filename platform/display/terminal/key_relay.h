@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/pc/keys.h"
 #include "platform/display/terminal/key_decoder.h"
+#include "platform/pc/keys.h"
 
 namespace pc::terminal {
 
@@ -42,7 +42,7 @@ class KeyRelay {
     Clock::time_point deadline;
   };
   std::optional<Held> held_;
-  std::uint8_t down_ = 0;  // the modifiers pressed on the terminal key's behalf
+  std::uint8_t down_ = 0;         // the modifiers pressed on the terminal key's behalf
   std::vector<PcKey> real_down_;  // keys down by reported events
 };
 

@@ -51,8 +51,8 @@ void KittyEncoder::Encode(std::span<const std::uint8_t> frame, std::span<const R
     if (first) {
       // Sent and placed at once, quietly; the same image and placement
       // numbers replace the frame before.
-      out->append("a=T,q=2,f=24,o=z,s=320,v=200,C=1,i=" + std::to_string(kKittyImageId) + ",p=1,c=" +
-                  std::to_string(columns) + ",r=" + std::to_string(rows) + ",");
+      out->append("a=T,q=2,f=24,o=z,s=320,v=200,C=1,i=" + std::to_string(kKittyImageId) +
+                  ",p=1,c=" + std::to_string(columns) + ",r=" + std::to_string(rows) + ",");
       first = false;
     }
     out->append(rest.empty() ? "m=0;" : "m=1;");

@@ -23,9 +23,9 @@ char32_t MosaicGlyph(MosaicPattern pattern, std::uint8_t bits) {
     }
     case MosaicPattern::kQuadrant: {
       // Bits: top-left, top-right, bottom-left, bottom-right.
-      static constexpr char32_t kQuadrant[16] = {
-          U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-          U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+      static constexpr char32_t kQuadrant[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+                                                 U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
+                                                 U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
       return kQuadrant[bits & 15];
     }
     case MosaicPattern::kSextant: {
@@ -143,7 +143,8 @@ void MosaicFitter::Fit(std::span<const std::uint8_t> frame, std::span<const Rgb>
         return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
       };
       const int tried = std::min(distinct, kCandidates);
-      if (distinct > tried) std::nth_element(touched.begin(), touched.begin() + tried, touched.begin() + distinct, more);
+      if (distinct > tried)
+        std::nth_element(touched.begin(), touched.begin() + tried, touched.begin() + distinct, more);
       int k = 0;
       for (int i = 0; i < tried; ++i) {
         const Rgb c = shown_[touched[static_cast<std::size_t>(i)]];
@@ -287,7 +288,8 @@ int MosaicEncoder::Encode(std::span<const MosaicCell> cells, std::string* out) {
   std::uint32_t fg = ~0u, bg = ~0u;
   for (int row = 0; row < cell_rows; ++row) {
     for (int x = 0; x < width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+      const std::size_t i =
+          static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
       MosaicCell cell = cells[i];
       std::uint32_t f = ColourCode(mode_, cell.fg), b = ColourCode(mode_, cell.bg);
       if (mode_ == ColourMode::kMono) {

@@ -58,11 +58,11 @@ class MosaicFitter {
   MosaicPattern pattern_;
   ColourMode mode_;
   int columns_, rows_;
-  Resampler parts_;                   // the frame averaged over every part of every cell
+  Resampler parts_;  // the frame averaged over every part of every cell
   std::vector<Rgb> part_means_;
   std::vector<int> first_x_, last_x_;  // the source pixels under each cell column, last one exclusive
   std::vector<int> first_y_, last_y_;
-  std::vector<Rgb> shown_;             // the palette as the terminal shows it
+  std::vector<Rgb> shown_;  // the palette as the terminal shows it
 };
 
 // Writes fitted cells to the terminal, each time only the cells that differ

@@ -4,8 +4,8 @@
 
 namespace pc::terminal {
 
-PixelBox FitPixels(int columns, int rows, int cell_width, int cell_height, Aspect aspect, int spare_rows,
-                   int max_width, int max_height) {
+PixelBox FitPixels(int columns, int rows, int cell_width, int cell_height, Aspect aspect, int spare_rows, int max_width,
+                   int max_height) {
   PixelBox box;
   const int usable_rows = rows - spare_rows;
   if (columns <= 0 || usable_rows <= 0 || cell_width <= 0 || cell_height <= 0) return box;

@@ -7,9 +7,9 @@
 namespace pc::terminal {
 
 struct PixelBox {
-  int left = 0, top = 0;        // the cell of the top-left corner (0-based)
-  int columns = 0, rows = 0;    // the cells the picture covers, also in part
-  int width = 0, height = 0;    // the picture in pixels
+  int left = 0, top = 0;      // the cell of the top-left corner (0-based)
+  int columns = 0, rows = 0;  // the cells the picture covers, also in part
+  int width = 0, height = 0;  // the picture in pixels
   friend constexpr bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 

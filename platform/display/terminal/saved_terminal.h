@@ -23,13 +23,12 @@ inline constexpr char kSyncEnd[] = "\x1b[?2026l";
 inline constexpr char kKeyboardPush[] = "\x1b[>11u";
 inline constexpr char kKeyboardPop[] = "\x1b[<u";
 
-
 // What the restore writes and sets, prepared by the backend at its start.
 struct Saved {
   int in = -1, out = -1;  // out: the terminal opened anew, for writes that never block
   termios attributes{};
-  volatile std::sig_atomic_t changed = 0;     // the terminal is ours to restore
-  volatile std::sig_atomic_t alternate = 0;   // the alternate screen is shown
+  volatile std::sig_atomic_t changed = 0;    // the terminal is ours to restore
+  volatile std::sig_atomic_t alternate = 0;  // the alternate screen is shown
   char leave_normal[96]{};
   std::size_t leave_normal_size = 0;
   char leave_alternate[96]{};

@@ -59,9 +59,7 @@ inline char* Background(char* p, ColourMode mode, std::uint32_t b) {
       *p++ = '4';
       *p++ = static_cast<char>('0' + (b & 7));
       break;
-    case ColourMode::kMono:
-      p = Text(p, b ? "7" : "27");
-      break;
+    case ColourMode::kMono: p = Text(p, b ? "7" : "27"); break;
   }
   return p;
 }

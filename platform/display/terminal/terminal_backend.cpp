@@ -23,9 +23,9 @@
 
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
-#include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/frame_writer.h"
 #include "platform/display/terminal/host_keys.h"
+#include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/key_relay.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
@@ -43,9 +43,9 @@ using terminal::g_resized;
 using terminal::g_saved;
 using terminal::g_wake;
 using terminal::InstallHandlers;
+using terminal::kCancel;
 using terminal::KeyDecoder;
 using terminal::KeyRelay;
-using terminal::kCancel;
 using terminal::kKeyboardPop;
 using terminal::kKeyboardPush;
 using terminal::kSyncBegin;
@@ -205,9 +205,8 @@ class TerminalBackend final : public Backend {
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
       // Input is looked at only while none is read and waiting; a closed
       // terminal would wake every poll.
-      pollfd fds[3] = {{input_closed_ ? -1 : in_, POLLIN, 0},
-                       {g_wake[0], POLLIN, 0},
-                       {drawing ? write_fd_ : -1, POLLOUT, 0}};
+      pollfd fds[3] = {
+          {input_closed_ ? -1 : in_, POLLIN, 0}, {g_wake[0], POLLIN, 0}, {drawing ? write_fd_ : -1, POLLOUT, 0}};
       if (poll(fds, 3, static_cast<int>(ms)) > 0) {
         if (fds[1].revents & POLLIN) {
           char drain[64];
@@ -327,8 +326,7 @@ class TerminalBackend final : public Backend {
   // Asks the terminal what it can show (unless told, or behind a
   // multiplexer that would answer for itself), and settles how to draw.
   void ChooseGraphics() {
-    const bool multiplexer =
-        terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    const bool multiplexer = terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
     terminal::TerminalReplies replies;
     const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
     if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
@@ -340,12 +338,14 @@ class TerminalBackend final : public Backend {
       }
     }
     const char* colorterm = std::getenv("COLORTERM");
-    const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
+    const bool said =
+        colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
     const std::string features =
         said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
     const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features, std::getenv("NO_COLOR"));
-    auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
-                                           terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
+    auto choice =
+        terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
+                                 terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
     choice.colour_reason = colours.reason;
     // No cell size told, but the text area's: the cell from that.
     const TerminalSize size = CurrentSize();
@@ -487,7 +487,7 @@ class TerminalBackend final : public Backend {
   std::string frame_;
   std::vector<KeyEvent> events_;
   int write_fd_ = -1;
-  bool cut_ = false;  // the last output was cut off
+  bool cut_ = false;     // the last output was cut off
   std::string cut_end_;  // what ends it, still to write
   Clock::time_point last_call_{};
 };

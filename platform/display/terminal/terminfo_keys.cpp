@@ -26,16 +26,14 @@ std::shared_ptr<const TerminfoKeys> LoadTerminfo(const char* term) {
     TerminalKey key;
   };
   static const Named kNamed[] = {
-      {"kcuu1", {keys::kUp}},      {"kcud1", {keys::kDown}},   {"kcub1", {keys::kLeft}},
-      {"kcuf1", {keys::kRight}},   {"khome", {keys::kHome}},   {"kend", {keys::kEnd}},
-      {"kich1", {keys::kIns}},     {"kdch1", {keys::kDel}},    {"kpp", {keys::kPgUp}},
-      {"knp", {keys::kPgDn}},      {"kfnd", {keys::kHome}},    {"kslt", {keys::kEnd}},
-      {"kent", {keys::kEnter}},    {"kcbt", {keys::kTab, kShift}},
-      {"kri", {keys::kUp, kShift}}, {"kind", {keys::kDown, kShift}},
-      {"kLFT", {keys::kLeft, kShift}}, {"kRIT", {keys::kRight, kShift}},
-      {"kHOM", {keys::kHome, kShift}}, {"kEND", {keys::kEnd, kShift}},
-      {"kIC", {keys::kIns, kShift}}, {"kDC", {keys::kDel, kShift}},
-      {"kPRV", {keys::kPgUp, kShift}}, {"kNXT", {keys::kPgDn, kShift}},
+      {"kcuu1", {keys::kUp}},          {"kcud1", {keys::kDown}},        {"kcub1", {keys::kLeft}},
+      {"kcuf1", {keys::kRight}},       {"khome", {keys::kHome}},        {"kend", {keys::kEnd}},
+      {"kich1", {keys::kIns}},         {"kdch1", {keys::kDel}},         {"kpp", {keys::kPgUp}},
+      {"knp", {keys::kPgDn}},          {"kfnd", {keys::kHome}},         {"kslt", {keys::kEnd}},
+      {"kent", {keys::kEnter}},        {"kcbt", {keys::kTab, kShift}},  {"kri", {keys::kUp, kShift}},
+      {"kind", {keys::kDown, kShift}}, {"kLFT", {keys::kLeft, kShift}}, {"kRIT", {keys::kRight, kShift}},
+      {"kHOM", {keys::kHome, kShift}}, {"kEND", {keys::kEnd, kShift}},  {"kIC", {keys::kIns, kShift}},
+      {"kDC", {keys::kDel, kShift}},   {"kPRV", {keys::kPgUp, kShift}}, {"kNXT", {keys::kPgDn, kShift}},
   };
   static const std::vector<std::string> kFunctionNames = [] {
     std::vector<std::string> v;

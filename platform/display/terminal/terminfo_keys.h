@@ -13,7 +13,7 @@ namespace pc::terminal {
 
 struct TerminfoKeys {
   std::map<std::string, TerminalKey, std::less<>> sequences;  // each beginning with Esc
-  char backspace = 0;  // the byte Backspace sends, when it is one control byte
+  char backspace = 0;                                         // the byte Backspace sends, when it is one control byte
 };
 
 // The sequences of the description of `term` that are PC keys; none for a

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-
 namespace pc::web {
 namespace {
 
@@ -89,8 +88,8 @@ bool IsOneOf(std::string_view code, std::initializer_list<std::string_view> code
 
 bool IsBrowserShortcut(std::string_view code, unsigned modifiers) {
   const bool shift = modifiers & kShift, ctrl = modifiers & kCtrl, alt = modifiers & kAlt, meta = modifiers & kMeta;
-  if (IsOneOf(code, {"MetaLeft", "MetaRight", "OSLeft", "OSRight", "ControlLeft", "ControlRight", "AltLeft",
-                     "AltRight", "ShiftLeft", "ShiftRight"})) {
+  if (IsOneOf(code, {"MetaLeft", "MetaRight", "OSLeft", "OSRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
+                     "ShiftLeft", "ShiftRight"})) {
     return false;  // a modifier alone does nothing
   }
   // Command on a Mac: every combination is the browser's or the system's.
@@ -103,8 +102,8 @@ bool IsBrowserShortcut(std::string_view code, unsigned modifiers) {
     if (shift && code.size() == 4 && code.starts_with("Key")) return true;
     if (IsLetter(code, "DEFGHJKLNOPRSTUW")) return true;
     if (code.starts_with("Digit")) return true;  // a tab by number; Ctrl+0, the zoom back to 100 %
-    return IsOneOf(code, {"Tab", "PageUp", "PageDown", "F4", "Minus", "Equal", "NumpadAdd", "NumpadSubtract",
-                          "Numpad0", "Delete"});
+    return IsOneOf(code, {"Tab", "PageUp", "PageDown", "F4", "Minus", "Equal", "NumpadAdd", "NumpadSubtract", "Numpad0",
+                          "Delete"});
   }
   if (alt) {
     // Back, forward, home, the address bar and the menus, closing the window.
@@ -119,7 +118,8 @@ std::optional<SDL_Scancode> ScancodeForCode(std::string_view code) {
   if (auto n = Indexed(code, "Key", 'A', 'Z')) return Offset(SDL_SCANCODE_A, *n);
   // SDL counts the digits from 1, with 0 after 9 as on the keyboard.
   if (auto n = Indexed(code, "Digit", '0', '9')) return *n == 0 ? SDL_SCANCODE_0 : Offset(SDL_SCANCODE_1, *n - 1);
-  if (auto n = Indexed(code, "Numpad", '0', '9')) return *n == 0 ? SDL_SCANCODE_KP_0 : Offset(SDL_SCANCODE_KP_1, *n - 1);
+  if (auto n = Indexed(code, "Numpad", '0', '9'))
+    return *n == 0 ? SDL_SCANCODE_KP_0 : Offset(SDL_SCANCODE_KP_1, *n - 1);
   if (auto n = Indexed(code, "F", '1', '9')) return Offset(SDL_SCANCODE_F1, *n);
   if (code == "F10") return SDL_SCANCODE_F10;
   if (code == "F11") return SDL_SCANCODE_F11;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc/keys.h"
 #include "platform/display/shared/key_map.h"
+#include "platform/pc/keys.h"
 
 namespace pc::web {
 

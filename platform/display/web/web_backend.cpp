@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/png_encoder.h"
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
-#include "platform/display/web/key_codes.h"
-#include "platform/capture/png_encoder.h"
+#include "platform/display/shared/argb_picture.h"
 #include "platform/display/shared/geometry.h"
 #include "platform/display/shared/key_map.h"
-#include "platform/display/shared/argb_picture.h"
+#include "platform/display/web/key_codes.h"
 
 // The page, in library_plasma.js.
 extern "C" {
@@ -138,33 +138,15 @@ class WebBackend final : public Backend {
     }
     if (routed.hot) {
       switch (*routed.hot) {
-        case window::HotKey::kToggleFullscreen:
-          result |= kFullscreen;
-          break;
-        case window::HotKey::kScreenshot:
-          result |= kScreenshot;
-          break;
-        case window::HotKey::kToggleRecording:
-          result |= kRecording;
-          break;
-        case window::HotKey::kTogglePause:
-          result |= kPause;
-          break;
-        case window::HotKey::kStep:
-          result |= kStep;
-          break;
-        case window::HotKey::kSlower:
-          result |= kSlower;
-          break;
-        case window::HotKey::kFaster:
-          result |= kFaster;
-          break;
-        case window::HotKey::kDefaultSpeed:
-          result |= kDefaultSpeed;
-          break;
-        case window::HotKey::kRestart:
-          result |= kRestart;
-          break;
+        case window::HotKey::kToggleFullscreen: result |= kFullscreen; break;
+        case window::HotKey::kScreenshot: result |= kScreenshot; break;
+        case window::HotKey::kToggleRecording: result |= kRecording; break;
+        case window::HotKey::kTogglePause: result |= kPause; break;
+        case window::HotKey::kStep: result |= kStep; break;
+        case window::HotKey::kSlower: result |= kSlower; break;
+        case window::HotKey::kFaster: result |= kFaster; break;
+        case window::HotKey::kDefaultSpeed: result |= kDefaultSpeed; break;
+        case window::HotKey::kRestart: result |= kRestart; break;
       }
     }
     return result;

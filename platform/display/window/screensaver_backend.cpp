@@ -26,9 +26,9 @@
 
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
+#include "platform/display/shared/argb_picture.h"
 #include "platform/display/shared/geometry.h"
 #include "platform/display/window/mailbox.h"
-#include "platform/display/shared/argb_picture.h"
 #include "platform/display/window/x11_errors.h"
 
 namespace pc {
@@ -93,7 +93,8 @@ class ScreensaverBackend final : public Backend {
       return false;
     }
     // SDL takes the X window's number in a pointer.
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target_)));  // NOLINT(performance-no-int-to-ptr)
+    window_ = SDL_CreateWindowFrom(
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(target_)));  // NOLINT(performance-no-int-to-ptr)
     if (!window_) {
       *error = "cannot draw into " + which + ": " + SDL_GetError();
       return false;
@@ -172,7 +173,8 @@ class ScreensaverBackend final : public Backend {
 
  private:
   SDL_Texture* MakeTexture(Size size) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
     if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     return t;
   }

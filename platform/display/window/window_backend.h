@@ -110,10 +110,10 @@ class WindowBackend final : public Backend {
   // Shared between the threads.
   window::Mailbox mailbox_;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> lost_{false};  // the connection to the display
-  std::atomic<bool> parked_{false};  // the display thread is done, for good
+  std::atomic<bool> lost_{false};           // the connection to the display
+  std::atomic<bool> parked_{false};         // the display thread is done, for good
   std::atomic<unsigned long> x_window_{0};  // the window's X number, once made
-  std::atomic<bool> ended_{false};   // the display thread is done and ends
+  std::atomic<bool> ended_{false};          // the display thread is done and ends
   std::atomic<bool> wake_pending_{false};
   // Whether SDL is running, so the program's thread may push an event.
   std::mutex sdl_mu_;

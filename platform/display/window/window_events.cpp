@@ -15,22 +15,15 @@ void WindowBackend::Handle(const SDL_Event& e) {
     return;
   }
   switch (e.type) {
-    case SDL_QUIT:
-      RequestClose();
-      break;
+    case SDL_QUIT: RequestClose(); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          RequestClose();
-          break;
+        case SDL_WINDOWEVENT_CLOSE: RequestClose(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-          redraw_ = true;
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+        default: break;
       }
       break;
     case SDL_SYSWMEVENT:
@@ -41,14 +34,13 @@ void WindowBackend::Handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const auto routed = router_.Route(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0,
-                                        e.key.keysym.mod);
+      const auto routed =
+          router_.Route(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0, e.key.keysym.mod);
       if (routed.hot) HotKey(*routed.hot);
       if (routed.key) mailbox_.PostKey(*routed.key);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -51,8 +51,8 @@ std::string WindowBackend::Open() {
   // Made for the renderer that SDL tries first, so that making it does not
   // replace the window with another: the old one's end and the new one's
   // start would be two more moments where another client can take it away.
-  if (SDL_RendererInfo first{}; SDL_GetRenderDriverInfo(0, &first) == 0 && first.name &&
-                                std::string_view(first.name) == "opengl") {
+  if (SDL_RendererInfo first{};
+      SDL_GetRenderDriverInfo(0, &first) == 0 && first.name && std::string_view(first.name) == "opengl") {
     flags |= SDL_WINDOW_OPENGL;
   }
   const std::string title(name_);

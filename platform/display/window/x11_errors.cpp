@@ -130,7 +130,8 @@ bool HasWindowOfProcess(Display* display, Window parent, int depth) {
     if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
                            &data) == Success &&
         data) {
-      found = format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
+      found =
+          format == 32 && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
       XFree(data);
     }
     if (!found && depth > 1) found = HasWindowOfProcess(display, children[i], depth - 1);

@@ -13,9 +13,9 @@ TEST(SpeedLadder, StepsUpAndDownFromAnySpeed) {
     int from, slower, faster;
   };
   const Case cases[] = {
-      {1, 1, 2},     {2, 1, 5},     {5, 2, 10},    {10, 5, 17},   {17, 10, 35}, {35, 17, 70},
-      {70, 35, 140}, {140, 70, 280}, {280, 140, 0}, {0, 280, 0},  // unpaced is the top
-      {50, 35, 70},  {3, 2, 5},     {1000, 280, 0}, {300, 280, 0},
+      {1, 1, 2},    {2, 1, 5},     {5, 2, 10},     {10, 5, 17},   {17, 10, 35},
+      {35, 17, 70}, {70, 35, 140}, {140, 70, 280}, {280, 140, 0}, {0, 280, 0},  // unpaced is the top
+      {50, 35, 70}, {3, 2, 5},     {1000, 280, 0}, {300, 280, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SlowerSpeed(c.from), c.slower) << c.from;
@@ -96,8 +96,10 @@ TEST(Controls, SpeedKeysWalkTheLadderAndComeBack) {
       {{C::kSlower}, 35, "35 frames a second", "35 frames a second"},
       {{C::kFaster, C::kFaster}, 280, "280 frames a second", "280 frames a second"},
       {{C::kFaster, C::kFaster, C::kFaster, C::kFaster}, 0, "unpaced", "unpaced"},
-      {{C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower}, 1,
-       "1 frame a second", "1 frame a second"},
+      {{C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower, C::kSlower},
+       1,
+       "1 frame a second",
+       "1 frame a second"},
       {{C::kSlower, C::kSlower, C::kDefaultSpeed}, 70, "70 frames a second", ""},
       {{C::kTogglePause, C::kFaster}, 140, "140 frames a second", "paused, 140 frames a second"},
       {{C::kScreenshot}, 70, "", ""},

@@ -51,8 +51,11 @@ TEST(Options, TheShapeOfCapturesAndTheFormatOfTheHotKey) {
   }
   // The pixel shape of the window and the terminal, by either name.
   const std::pair<std::vector<std::string_view>, Aspect> shapes[] = {
-      {{"--aspect=crt"}, Aspect::kCrt}, {{"--aspect", "4:3"}, Aspect::kCrt}, {{"--aspect=4:3"}, Aspect::kCrt},
-      {{"--aspect=square"}, Aspect::kSquare}, {{"--aspect=square", "--aspect=4:3"}, Aspect::kCrt}};
+      {{"--aspect=crt"}, Aspect::kCrt},
+      {{"--aspect", "4:3"}, Aspect::kCrt},
+      {{"--aspect=4:3"}, Aspect::kCrt},
+      {{"--aspect=square"}, Aspect::kSquare},
+      {{"--aspect=square", "--aspect=4:3"}, Aspect::kCrt}};
   for (const auto& [args, aspect] : shapes) {
     auto o = Parse(args);
     ASSERT_TRUE(o) << args.back();
@@ -61,8 +64,8 @@ TEST(Options, TheShapeOfCapturesAndTheFormatOfTheHotKey) {
 }
 
 TEST(Options, TakeValuesJoinedOrSeparate) {
-  auto o = Parse({"--display=none", "--frames", "12", "--fps=0", "--scale", "16", "--aspect=square",
-                  "--screenshot", "a.png", "--record=b.gif", "--fullscreen", "--keys", "F1,a"});
+  auto o = Parse({"--display=none", "--frames", "12", "--fps=0", "--scale", "16", "--aspect=square", "--screenshot",
+                  "a.png", "--record=b.gif", "--fullscreen", "--keys", "F1,a"});
   ASSERT_TRUE(o);
   EXPECT_EQ(o->display, Display::kNone);
   EXPECT_EQ(o->frames, 12u);
@@ -144,10 +147,10 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
-  for (const char* option : {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale",
-                             "--aspect", "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4",
-                             "--fullscreen", "--terminal-graphics", "--verbose", "--help", "--version",
-                             "--paused", "--capture-dir DIR"}) {
+  for (const char* option :
+       {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale", "--aspect",
+        "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4", "--fullscreen", "--terminal-graphics",
+        "--verbose", "--help", "--version", "--paused", "--capture-dir DIR"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);

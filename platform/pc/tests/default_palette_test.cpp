@@ -17,8 +17,8 @@ class DefaultPaletteTest : public ::testing::TestWithParam<Entry> {};
 TEST_P(DefaultPaletteTest, Entry) {
   const Entry e = GetParam();
   const Rgb6 got = DefaultPalette()[e.index];
-  EXPECT_EQ(got, e.colour) << "entry " << e.index << " is (" << int{got.r} << ", " << int{got.g} << ", "
-                           << int{got.b} << ")";
+  EXPECT_EQ(got, e.colour) << "entry " << e.index << " is (" << int{got.r} << ", " << int{got.g} << ", " << int{got.b}
+                           << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,10 +68,9 @@ TEST(DefaultPalette, NoComponentAboveSixBits) {
 TEST(Scale6To8, EveryIntensityToTheNearestOfTheFullRange) {
   // c * 255 / 63, rounded to nearest: 0 is black, 63 full white.
   constexpr std::uint8_t kExpected[64] = {
-      0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,
-      65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 125,
-      130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
-      194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
+      0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,  65,  69,  73,  77,  81,  85,
+      89,  93,  97,  101, 105, 109, 113, 117, 121, 125, 130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174,
+      178, 182, 186, 190, 194, 198, 202, 206, 210, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255,
   };
   for (int c = 0; c < 64; ++c) EXPECT_EQ(Scale6To8(static_cast<std::uint8_t>(c)), kExpected[c]) << c;
 }

@@ -138,8 +138,7 @@ TEST(BiosKeyboard, TranslatesKeysAsAPcKeyboardDoes) {
       {"Num keypad 8", QueueAfter({Down(keys::kNumLock), Down(PcKey{0x48})}), {'8', 0x48}},
       {"Num keypad 5", QueueAfter({Down(keys::kNumLock), Down(PcKey{0x4C})}), {'5', 0x4C}},
       {"Shift keypad 5", QueueAfter({Down(keys::kLeftShift), Down(PcKey{0x4C})}), {'5', 0x4C}},
-      {"Num Shift keypad 8", QueueAfter({Down(keys::kNumLock), Down(keys::kLeftShift), Down(PcKey{0x48})}),
-       {0, 0x48}},
+      {"Num Shift keypad 8", QueueAfter({Down(keys::kNumLock), Down(keys::kLeftShift), Down(PcKey{0x48})}), {0, 0x48}},
       {"keypad minus", QueueAfter({Down(PcKey{0x4A})}), {'-', 0x4A}},
   };
   for (const Case& c : cases) {
@@ -154,9 +153,9 @@ TEST(BiosKeyboard, ModifiersReleasesAndKeysWithoutAKeystrokeStoreNothing) {
     std::vector<QueueEntry> got;
   };
   const Case cases[] = {
-      {"modifiers and releases", QueueAfter({Down(keys::kLeftShift), Up(keys::kLeftShift), Down(keys::kRightCtrl),
-                                             Up(keys::kRightCtrl), Down(keys::kCapsLock), Up(keys::kCapsLock),
-                                             Up(keys::kEsc)})},
+      {"modifiers and releases",
+       QueueAfter({Down(keys::kLeftShift), Up(keys::kLeftShift), Down(keys::kRightCtrl), Up(keys::kRightCtrl),
+                   Down(keys::kCapsLock), Up(keys::kCapsLock), Up(keys::kEsc)})},
       {"keypad 5 without Num Lock", QueueAfter({Down(PcKey{0x4C})})},
       {"Num Shift keypad 5", QueueAfter({Down(keys::kNumLock), Down(keys::kLeftShift), Down(PcKey{0x4C})})},
       {"Scroll Lock", QueueAfter({Down(keys::kScrollLock)})},

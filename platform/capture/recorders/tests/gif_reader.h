@@ -24,7 +24,7 @@ struct GifFrame {
   ColourTable colours{};  // the table the frame is drawn with
   int delay = -1;         // hundredths; -1 without a control extension
   int disposal = -1;
-  pc::Surface picture{};  // the whole screen after this frame, as indices
+  pc::Surface picture{};             // the whole screen after this frame, as indices
   std::vector<std::uint8_t> canvas;  // the same at the file's own size (width x height)
 };
 

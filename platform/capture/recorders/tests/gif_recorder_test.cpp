@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "platform/pc/default_palette.h"
 #include "platform/capture/recorders/tests/gif_reader.h"
+#include "platform/pc/default_palette.h"
 #include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
@@ -29,9 +29,9 @@ TEST(FrameDelays, FollowTheRateWithoutDrift) {
     std::vector<unsigned> first;
   };
   // At 70 frames a second: seven frames to ten hundredths.
-  for (const Case& c : {Case{70, {1, 2, 1, 2, 1, 2, 1, 1, 2}}, Case{0, {1, 2, 1, 2, 1, 2, 1, 1, 2}},
-                        Case{50, {2, 2, 2, 2}}, Case{100, {1, 1, 1}}, Case{30, {3, 4, 3, 3, 4, 3}},
-                        Case{200, {1, 0, 1, 0}}, Case{1, {100, 100}}}) {
+  for (const Case& c :
+       {Case{70, {1, 2, 1, 2, 1, 2, 1, 1, 2}}, Case{0, {1, 2, 1, 2, 1, 2, 1, 1, 2}}, Case{50, {2, 2, 2, 2}},
+        Case{100, {1, 1, 1}}, Case{30, {3, 4, 3, 3, 4, 3}}, Case{200, {1, 0, 1, 0}}, Case{1, {100, 100}}}) {
     EXPECT_EQ(Delays(c.fps, static_cast<int>(c.first.size())), c.first) << c.fps;
   }
   // Every second of frames adds up to a second, however long the run.
@@ -98,7 +98,7 @@ TEST(GifRecorder, StoresChangedRectanglesPalettesAndDelays) {
     m.frame_buffer[63999] = 0;
     recorder.FrameComplete(m);  // 5: one byte, still in the new colours, delay 1
     shown.push_back(m.frame_buffer);
-    m.SetMode(kModeGraphics);  // back to the first colours, a black screen
+    m.SetMode(kModeGraphics);   // back to the first colours, a black screen
     recorder.FrameComplete(m);  // 6: delay 2
     shown.push_back(m.frame_buffer);
     recorder.FrameComplete(m);  // 7
@@ -138,10 +138,8 @@ TEST(GifRecorder, StoresChangedRectanglesPalettesAndDelays) {
     int delay;
   };
   const Expected expected[] = {
-      {{0, 0, 320, 200}, false, power_on, 3},
-      {{40, 30, 6, 3}, false, power_on, 1},
-      {{0, 0, 320, 200}, true, changed, 2},
-      {{319, 199, 1, 1}, true, changed, 1},
+      {{0, 0, 320, 200}, false, power_on, 3},         {{40, 30, 6, 3}, false, power_on, 1},
+      {{0, 0, 320, 200}, true, changed, 2},           {{319, 199, 1, 1}, true, changed, 1},
       {{0, 0, 320, 200}, false, power_on, 2 + 1 + 1},
   };
   for (std::size_t i = 0; i < gif->frames.size(); ++i) {

@@ -18,8 +18,8 @@ bool IndexFirst(const std::string& path) {
   for (;;) {
     unsigned char header[8];
     if (!in.read(reinterpret_cast<char*>(header), 8)) return false;
-    std::uint64_t size = std::uint64_t{header[0]} << 24 | std::uint64_t{header[1]} << 16 |
-                         std::uint64_t{header[2]} << 8 | header[3];
+    std::uint64_t size =
+        std::uint64_t{header[0]} << 24 | std::uint64_t{header[1]} << 16 | std::uint64_t{header[2]} << 8 | header[3];
     const std::string type(reinterpret_cast<char*>(header + 4), 4);
     if (type == "moov") return true;
     if (type == "mdat") return false;

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/pc/default_palette.h"
 #include "platform/capture/recorders/tests/mp4_reader.h"
+#include "platform/pc/default_palette.h"
 #include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
@@ -29,7 +29,8 @@ Surface Blocks(int shift) {
   Surface s{};
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      s[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>(32 + (x / 40 + y / 25 * 8 + shift) % 72);
+      s[static_cast<std::size_t>(y * kScreenWidth + x)] =
+          static_cast<std::uint8_t>(32 + (x / 40 + y / 25 * 8 + shift) % 72);
     }
   }
   return s;
@@ -60,7 +61,8 @@ TEST(Mp4Recorder, EveryFrameAtTheTrueRateInWholePixelsPlayableInABrowser) {
     bool square;
     int height, rate_num, rate_den;
   };
-  for (const Case& c : {Case{70, false, 1200, 35043, 500}, Case{0, true, 1000, 35043, 500}, Case{50, false, 1200, 50, 1}}) {
+  for (const Case& c :
+       {Case{70, false, 1200, 35043, 500}, Case{0, true, 1000, 35043, 500}, Case{50, false, 1200, 50, 1}}) {
     Recording rec("mp4");
     const int frames = 90;
     {
@@ -93,7 +95,5 @@ TEST(Mp4Recorder, EveryFrameAtTheTrueRateInWholePixelsPlayableInABrowser) {
 }  // namespace pc
 
 namespace pc {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace pc

@@ -9,14 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/pc/machine.h"
 #include "platform/capture/recorders/recorder.h"
+#include "platform/pc/machine.h"
 #include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 #include "tests/support/run_program.h"
@@ -26,8 +26,8 @@
 #include "platform/capture/recorders/tests/gif_reader.h"
 #endif
 #ifdef PLASMA_HAVE_WEBP
-#include "platform/capture/recorders/webp_recorder.h"
 #include "platform/capture/recorders/tests/webp_reader.h"
+#include "platform/capture/recorders/webp_recorder.h"
 #endif
 #ifdef PLASMA_HAVE_MP4
 #include "platform/capture/recorders/mp4_recorder.h"
@@ -67,7 +67,8 @@ std::unique_ptr<Recorder> Make(const RecorderSettings& settings, std::FILE* mess
 std::vector<Format> Formats() {
   std::vector<Format> formats;
 #ifdef PLASMA_HAVE_GIF
-  formats.push_back({"gif", 0, [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
+  formats.push_back({"gif", 0,
+                     [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
                        auto gif = testing_support::ReadGif(path, error);
                        if (!gif) return std::nullopt;
                        ReadBack r{static_cast<int>(gif->frames.size()), gif->width, gif->height, {}};
@@ -83,7 +84,8 @@ std::vector<Format> Formats() {
                      Make<GifRecorder>});
 #endif
 #ifdef PLASMA_HAVE_WEBP
-  formats.push_back({"webp", 0, [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
+  formats.push_back({"webp", 0,
+                     [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
                        auto webp = testing_support::ReadWebp(path, error);
                        if (!webp) return std::nullopt;
                        ReadBack r{static_cast<int>(webp->frames.size()), webp->width, webp->height, {}};
@@ -95,7 +97,8 @@ std::vector<Format> Formats() {
                      Make<WebpRecorder>});
 #endif
 #ifdef PLASMA_HAVE_MP4
-  formats.push_back({"mp4", 8, [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
+  formats.push_back({"mp4", 8,
+                     [](const std::string& path, std::string* error) -> std::optional<ReadBack> {
                        auto mp4 = testing_support::ReadMp4(path, error);
                        if (!mp4) return std::nullopt;
                        return ReadBack{static_cast<int>(mp4->frames), mp4->width, mp4->height, mp4->first};

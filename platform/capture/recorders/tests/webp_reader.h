@@ -14,7 +14,7 @@ struct WebpFrame {
   int duration = 0;                              // milliseconds
   bool blend = true;
   bool dispose = false;
-  int timestamp = 0;              // the decoder's end of the frame, in ms
+  int timestamp = 0;                  // the decoder's end of the frame, in ms
   std::vector<std::uint32_t> canvas;  // the whole canvas after it, 0xAARRGGBB
 };
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/pc/default_palette.h"
 #include "platform/capture/recorders/tests/webp_reader.h"
+#include "platform/pc/default_palette.h"
 #include "tests/support/default_colours.h"
 #include "tests/support/recording.h"
 
@@ -93,7 +93,8 @@ TEST(WebpRecorder, StoresEveryFrameExactlyInTheRectangleThatChanged) {
   for (std::size_t i = 0; i < webp->frames.size(); ++i) {
     const auto& f = webp->frames[i];
     const auto& e = expected[i];
-    EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}), (std::vector<int>{e.left, e.top, e.width, e.height}))
+    EXPECT_EQ((std::vector<int>{f.left, f.top, f.width, f.height}),
+              (std::vector<int>{e.left, e.top, e.width, e.height}))
         << i;
     EXPECT_EQ(f.duration, e.duration) << i;
     EXPECT_EQ(f.timestamp, e.timestamp) << i;
@@ -170,9 +171,9 @@ TEST(WebpRecorder, TheCrtShapeScalesEveryPixelFiveAcrossAndSixDown) {
   EXPECT_EQ(webp->frames[0].canvas, Shown(frame, testing_support::DefaultColours(), {5, 6}));
   EXPECT_EQ(webp->frames[1].canvas, Shown(second, testing_support::DefaultColours(), {5, 6}));
   // Pixel (3, 1) starts a rectangle at (2, 0) on the screen: (10, 0) here.
-  EXPECT_EQ((std::vector<int>{webp->frames[1].left, webp->frames[1].top, webp->frames[1].width,
-                              webp->frames[1].height}),
-            (std::vector<int>{10, 0, 10, 12}));
+  EXPECT_EQ(
+      (std::vector<int>{webp->frames[1].left, webp->frames[1].top, webp->frames[1].width, webp->frames[1].height}),
+      (std::vector<int>{10, 0, 10, 12}));
 }
 
 }  // namespace

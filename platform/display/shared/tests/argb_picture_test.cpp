@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/shared/console_font.h"
 #include "platform/pc/default_palette.h"
 #include "tests/support/vga_palette.h"
-#include "platform/display/shared/console_font.h"
 
 namespace pc::window {
 namespace {
@@ -39,7 +39,8 @@ TEST(WindowPicture, GraphicsPixelsGoThroughThePalette) {
   screen[12345] = 7;
   screen[63680] = 99;  // the first pixel of the last row
   screen[63999] = 255;
-  for (int k = 0; k < 256; ++k) screen[static_cast<std::size_t>(640 + k)] = static_cast<std::uint8_t>(k);  // every colour
+  for (int k = 0; k < 256; ++k)
+    screen[static_cast<std::size_t>(640 + k)] = static_cast<std::uint8_t>(k);  // every colour
   const ArgbPalette colours = ToArgb(DefaultPalette());
   // What each pixel must show, from the documented palette.
   const auto want = [&screen](std::size_t i) { return testing_palette::Argb(screen[i]); };

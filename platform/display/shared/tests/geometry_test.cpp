@@ -11,7 +11,7 @@ TEST(WindowGeometry, StartingSizeFollowsScaleAndShape) {
     int scale;
     Size size;
   } cases[] = {
-      {Aspect::kCrt, 3, {960, 720}},   {Aspect::kCrt, 1, {320, 240}},   {Aspect::kCrt, 16, {5120, 3840}},
+      {Aspect::kCrt, 3, {960, 720}},    {Aspect::kCrt, 1, {320, 240}},    {Aspect::kCrt, 16, {5120, 3840}},
       {Aspect::kSquare, 3, {960, 600}}, {Aspect::kSquare, 1, {320, 200}}, {Aspect::kSquare, 2, {640, 400}},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowSize(c.aspect, c.scale), c.size) << c.scale;
@@ -40,10 +40,10 @@ TEST(WindowGeometry, WindowComesDownToTheUsableArea) {
       {Aspect::kCrt, 4, {1279, 960}, {960, 720}, 3},       // one pixel short
       {Aspect::kSquare, 16, {1000, 2000}, {960, 600}, 3},  // the width decides
       {Aspect::kSquare, 16, {3840, 2160}, {3200, 2000}, 10},
-      {Aspect::kCrt, 3, {400, 400}, {320, 240}, 1},        // down to scale 1, the last that fits
-      {Aspect::kCrt, 2, {300, 200}, {267, 200}, 0},        // not even scale 1: same shape, smaller
+      {Aspect::kCrt, 3, {400, 400}, {320, 240}, 1},  // down to scale 1, the last that fits
+      {Aspect::kCrt, 2, {300, 200}, {267, 200}, 0},  // not even scale 1: same shape, smaller
       {Aspect::kSquare, 1, {320, 199}, {318, 199}, 0},
-      {Aspect::kCrt, 7, {0, 0}, {2240, 1680}, 7},          // no area known: as asked
+      {Aspect::kCrt, 7, {0, 0}, {2240, 1680}, 7},  // no area known: as asked
   };
   for (const auto& c : cases) {
     const FittedWindow fitted = FitWindow(c.aspect, c.scale, c.usable);
@@ -76,12 +76,11 @@ TEST(WindowGeometry, PrescaleReachesTheTargetWithWholeNumbers) {
   struct Case {
     Size source, target, factor;
   } cases[] = {
-      {{320, 200}, {960, 600}, {3, 3}},   // exact: nothing left to smooth
-      {{320, 200}, {960, 720}, {3, 4}},   // the CRT shape: rows 3.6 tall
-      {{720, 400}, {960, 720}, {2, 2}},   // nine-dot text on the CRT
-      {{320, 200}, {1440, 1080}, {5, 6}},
-      {{320, 200}, {320, 200}, {1, 1}},
-      {{320, 200}, {100, 80}, {1, 1}},    // a window smaller than the screen
+      {{320, 200}, {960, 600}, {3, 3}},  // exact: nothing left to smooth
+      {{320, 200}, {960, 720}, {3, 4}},  // the CRT shape: rows 3.6 tall
+      {{720, 400}, {960, 720}, {2, 2}},  // nine-dot text on the CRT
+      {{320, 200}, {1440, 1080}, {5, 6}}, {{320, 200}, {320, 200}, {1, 1}},
+      {{320, 200}, {100, 80}, {1, 1}},  // a window smaller than the screen
       {{320, 200}, {321, 201}, {2, 2}},
   };
   for (const auto& c : cases) {

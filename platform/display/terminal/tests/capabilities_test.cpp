@@ -11,9 +11,9 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/support/vga_palette.h"
 #include "platform/display/terminal/capabilities.h"
 #include "platform/display/terminal/frame_writer.h"
+#include "tests/support/vga_palette.h"
 
 namespace pc::terminal {
 namespace {
@@ -61,7 +61,8 @@ TEST(CapabilityQuery, AsksForEachThingWithTheDeviceAttributesLast) {
   EXPECT_EQ(std::count(before.begin(), before.end(), "\x1b[14t"), 1);
   // A kitty graphics query: action q with a picture of its own id, whose
   // answer the reader takes.
-  const auto kitty = std::find_if(before.begin(), before.end(), [](const std::string& q) { return q.starts_with("\x1b_G"); });
+  const auto kitty =
+      std::find_if(before.begin(), before.end(), [](const std::string& q) { return q.starts_with("\x1b_G"); });
   ASSERT_NE(kitty, before.end());
   const std::string control = kitty->substr(3, kitty->find(';') - 3);
   std::map<std::string, std::string> keys;
@@ -173,14 +174,20 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   };
   using G = TerminalGraphics;
   const Case cases[] = {
-      {G::kAuto, none, false, false, false, G::kQuadrant},  {G::kAuto, sixel, false, false, false, G::kSixel},
-      {G::kAuto, both, false, false, false, G::kKitty},     {G::kAuto, silent, false, false, false, G::kQuadrant},
-      {G::kAuto, kitty, false, false, false, G::kKitty},    {G::kAuto, none, false, false, true, G::kSextant},
+      {G::kAuto, none, false, false, false, G::kQuadrant},
+      {G::kAuto, sixel, false, false, false, G::kSixel},
+      {G::kAuto, both, false, false, false, G::kKitty},
+      {G::kAuto, silent, false, false, false, G::kQuadrant},
+      {G::kAuto, kitty, false, false, false, G::kKitty},
+      {G::kAuto, none, false, false, true, G::kSextant},
       {G::kAuto, sixel_unbounded, false, false, false, G::kQuadrant},
-      {G::kAuto, both, true, false, false, G::kQuadrant},   {G::kAuto, both, true, false, true, G::kSextant},
+      {G::kAuto, both, true, false, false, G::kQuadrant},
+      {G::kAuto, both, true, false, true, G::kSextant},
       {G::kAuto, both, false, true, true, G::kHalf},
-      {G::kSixel, none, false, false, false, G::kSixel},    {G::kHalf, both, false, false, true, G::kHalf},
-      {G::kQuadrant, none, true, false, true, G::kQuadrant}, {G::kSextant, none, false, false, false, G::kSextant},
+      {G::kSixel, none, false, false, false, G::kSixel},
+      {G::kHalf, both, false, false, true, G::kHalf},
+      {G::kQuadrant, none, true, false, true, G::kQuadrant},
+      {G::kSextant, none, false, false, false, G::kSextant},
   };
   for (const auto& c : cases) {
     const GraphicsChoice choice =
@@ -242,8 +249,9 @@ TEST(ChooseGraphics, AutoTakesTheBestTheTerminalHas) {
   kitty_replies.answered = kitty_replies.kitty = true;
   auto mono = ChooseGraphics(G::kAuto, kitty_replies, ColourMode::kMono, false, false);
   mono.colour_reason = "NO_COLOR is set";
-  EXPECT_EQ(Describe(mono), "terminal graphics: quadrant mosaic in monochrome (no colours wanted; common fonts have "
-                            "quadrants but no sextants); colours: NO_COLOR is set");
+  EXPECT_EQ(Describe(mono),
+            "terminal graphics: quadrant mosaic in monochrome (no colours wanted; common fonts have "
+            "quadrants but no sextants); colours: NO_COLOR is set");
 
   EXPECT_TRUE(UnderMultiplexer("/tmp/tmux-0/default,1,0", nullptr, "xterm"));
   EXPECT_TRUE(UnderMultiplexer(nullptr, "123.pts-0", "xterm"));

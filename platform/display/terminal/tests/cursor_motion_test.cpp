@@ -32,7 +32,7 @@ TEST(CursorMotion, MovesOnlyWhereTheNextCellIsNotJustRightOfTheLast) {
     const char* move;
   };
   const Step steps[] = {
-      {2, 5, "\x1b[3;6H"}, {2, 6, ""},         {2, 9, "\x1b[2C"}, {2, 10, ""},
+      {2, 5, "\x1b[3;6H"}, {2, 6, ""},           {2, 9, "\x1b[2C"},        {2, 10, ""},
       {3, 0, "\x1b[4;1H"}, {3, 100, "\x1b[99C"}, {9, 100, "\x1b[10;101H"},
   };
   CursorMotion cursor;

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/mosaic.h"
+#include "platform/display/terminal/rgb.h"
 #include "platform/pc/surface.h"
 
 namespace pc::terminal::test_frames {
@@ -17,7 +17,8 @@ namespace pc::terminal::test_frames {
 inline std::vector<Rgb> SpreadPalette() {
   std::vector<Rgb> p(256);
   for (int i = 0; i < 256; ++i) {
-    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>((i * 37) % 256), static_cast<std::uint8_t>((i * 91) % 256),
+    p[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>((i * 37) % 256),
+                                      static_cast<std::uint8_t>((i * 91) % 256),
                                       static_cast<std::uint8_t>((i * 53 + 17) % 256)};
   }
   return p;

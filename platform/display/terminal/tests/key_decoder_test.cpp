@@ -1,9 +1,9 @@
 // Terminal bytes to PC keys, and the presses and releases made of them.
 #include <gtest/gtest.h>
 
-#include "platform/pc/machine.h"
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/key_relay.h"
+#include "platform/pc/machine.h"
 
 namespace pc::terminal {
 namespace {
@@ -32,7 +32,9 @@ std::vector<TerminalKey> Decode(const std::vector<std::string>& chunks) {
 }
 
 TerminalKey Legacy(PcKey key, std::uint8_t mods = 0) { return {key, mods, Action::kPress, false}; }
-TerminalKey Kitty(PcKey key, std::uint8_t mods = 0, Action action = Action::kPress) { return {key, mods, action, true}; }
+TerminalKey Kitty(PcKey key, std::uint8_t mods = 0, Action action = Action::kPress) {
+  return {key, mods, action, true};
+}
 
 constexpr PcKey kA{0x1E}, kB{0x30}, kC{0x2E}, kOne{0x02}, kSlash{0x35};
 
@@ -54,17 +56,21 @@ const std::vector<Case>& Cases() {
       {"\x03", {Legacy(kC, kCtrl)}},
       {"\x01\x1a", {Legacy(kA, kCtrl), Legacy(PcKey{0x2C}, kCtrl)}},
       {"\x1b", {Legacy(keys::kEsc)}},
-      {"\x1b" "a", {Legacy(kA, kAlt)}},
+      {"\x1b"
+       "a",
+       {Legacy(kA, kAlt)}},
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {Legacy(keys::kUp), Legacy(keys::kDown), Legacy(keys::kRight), Legacy(keys::kLeft)}},
       {"\x1bOA", {Legacy(keys::kUp)}},
       {"\x1b[1;5A", {Legacy(keys::kUp, kCtrl)}},
       {"\x1b[H\x1b[F\x1bOH\x1bOF", {Legacy(keys::kHome), Legacy(keys::kEnd), Legacy(keys::kHome), Legacy(keys::kEnd)}},
-      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Legacy(keys::kIns), Legacy(keys::kDel), Legacy(keys::kPgUp), Legacy(keys::kPgDn)}},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {Legacy(keys::kIns), Legacy(keys::kDel), Legacy(keys::kPgUp), Legacy(keys::kPgDn)}},
       {"\x1b[1~\x1b[4~", {Legacy(keys::kHome), Legacy(keys::kEnd)}},
       {"\x1bOP\x1bOQ\x1bOR\x1bOS", {Legacy(keys::F(1)), Legacy(keys::F(2)), Legacy(keys::F(3)), Legacy(keys::F(4))}},
       {"\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {Legacy(keys::F(5)), Legacy(keys::F(6)), Legacy(keys::F(10)), Legacy(keys::kF11), Legacy(keys::kF12)}},
-      {"\x1b[1;2P\x1b[1;5P\x1b[24;2~", {Legacy(keys::F(1), kShift), Legacy(keys::F(1), kCtrl), Legacy(keys::kF12, kShift)}},
+      {"\x1b[1;2P\x1b[1;5P\x1b[24;2~",
+       {Legacy(keys::F(1), kShift), Legacy(keys::F(1), kCtrl), Legacy(keys::kF12, kShift)}},
       {"\x1b[Z", {Legacy(keys::kTab, kShift)}},
       {"\xc3\xa9x", {Legacy(PcKey{0x2D})}},  // no PC key types the accented letter
       // The kitty keyboard protocol, with its press, repeat and release.
@@ -84,7 +90,9 @@ const std::vector<Case>& Cases() {
       {"\x1b\x9b[.D\x1b\x01",
        {Legacy(keys::kEsc), Legacy(PcKey{0x34}), Legacy(PcKey{0x20}, kShift), Legacy(keys::kEsc), Legacy(kA, kCtrl)}},
       {"\x1b[\xba)B", {Legacy(PcKey{0x0B}, kShift), Legacy(kB, kShift)}},
-      {"\xc3\x9b" "b", {Legacy(kB)}},
+      {"\xc3\x9b"
+       "b",
+       {Legacy(kB)}},
       // Replies to the queries at start never become keys: a kitty graphics
       // reply, device attributes, sixel registers, the cell size.
       {"\x1b_Gi=1311;OK\x1b\\a", {Legacy(kA)}},
@@ -99,27 +107,38 @@ const std::vector<Case>& Cases() {
       {"\x1b[~x\x1b[;5~\x1b[1;2;3A\x1b[2;5Hx\x1b[2;~\x1b[1;A\x1b[3;5;97~", {Legacy(PcKey{0x2D}), Legacy(PcKey{0x2D})}},
       // The Linux console's F1 to F5; the keypad's middle key has no PC key
       // here; the application keypad types its characters.
-      {"\x1b[[A\x1b[[E\x1b[G\x1b[E\x1b[[Zb", {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(PcKey{0x2C}, kShift), Legacy(kB)}},
+      {"\x1b[[A\x1b[[E\x1b[G\x1b[E\x1b[[Zb",
+       {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(PcKey{0x2C}, kShift), Legacy(kB)}},
       {"\x1bOM\x1bOo\x1bOj\x1bOm\x1bOk\x1bOp",
-       {Legacy(keys::kEnter), Legacy(kSlash), Legacy(PcKey{0x09}, kShift), Legacy(PcKey{0x0C}), Legacy(PcKey{0x0D}, kShift),
-        Legacy(PcKey{0x0B})}},
+       {Legacy(keys::kEnter), Legacy(kSlash), Legacy(PcKey{0x09}, kShift), Legacy(PcKey{0x0C}),
+        Legacy(PcKey{0x0D}, kShift), Legacy(PcKey{0x0B})}},
       // "Esc O" before a byte no key sends after it: Alt with 'O', then the byte.
       {"\x1bO1\x1bO", {Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kOne), Legacy(PcKey{0x18}, kAlt | kShift)}},
       // Alt with the characters that also open strings (DCS, OSC, APC): the
       // key at once, never a string that swallows what follows.
-      {"\x1bPa\x1b]b\x1b_1\x1bO\x01" "a", {Legacy(PcKey{0x19}, kAlt | kShift), Legacy(kA), Legacy(PcKey{0x1B}, kAlt),
-                                          Legacy(kB), Legacy(PcKey{0x0C}, kAlt | kShift), Legacy(kOne),
-                                          Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kA, kCtrl), Legacy(kA)}},
+      {"\x1bPa\x1b]b\x1b_1\x1bO\x01"
+       "a",
+       {Legacy(PcKey{0x19}, kAlt | kShift), Legacy(kA), Legacy(PcKey{0x1B}, kAlt), Legacy(kB),
+        Legacy(PcKey{0x0C}, kAlt | kShift), Legacy(kOne), Legacy(PcKey{0x18}, kAlt | kShift), Legacy(kA, kCtrl),
+        Legacy(kA)}},
       {"\x1b[27;5;97~", {Legacy(kA, kCtrl)}},
       // Parameters no key sends (too long, or numbers too big) are skipped.
       {"\x1b[28888888888888888888~b", {Legacy(kB)}},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1~b", {Legacy(kB)}},
       // Control strings are dropped whole, up to BEL or ST (as Esc \, as the C1
       // control in UTF-8, or as the raw byte outside a character).
-      {"\x1b]11;rgb:0000/0000/0000\x07" "a", {Legacy(kA)}},
+      {"\x1b]11;rgb:0000/0000/0000\x07"
+       "a",
+       {Legacy(kA)}},
       {"\x1b]0;title\x1b\\\x1bP1$r0m\x1b\\\x1b^private\x1b\\\x1bXstart\x1b\\b", {Legacy(kB)}},
-      {"\x1bP1+r6b6375313d\x1b\\\xc2\x9d" "0;t\xc2\x9c" "a\x1b]0;\xc3\xa9\x9c" "b", {Legacy(kA), Legacy(kB)}},
-      {"\x1b]0;\xe2\x9c\x93\x07" "a", {Legacy(kA)}},  // 9Ch inside a character is no ST
+      {"\x1bP1+r6b6375313d\x1b\\\xc2\x9d"
+       "0;t\xc2\x9c"
+       "a\x1b]0;\xc3\xa9\x9c"
+       "b",
+       {Legacy(kA), Legacy(kB)}},
+      {"\x1b]0;\xe2\x9c\x93\x07"
+       "a",
+       {Legacy(kA)}},  // 9Ch inside a character is no ST
       // Cut short, by an Esc that starts something else, by a control byte or
       // by the pause, a string was typed: Alt with its first character, then
       // the rest as keys.
@@ -134,7 +153,11 @@ const std::vector<Case>& Cases() {
         Legacy(kOne, kShift), Legacy(kA, kShift)}},
       {"\x1b]\xeb\x9c\x9b+C\x07\x1bP\xe1\x9c\x9b!A\x1b\\b", {Legacy(kB)}},
       // The C1 controls as UTF-8 encodes them open sequences as Esc does.
-      {"\xc2\x9b" "A\xc2\x9b" "1;5D\xc2\x8fP\xc2\x8f" "a\xc2\x85", {Legacy(keys::kUp), Legacy(keys::kLeft, kCtrl), Legacy(keys::F(1)), Legacy(kA)}},
+      {"\xc2\x9b"
+       "A\xc2\x9b"
+       "1;5D\xc2\x8fP\xc2\x8f"
+       "a\xc2\x85",
+       {Legacy(keys::kUp), Legacy(keys::kLeft, kCtrl), Legacy(keys::F(1)), Legacy(kA)}},
       // A paste: its contents are dropped, keys and sequences in it too.
       {"\x1b[200~a\x1b\r\x03\x1b[A\x1b[201~b", {Legacy(kB)}},
       // Mouse reports (X10 with its three bytes, SGR) and focus events.
@@ -212,8 +235,9 @@ TEST(KeyDecoder, EachTerminalsOwnSequences) {
   const TermCase cases[] = {
       {"xterm", "\x08\x7f", {Legacy(PcKey{0x23}, kCtrl), Legacy(keys::kBackspace)}},
       {"vt220", "\x08\x7f", {Legacy(keys::kBackspace), Legacy(keys::kBackspace)}},  // its Backspace sends 08h
-      {"rxvt", "\x1b[7$\x1b[7~\x1b[8$x", {Legacy(keys::kHome, kShift), Legacy(keys::kHome), Legacy(keys::kEnd, kShift),
-                                         Legacy(PcKey{0x2D})}},
+      {"rxvt",
+       "\x1b[7$\x1b[7~\x1b[8$x",
+       {Legacy(keys::kHome, kShift), Legacy(keys::kHome), Legacy(keys::kEnd, kShift), Legacy(PcKey{0x2D})}},
       {"xterm", "\x1b[7$~b", {Legacy(kB)}},  // no key of its sends that: a sequence with an intermediate byte
       {"linux", "\x1b[[A\x1b[[E\x1b[25~", {Legacy(keys::F(1)), Legacy(keys::F(5)), Legacy(keys::F(1), kShift)}},
       {"no-such-terminal", "\x1b[A\x1bOP\x08", {Legacy(keys::kUp), Legacy(keys::F(1)), Legacy(PcKey{0x23}, kCtrl)}},
@@ -294,18 +318,10 @@ TEST(KeyDecoder, ABegunReplyIsHeldLongerThanAnEsc) {
     milliseconds wait;
   };
   const WaitCase cases[] = {
-      {"\x1b", milliseconds(50)},
-      {"\x1b[", milliseconds(1000)},
-      {"\x1bO", milliseconds(50)},
-      {"\x1b[?", milliseconds(1000)},
-      {"\x1b[?62;", milliseconds(1000)},
-      {"\x1b[6;20", milliseconds(1000)},
-      {"\x1b[>1;", milliseconds(1000)},
-      {"\x9b?62;", milliseconds(1000)},
-      {"\xc2\x9b?62", milliseconds(1000)},
-      {"\x9b", milliseconds(1000)},
-      {"\x1b[[", milliseconds(50)},
-      {"\x1b[1\x1b", milliseconds(50)},
+      {"\x1b", milliseconds(50)},       {"\x1b[", milliseconds(1000)},     {"\x1bO", milliseconds(50)},
+      {"\x1b[?", milliseconds(1000)},   {"\x1b[?62;", milliseconds(1000)}, {"\x1b[6;20", milliseconds(1000)},
+      {"\x1b[>1;", milliseconds(1000)}, {"\x9b?62;", milliseconds(1000)},  {"\xc2\x9b?62", milliseconds(1000)},
+      {"\x9b", milliseconds(1000)},     {"\x1b[[", milliseconds(50)},      {"\x1b[1\x1b", milliseconds(50)},
       {"\xe2\x82", milliseconds(50)},
   };
   for (const auto& c : cases) {
@@ -323,7 +339,9 @@ TEST(KeyDecoder, EightBitRepliesGiveNoKeys) {
   const Case cases[] = {
       {"\x9b?62;4cx", {x}},
       {"\x9b?1;0;256Sx", {x}},
-      {"\x9b" "6;20;10tx", {x}},
+      {"\x9b"
+       "6;20;10tx",
+       {x}},
       {"\xc3\x9b?x", {Legacy(kSlash, kShift), x}},  // U+00DB then "?x"
       {"\xe2\x9b\x84x", {x}},                       // U+26C4
   };
@@ -384,12 +402,9 @@ TEST(KeyRelay, ReleasesComeWithTheNextKeyOrWhenTheRepeatStops) {
   relay.Key(Legacy(kA, kShift), t0 + std::chrono::milliseconds(500), &out);
   EXPECT_EQ(relay.Deadline(), t0 + std::chrono::milliseconds(500) + KeyRelay::kRepeatGap);
   relay.Key(Legacy(kB), t0 + std::chrono::milliseconds(530), &out);
-  EXPECT_EQ(out, Events({{keys::kLeftShift, true},
-                         {kA, true},
-                         {kA, true},
-                         {kA, false},
-                         {keys::kLeftShift, false},
-                         {kB, true}}));
+  EXPECT_EQ(
+      out,
+      Events({{keys::kLeftShift, true}, {kA, true}, {kA, true}, {kA, false}, {keys::kLeftShift, false}, {kB, true}}));
   out.clear();
   relay.ReleaseAll(&out);
   EXPECT_EQ(out, Events({{kB, false}}));

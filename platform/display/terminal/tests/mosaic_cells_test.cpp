@@ -7,9 +7,9 @@
 #include <set>
 
 #include "drawn_frames.h"
+#include "expected_colours.h"
 #include "platform/display/terminal/mosaic.h"
 #include "platform/display/terminal/quantise.h"
-#include "expected_colours.h"
 #include "tests/support/vga_palette.h"
 
 namespace pc::terminal {
@@ -25,8 +25,8 @@ TEST(MosaicGlyph, EveryPatternHasItsOwnCharacter) {
     char32_t glyph;
   };
   const Case cases[] = {
-      {MosaicPattern::kSextant, 0, U' '},        {MosaicPattern::kSextant, 1, U'\U0001FB00'},
-      {MosaicPattern::kSextant, 2, U'\U0001FB01'}, {MosaicPattern::kSextant, 3, U'\U0001FB02'},
+      {MosaicPattern::kSextant, 0, U' '},           {MosaicPattern::kSextant, 1, U'\U0001FB00'},
+      {MosaicPattern::kSextant, 2, U'\U0001FB01'},  {MosaicPattern::kSextant, 3, U'\U0001FB02'},
       {MosaicPattern::kSextant, 20, U'\U0001FB13'}, {MosaicPattern::kSextant, 21, U'\u258C'},
       {MosaicPattern::kSextant, 22, U'\U0001FB14'}, {MosaicPattern::kSextant, 41, U'\U0001FB27'},
       {MosaicPattern::kSextant, 42, U'\u2590'},     {MosaicPattern::kSextant, 43, U'\U0001FB28'},
@@ -111,7 +111,8 @@ TEST(ShownColour, IsTheColourOfTheEntryTheTerminalIsGiven) {
     EXPECT_EQ(ShownColour(ColourMode::kTrueColour, c), c);
     EXPECT_EQ(ShownColour(ColourMode::k256, c), Xterm256(Nearest256(c)))
         << int{c.r} << "," << int{c.g} << "," << int{c.b};
-    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic16[Nearest16(c)]) << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    EXPECT_EQ(ShownColour(ColourMode::k16, c), kBasic16[Nearest16(c)])
+        << int{c.r} << "," << int{c.g} << "," << int{c.b};
   }
 }
 

@@ -8,8 +8,8 @@
 #include "drawn_frames.h"
 #include "platform/display/terminal/mosaic.h"
 #include "platform/display/terminal/quantise.h"
-#include "tests/support/virtual_terminal.h"
 #include "tests/support/vga_palette.h"
+#include "tests/support/virtual_terminal.h"
 
 namespace pc::terminal {
 namespace {
@@ -35,7 +35,8 @@ std::vector<Rgb> ShownParts(const VTermScreenCell& cell, MosaicPattern pattern, 
     return {c.indexed.idx, 0, 0};  // the colour's number
   };
   std::vector<Rgb> out(static_cast<std::size_t>(parts));
-  for (int s = 0; s < parts; ++s) out[static_cast<std::size_t>(s)] = ((bits >> s) & 1) ? colour(cell.fg, true) : colour(cell.bg, false);
+  for (int s = 0; s < parts; ++s)
+    out[static_cast<std::size_t>(s)] = ((bits >> s) & 1) ? colour(cell.fg, true) : colour(cell.bg, false);
   return out;
 }
 
@@ -99,9 +100,11 @@ TEST(MosaicEncoder, WritesOnlyTheCellsThatChanged) {
   EXPECT_EQ(encoder.Encode(b, &third), 0);
   EXPECT_EQ(third, "");
   const auto check = [&](std::size_t i) {
-    const auto got = ShownParts(screen.Cell(p.top + static_cast<int>(i) / p.width, p.left + static_cast<int>(i) % p.width),
-                                MosaicPattern::kSextant, ColourMode::kTrueColour);
-    for (int s = 0; s < 6; ++s) EXPECT_EQ(got[static_cast<std::size_t>(s)], ((b[i].bits >> s) & 1) ? b[i].fg : b[i].bg) << i;
+    const auto got =
+        ShownParts(screen.Cell(p.top + static_cast<int>(i) / p.width, p.left + static_cast<int>(i) % p.width),
+                   MosaicPattern::kSextant, ColourMode::kTrueColour);
+    for (int s = 0; s < 6; ++s)
+      EXPECT_EQ(got[static_cast<std::size_t>(s)], ((b[i].bits >> s) & 1) ? b[i].fg : b[i].bg) << i;
   };
   for (std::size_t i : {std::size_t{0}, n - 1, n / 2, std::size_t{1}}) check(i);
   encoder.Reset(p);

@@ -132,14 +132,16 @@ TEST(MosaicFitter, CellsSmallerThanAPixelShowThePixelsUnderTheirParts) {
         if (std::min(to, pixel + 1.0) - from >= 0.6 * (to - from)) main_pixel = pixel;
         if (to - (pixel + 1.0) >= 0.6 * (to - from)) main_pixel = pixel + 1;
         if (main_pixel < 0 || main_pixel >= pixels) continue;
-        const int cell_index = part / (across ? parts_across : parts_down), within = part % (across ? parts_across : parts_down);
+        const int cell_index = part / (across ? parts_across : parts_down),
+                  within = part % (across ? parts_across : parts_down);
         // One line of cells through the middle is enough.
         const int cx = across ? cell_index : p.width / 2, cy = across ? rows / 2 : cell_index;
         const MosaicCell& cell = cells[static_cast<std::size_t>(cy * p.width + cx)];
         for (int other = 0; other < (across ? parts_down : parts_across); ++other) {
           const int bit = across ? other * parts_across + within : within * parts_across + other;
           const Rgb shown = ((cell.bits >> bit) & 1) ? cell.fg : cell.bg;
-          ASSERT_EQ(shown, palette[static_cast<std::uint8_t>(main_pixel)]) << "part " << part << " of cell " << cx << "," << cy;
+          ASSERT_EQ(shown, palette[static_cast<std::uint8_t>(main_pixel)])
+              << "part " << part << " of cell " << cx << "," << cy;
         }
         ++checked;
       }

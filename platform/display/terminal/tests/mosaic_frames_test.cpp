@@ -13,8 +13,8 @@
 
 #include "plasma-palette/plasma_palette.h"
 #include "platform/display/terminal/mosaic.h"
-#include "tests/support/vga_palette.h"
 #include "tests/support/programs.h"
+#include "tests/support/vga_palette.h"
 
 namespace pc::terminal {
 namespace {
@@ -56,7 +56,8 @@ Measured Measure(const std::vector<std::uint8_t>& frame, const std::vector<Rgb>&
       }
       const std::size_t i = static_cast<std::size_t>(gy * grid_width + gx);
       for (int k = 0; k < 3; ++k) average[3 * i + static_cast<std::size_t>(k)] = sum[k] / area;
-      const int sx = (2 * gx + 1) * kScreenWidth / (2 * grid_width), sy = (2 * gy + 1) * kScreenHeight / (2 * grid_height);
+      const int sx = (2 * gx + 1) * kScreenWidth / (2 * grid_width),
+                sy = (2 * gy + 1) * kScreenHeight / (2 * grid_height);
       sampled[i] = palette[frame[static_cast<std::size_t>(sy * kScreenWidth + sx)]];
     }
   }

@@ -35,7 +35,8 @@ TEST(FitPicture, LargestCentredPictureOfTheShape) {
       {0, 0, Aspect::kCrt, {0, 0, 0, 0, 0, 0}},
       {1, 1, Aspect::kCrt, {1, 1, 0, 0, 0, 0}},
   };
-  for (const auto& c : cases) EXPECT_EQ(FitPicture(c.columns, c.rows, c.aspect), c.expected) << c.columns << "x" << c.rows;
+  for (const auto& c : cases)
+    EXPECT_EQ(FitPicture(c.columns, c.rows, c.aspect), c.expected) << c.columns << "x" << c.rows;
 
   // Cells of a known shape, in pixels.
   struct Shaped {
@@ -72,7 +73,8 @@ TEST(FitPicture, LargestCentredPictureOfTheShape) {
 
 std::vector<Rgb> Gray(std::initializer_list<int> values) {
   std::vector<Rgb> v;
-  for (int x : values) v.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x)});
+  for (int x : values)
+    v.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x)});
   return v;
 }
 
@@ -173,8 +175,8 @@ TEST(Colours, TheNearestOfThe256IsNoFartherThanAnyOther) {
     ASSERT_GE(index, 16);
     const int got = SquaredDistance(c, Xterm256(index));
     if (got > best && ++worse <= 5) {
-      ADD_FAILURE() << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ") goes to " << index << " at "
-                    << got << ", not at the least distance " << best;
+      ADD_FAILURE() << "(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ") goes to " << index << " at " << got
+                    << ", not at the least distance " << best;
     }
   }
   EXPECT_EQ(worse, 0);
@@ -217,7 +219,8 @@ int Index(const VTermColor& c) {
 std::vector<Rgb> RandomPicture(int w, int h, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<Rgb> v(static_cast<std::size_t>(w * h));
-  for (auto& c : v) c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+  for (auto& c : v)
+    c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
   return v;
 }
 
@@ -323,8 +326,8 @@ TEST(CellEncoder, IndexedColoursIn256And16) {
 TEST(CellEncoder, WritesOnlyTheCellsThatChanged) {
   auto a = RandomPicture(kPlace.width, kPlace.height, 3);
   auto b = a;
-  b[0] = {1, 2, 3};                                   // cell (0, 0), upper
-  b[static_cast<std::size_t>(3 * kPlace.width + 7)] = {9, 9, 9};  // cell (1, 7), lower
+  b[0] = {1, 2, 3};                                                  // cell (0, 0), upper
+  b[static_cast<std::size_t>(3 * kPlace.width + 7)] = {9, 9, 9};     // cell (1, 7), lower
   b[static_cast<std::size_t>(8 * kPlace.width + 11)] = {200, 0, 0};  // cell (4, 11), upper
   b[static_cast<std::size_t>(8 * kPlace.width + 10)] = {0, 200, 0};  // cell (4, 10), upper
   for (auto mode : {ColourMode::kTrueColour, ColourMode::k256}) {

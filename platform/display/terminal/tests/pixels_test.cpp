@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <tuple>
 #include <set>
 #include <string_view>
+#include <tuple>
 
-#include "tests/support/vga_palette.h"
 #include "platform/display/terminal/kitty.h"
 #include "platform/display/terminal/pixel_box.h"
 #include "platform/display/terminal/sixel.h"
+#include "tests/support/vga_palette.h"
 
 namespace pc::terminal {
 namespace {
@@ -55,7 +55,8 @@ TEST(FitPixels, LargestCentredBoxOfTheShape) {
 
 TEST(ScaleIndices, EverySourcePixelTakesAWholeNumberOfPixels) {
   std::vector<std::uint8_t> frame(kScreenBytes);
-  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>((i % kScreenWidth) * 7 + (i / kScreenWidth) * 3);
+  for (std::size_t i = 0; i < frame.size(); ++i)
+    frame[i] = static_cast<std::uint8_t>((i % kScreenWidth) * 7 + (i / kScreenWidth) * 3);
   for (auto [w, h] : {std::pair{320, 200}, {640, 400}, {480, 300}, {613, 460}, {1000, 750}, {200, 150}}) {
     std::vector<std::uint8_t> out;
     ScaleIndices(frame, w, h, &out);
@@ -83,7 +84,8 @@ TEST(ScaleIndices, EverySourcePixelTakesAWholeNumberOfPixels) {
   for (int x = 0; x < kScreenWidth; ++x) row[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x);
   std::vector<std::uint8_t> out;
   ScaleIndices(row, 480, 1, &out);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 9), (std::vector<std::uint8_t>{0, 0, 1, 2, 2, 3, 4, 4, 5}));
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + 9),
+            (std::vector<std::uint8_t>{0, 0, 1, 2, 2, 3, 4, 4, 5}));
 }
 
 std::vector<std::uint8_t> Plasma(int t) {
@@ -133,8 +135,9 @@ Decoded DecodeSixel(const std::string& s) {
   unsigned char* palette = nullptr;
   int colours = 0;
   std::string copy = s;
-  const SIXELSTATUS status = sixel_decode_raw(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size()),
-                                              &pixels, &d.width, &d.height, &palette, &colours, nullptr);
+  const SIXELSTATUS status =
+      sixel_decode_raw(reinterpret_cast<unsigned char*>(copy.data()), static_cast<int>(copy.size()), &pixels, &d.width,
+                       &d.height, &palette, &colours, nullptr);
   EXPECT_FALSE(SIXEL_FAILED(status));
   if (SIXEL_FAILED(status)) return d;
   d.pixels.resize(static_cast<std::size_t>(d.width * d.height));
@@ -155,8 +158,11 @@ TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
   std::mt19937 rng(5);
   for (auto& i : noise) i = static_cast<std::uint8_t>(rng());
   SixelEncoder encoder;
-  for (auto [w, h, frame] : {std::tuple{613, 460, Plasma(4)}, {640, 400, Plasma(4)}, {320, 200, noise},
-                             {97, 61, Plasma(4)}, {1000, 750, noise}}) {
+  for (auto [w, h, frame] : {std::tuple{613, 460, Plasma(4)},
+                             {640, 400, Plasma(4)},
+                             {320, 200, noise},
+                             {97, 61, Plasma(4)},
+                             {1000, 750, noise}}) {
     std::string out;
     encoder.Encode(frame, palette, w, h, 256, &out);
     ASSERT_TRUE(out.starts_with("\x1bP")) << w;
@@ -167,7 +173,8 @@ TEST(SixelEncoder, DecodesToTheFrameScaledByWholePixels) {
     ASSERT_EQ(d.height, h);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const Rgb want = palette[frame[static_cast<std::size_t>((y * kScreenHeight / h) * kScreenWidth + x * kScreenWidth / w)]];
+        const Rgb want =
+            palette[frame[static_cast<std::size_t>((y * kScreenHeight / h) * kScreenWidth + x * kScreenWidth / w)]];
         const Rgb got = d.pixels[static_cast<std::size_t>(y * w + x)];
         // Sixel colours are whole percents, each the nearest to the 8-bit
         // value: read back, within 1 of it (a percent cut short would be 2
@@ -263,9 +270,13 @@ std::vector<std::uint8_t> FromBase64(std::string_view s) {
 }
 
 TEST(Base64, KnownTexts) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"},
-      {std::string_view("\xff\xfe\x00", 3), "//4A"}};
+  const std::pair<std::string_view, std::string_view> cases[] = {{"", ""},
+                                                                 {"f", "Zg=="},
+                                                                 {"fo", "Zm8="},
+                                                                 {"foo", "Zm9v"},
+                                                                 {"foob", "Zm9vYg=="},
+                                                                 {"foobar", "Zm9vYmFy"},
+                                                                 {std::string_view("\xff\xfe\x00", 3), "//4A"}};
   for (auto [text, want] : cases) {
     std::string out;
     Base64(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &out);

@@ -52,28 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"AltLeft", {0x38}}, CodeCase{"Space", {0x39}}, CodeCase{"CapsLock", {0x3A}},
                     CodeCase{"IntlBackslash", {0x56}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    FunctionKeysAndKeypad, ScanCodes,
-    testing::Values(CodeCase{"F1", {0x3B}}, CodeCase{"F5", {0x3F}}, CodeCase{"F9", {0x43}}, CodeCase{"F10", {0x44}},
-                    CodeCase{"F12", {0x58}}, CodeCase{"NumLock", {0x45}},
-                    CodeCase{"ScrollLock", {0x46}}, CodeCase{"Numpad7", {0x47}}, CodeCase{"NumpadSubtract", {0x4A}},
-                    CodeCase{"Numpad5", {0x4C}}, CodeCase{"NumpadAdd", {0x4E}}, CodeCase{"Numpad1", {0x4F}},
-                    CodeCase{"Numpad0", {0x52}}, CodeCase{"NumpadDecimal", {0x53}},
-                    CodeCase{"NumpadMultiply", {0x37}}));
+INSTANTIATE_TEST_SUITE_P(FunctionKeysAndKeypad, ScanCodes,
+                         testing::Values(CodeCase{"F1", {0x3B}}, CodeCase{"F5", {0x3F}}, CodeCase{"F9", {0x43}},
+                                         CodeCase{"F10", {0x44}}, CodeCase{"F12", {0x58}}, CodeCase{"NumLock", {0x45}},
+                                         CodeCase{"ScrollLock", {0x46}}, CodeCase{"Numpad7", {0x47}},
+                                         CodeCase{"NumpadSubtract", {0x4A}}, CodeCase{"Numpad5", {0x4C}},
+                                         CodeCase{"NumpadAdd", {0x4E}}, CodeCase{"Numpad1", {0x4F}},
+                                         CodeCase{"Numpad0", {0x52}}, CodeCase{"NumpadDecimal", {0x53}},
+                                         CodeCase{"NumpadMultiply", {0x37}}));
 
 // (F11 is the full-screen hot key; see below.)
 
 // The grey keys send E0h before their make and their break code.
-INSTANTIATE_TEST_SUITE_P(
-    GreyKeys, ScanCodes,
-    testing::Values(CodeCase{"NumpadEnter", {0xE0, 0x1C}}, CodeCase{"ControlRight", {0xE0, 0x1D}},
-                    CodeCase{"NumpadDivide", {0xE0, 0x35}}, CodeCase{"AltRight", {0xE0, 0x38}},
-                    CodeCase{"Home", {0xE0, 0x47}}, CodeCase{"ArrowUp", {0xE0, 0x48}}, CodeCase{"PageUp", {0xE0, 0x49}},
-                    CodeCase{"ArrowLeft", {0xE0, 0x4B}}, CodeCase{"ArrowRight", {0xE0, 0x4D}},
-                    CodeCase{"End", {0xE0, 0x4F}}, CodeCase{"ArrowDown", {0xE0, 0x50}},
-                    CodeCase{"PageDown", {0xE0, 0x51}}, CodeCase{"Insert", {0xE0, 0x52}},
-                    CodeCase{"Delete", {0xE0, 0x53}}, CodeCase{"MetaLeft", {0xE0, 0x5B}},
-                    CodeCase{"MetaRight", {0xE0, 0x5C}}, CodeCase{"ContextMenu", {0xE0, 0x5D}}));
+INSTANTIATE_TEST_SUITE_P(GreyKeys, ScanCodes,
+                         testing::Values(CodeCase{"NumpadEnter", {0xE0, 0x1C}}, CodeCase{"ControlRight", {0xE0, 0x1D}},
+                                         CodeCase{"NumpadDivide", {0xE0, 0x35}}, CodeCase{"AltRight", {0xE0, 0x38}},
+                                         CodeCase{"Home", {0xE0, 0x47}}, CodeCase{"ArrowUp", {0xE0, 0x48}},
+                                         CodeCase{"PageUp", {0xE0, 0x49}}, CodeCase{"ArrowLeft", {0xE0, 0x4B}},
+                                         CodeCase{"ArrowRight", {0xE0, 0x4D}}, CodeCase{"End", {0xE0, 0x4F}},
+                                         CodeCase{"ArrowDown", {0xE0, 0x50}}, CodeCase{"PageDown", {0xE0, 0x51}},
+                                         CodeCase{"Insert", {0xE0, 0x52}}, CodeCase{"Delete", {0xE0, 0x53}},
+                                         CodeCase{"MetaLeft", {0xE0, 0x5B}}, CodeCase{"MetaRight", {0xE0, 0x5C}},
+                                         CodeCase{"ContextMenu", {0xE0, 0x5D}}));
 
 TEST(ScancodeForCode, NamesNoKeyForCodesThatAreNotOnAPcKeyboardOrMalformed) {
   for (const char* code : {"", "Key", "Keya", "KeyAA", "Digit", "Digit10", "F0", "F13", "F1 ", "Numpad",
@@ -104,15 +104,25 @@ std::vector<QueueEntry> QueueAfter(std::initializer_list<Typed> events) {
 TEST(PageKeys, GiveTheBiosCharacterCodesWithShiftCapsLockAndCtrl) {
   EXPECT_EQ(QueueAfter({{"KeyA", true}, {"KeyA", false}, {"Digit2", true}}),
             (std::vector<QueueEntry>{{'a', 0x1E}, {'2', 0x03}}));
-  EXPECT_EQ(QueueAfter({{"ShiftLeft", true, kShift}, {"KeyA", true, kShift}, {"Digit2", true, kShift},
-                        {"ShiftLeft", false}, {"KeyA", true}}),
+  EXPECT_EQ(QueueAfter({{"ShiftLeft", true, kShift},
+                        {"KeyA", true, kShift},
+                        {"Digit2", true, kShift},
+                        {"ShiftLeft", false},
+                        {"KeyA", true}}),
             (std::vector<QueueEntry>{{'A', 0x1E}, {'@', 0x03}, {'a', 0x1E}}));
   // Caps Lock shifts the letters only, and Shift undoes it.
-  EXPECT_EQ(QueueAfter({{"CapsLock", true}, {"CapsLock", false}, {"KeyQ", true}, {"Digit1", true},
-                        {"ShiftRight", true, kShift}, {"KeyQ", true, kShift}}),
+  EXPECT_EQ(QueueAfter({{"CapsLock", true},
+                        {"CapsLock", false},
+                        {"KeyQ", true},
+                        {"Digit1", true},
+                        {"ShiftRight", true, kShift},
+                        {"KeyQ", true, kShift}}),
             (std::vector<QueueEntry>{{'Q', 0x10}, {'1', 0x02}, {'q', 0x10}}));
-  EXPECT_EQ(QueueAfter({{"ControlLeft", true, kCtrl}, {"KeyC", true, kCtrl}, {"BracketLeft", true, kCtrl},
-                        {"ControlLeft", false}, {"KeyC", true}}),
+  EXPECT_EQ(QueueAfter({{"ControlLeft", true, kCtrl},
+                        {"KeyC", true, kCtrl},
+                        {"BracketLeft", true, kCtrl},
+                        {"ControlLeft", false},
+                        {"KeyC", true}}),
             (std::vector<QueueEntry>{{0x03, 0x2E}, {0x1B, 0x1A}, {'c', 0x2E}}));
   // The grey keys and the function keys: no character, their scan code.
   EXPECT_EQ(QueueAfter({{"ArrowUp", true}, {"NumpadEnter", true}, {"F5", true}}),
@@ -125,17 +135,13 @@ TEST(PageKeys, HotKeysAreThePagesAndNoPartOfThemReachesTheProgram) {
     unsigned modifiers;
     window::HotKey hot;
   };
-  for (const Case& c : {Case{"F11", 0, window::HotKey::kToggleFullscreen},
-                        Case{"Enter", kAlt, window::HotKey::kToggleFullscreen},
-                        Case{"NumpadEnter", kAlt, window::HotKey::kToggleFullscreen},
-                        Case{"F5", kCtrl, window::HotKey::kScreenshot},
-                        Case{"F6", kCtrl, window::HotKey::kToggleRecording},
-                        Case{"Pause", 0, window::HotKey::kTogglePause},
-                        Case{"F7", kCtrl, window::HotKey::kTogglePause},
-                        Case{"F8", kCtrl, window::HotKey::kStep},
-                        Case{"F2", kCtrl, window::HotKey::kSlower},
-                        Case{"F3", kCtrl, window::HotKey::kFaster},
-                        Case{"F9", kCtrl, window::HotKey::kRestart}}) {
+  for (const Case& c :
+       {Case{"F11", 0, window::HotKey::kToggleFullscreen}, Case{"Enter", kAlt, window::HotKey::kToggleFullscreen},
+        Case{"NumpadEnter", kAlt, window::HotKey::kToggleFullscreen}, Case{"F5", kCtrl, window::HotKey::kScreenshot},
+        Case{"F6", kCtrl, window::HotKey::kToggleRecording}, Case{"Pause", 0, window::HotKey::kTogglePause},
+        Case{"F7", kCtrl, window::HotKey::kTogglePause}, Case{"F8", kCtrl, window::HotKey::kStep},
+        Case{"F2", kCtrl, window::HotKey::kSlower}, Case{"F3", kCtrl, window::HotKey::kFaster},
+        Case{"F9", kCtrl, window::HotKey::kRestart}}) {
     SCOPED_TRACE(c.code);
     PageKeys keys;
     const PageKey down = keys.Route(c.code, true, false, c.modifiers);
@@ -210,30 +216,29 @@ TEST_P(Shortcuts, StayTheBrowsersUnlessThePageHoldsTheKeyboard) {
   EXPECT_TRUE(held.key || held.hot);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Browsers, Shortcuts,
-    testing::Values(ShortcutCase{"F5", 0, true}, ShortcutCase{"F5", kShift, true}, ShortcutCase{"F1", 0, true},
-                    ShortcutCase{"F12", 0, true}, ShortcutCase{"KeyR", kCtrl, true},
-                    ShortcutCase{"KeyR", kCtrl | kShift, true}, ShortcutCase{"KeyW", kCtrl, true},
-                    ShortcutCase{"KeyT", kCtrl, true}, ShortcutCase{"KeyN", kCtrl, true},
-                    ShortcutCase{"KeyI", kCtrl | kShift, true}, ShortcutCase{"Tab", kCtrl, true},
-                    ShortcutCase{"PageDown", kCtrl, true}, ShortcutCase{"Digit1", kCtrl, true},
-                    ShortcutCase{"Equal", kCtrl, true}, ShortcutCase{"Minus", kCtrl, true},
-                    ShortcutCase{"ArrowLeft", kAlt, true}, ShortcutCase{"KeyR", kMeta, true},
-                    ShortcutCase{"KeyQ", kMeta, true}));
+INSTANTIATE_TEST_SUITE_P(Browsers, Shortcuts,
+                         testing::Values(ShortcutCase{"F5", 0, true}, ShortcutCase{"F5", kShift, true},
+                                         ShortcutCase{"F1", 0, true}, ShortcutCase{"F12", 0, true},
+                                         ShortcutCase{"KeyR", kCtrl, true}, ShortcutCase{"KeyR", kCtrl | kShift, true},
+                                         ShortcutCase{"KeyW", kCtrl, true}, ShortcutCase{"KeyT", kCtrl, true},
+                                         ShortcutCase{"KeyN", kCtrl, true}, ShortcutCase{"KeyI", kCtrl | kShift, true},
+                                         ShortcutCase{"Tab", kCtrl, true}, ShortcutCase{"PageDown", kCtrl, true},
+                                         ShortcutCase{"Digit1", kCtrl, true}, ShortcutCase{"Equal", kCtrl, true},
+                                         ShortcutCase{"Minus", kCtrl, true}, ShortcutCase{"ArrowLeft", kAlt, true},
+                                         ShortcutCase{"KeyR", kMeta, true}, ShortcutCase{"KeyQ", kMeta, true}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, Shortcuts,
-    testing::Values(ShortcutCase{"KeyR", 0, false}, ShortcutCase{"KeyW", kShift, false},
-                    ShortcutCase{"KeyC", kCtrl, false}, ShortcutCase{"KeyA", kCtrl, false},
-                    ShortcutCase{"KeyW", kCtrl | kAlt, false},  // AltGr
-                    ShortcutCase{"Escape", 0, false}, ShortcutCase{"Space", 0, false}, ShortcutCase{"Enter", 0, false},
-                    ShortcutCase{"F2", 0, false}, ShortcutCase{"ArrowLeft", 0, false},
-                    ShortcutCase{"ArrowUp", kAlt, false}, ShortcutCase{"Tab", 0, false},
-                    ShortcutCase{"ControlLeft", kCtrl, false}, ShortcutCase{"MetaLeft", kMeta, false},
-                    // the page's own hot keys
-                    ShortcutCase{"F11", 0, false}, ShortcutCase{"Enter", kAlt, false},
-                    ShortcutCase{"F5", kCtrl, false}, ShortcutCase{"F6", kCtrl, false}));
+INSTANTIATE_TEST_SUITE_P(Programs, Shortcuts,
+                         testing::Values(ShortcutCase{"KeyR", 0, false}, ShortcutCase{"KeyW", kShift, false},
+                                         ShortcutCase{"KeyC", kCtrl, false}, ShortcutCase{"KeyA", kCtrl, false},
+                                         ShortcutCase{"KeyW", kCtrl | kAlt, false},  // AltGr
+                                         ShortcutCase{"Escape", 0, false}, ShortcutCase{"Space", 0, false},
+                                         ShortcutCase{"Enter", 0, false}, ShortcutCase{"F2", 0, false},
+                                         ShortcutCase{"ArrowLeft", 0, false}, ShortcutCase{"ArrowUp", kAlt, false},
+                                         ShortcutCase{"Tab", 0, false}, ShortcutCase{"ControlLeft", kCtrl, false},
+                                         ShortcutCase{"MetaLeft", kMeta, false},
+                                         // the page's own hot keys
+                                         ShortcutCase{"F11", 0, false}, ShortcutCase{"Enter", kAlt, false},
+                                         ShortcutCase{"F5", kCtrl, false}, ShortcutCase{"F6", kCtrl, false}));
 
 TEST(PageKeys, AShortcutsReleaseAndRepeatsGoWhereItsPressWent) {
   PageKeys keys;

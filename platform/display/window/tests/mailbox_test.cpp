@@ -98,7 +98,10 @@ TEST(Mailbox, AWaitEndsForInputNotYetSeen) {
     void (*post)(Mailbox&);
   };
   const Case cases[] = {
-      {"key", [](Mailbox& box) { box.PostKey({keys::kSpace, true}); }},
+      {"key",
+       [](Mailbox& box) {
+         box.PostKey({keys::kSpace, true});
+       }},
       {"command", [](Mailbox& box) { box.PostCommand(HostCommand::kScreenshot); }},
       {"close", [](Mailbox& box) { box.RequestClose(); }},
   };
