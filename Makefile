@@ -18,7 +18,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-release test-sanitize test-fuzz test-web fuzz bench web clean
+.PHONY: all deps configure build run test test-format test-release test-sanitize test-fuzz test-web fuzz bench web clean
 
 all: build
 
@@ -41,6 +41,7 @@ deps_of_test-package := run package
 deps_of_web := run web
 deps_of_test-web := $(deps_of_configure) web
 deps_of_test := run test bench package fuzz web
+deps_of_test-format := test
 deps_of_deps := run test bench package fuzz web
 DEPS_GROUPS = $(sort $(foreach goal,$(DEPS_FOR),$(deps_of_$(goal))))
 
@@ -89,11 +90,16 @@ run:
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target, the Debian
 # package, and the web page in headless Chromium.
-test: test-release test-sanitize test-fuzz test-package test-web
+test: test-format test-release test-sanitize test-fuzz test-package test-web
 
 # Each suite runs with a TMPDIR of its own, which must be empty afterwards,
 # with none of the run's processes left; only failures are shown in full.
 SUITE = python3 tests/support/run_suite.py
+
+# The tree as .clang-format has it.
+test-format: deps
+	@echo "== the format of the C and C++ files"
+	@./scripts/check-format.sh
 
 test-release: configure
 	@echo "== release build and tests"
