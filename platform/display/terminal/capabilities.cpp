@@ -301,4 +301,11 @@ std::string Describe(const GraphicsChoice& c) {
   return s;
 }
 
+ColourDecision ColoursFromEnvironment(bool linux_console) {
+  const char* colorterm = std::getenv("COLORTERM");
+  const bool said = colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
+  const std::string features = said || linux_console ? "" : TmuxClientFeatures(std::getenv("TMUX"), kQueryTimeout);
+  return DecideColours(std::getenv("TERM"), colorterm, features, std::getenv("NO_COLOR"));
+}
+
 }  // namespace pc::terminal

@@ -99,6 +99,10 @@ ColourDecision DecideColours(const char* term, const char* colorterm, std::strin
 // `timeout`.
 std::string TmuxClientFeatures(const char* tmux, std::chrono::milliseconds timeout);
 
+// DecideColours from this process's environment: TERM, COLORTERM, NO_COLOR,
+// and under tmux what its client has (not asked of the Linux console).
+ColourDecision ColoursFromEnvironment(bool linux_console);
+
 // One line for --verbose.
 std::string Describe(const GraphicsChoice& choice);
 

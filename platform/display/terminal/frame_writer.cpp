@@ -1,5 +1,7 @@
 #include "platform/display/terminal/frame_writer.h"
 
+#include <sys/ioctl.h>
+
 #include "platform/display/terminal/screen_bounds.h"
 
 namespace pc::terminal {
@@ -116,5 +118,16 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
 }
 
 std::string FrameWriter::Leave() const { return choice_.mode == TerminalGraphics::kKitty ? KittyDelete() : ""; }
+
+TerminalSize SizeOf(int fd) {
+  winsize ws{};
+  TerminalSize size{80, 24, 0, 0};
+  if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    // No larger than a screen can be, whatever the terminal says.
+    size = {Bounded(ws.ws_col, kMostColumns), Bounded(ws.ws_row, kMostRows), Bounded(ws.ws_xpixel, kMostScreenPixels),
+            Bounded(ws.ws_ypixel, kMostScreenPixels)};
+  }
+  return size;
+}
 
 }  // namespace pc::terminal

@@ -17,6 +17,11 @@
 namespace pc::terminal {
 
 // The terminal's size in cells and, where it tells, in pixels (else 0).
+struct TerminalSize;
+// The size the terminal on `fd` tells, cut to what a screen can be; 80 x 24
+// when it tells none.
+TerminalSize SizeOf(int fd);
+
 struct TerminalSize {
   int columns = 0, rows = 0;
   int width_pixels = 0, height_pixels = 0;

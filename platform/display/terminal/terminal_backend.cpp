@@ -311,17 +311,7 @@ class TerminalBackend final : public Backend {
     return poll(&pfd, 1, 0) == 0;
   }
 
-  TerminalSize CurrentSize() const {
-    winsize ws{};
-    TerminalSize size{80, 24, 0, 0};
-    if (ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      // No larger than a screen can be, whatever the terminal says.
-      size = {terminal::Bounded(ws.ws_col, terminal::kMostColumns), terminal::Bounded(ws.ws_row, terminal::kMostRows),
-              terminal::Bounded(ws.ws_xpixel, terminal::kMostScreenPixels),
-              terminal::Bounded(ws.ws_ypixel, terminal::kMostScreenPixels)};
-    }
-    return size;
-  }
+  TerminalSize CurrentSize() const { return terminal::SizeOf(out_); }
 
   // Asks the terminal what it can show (unless told, or behind a
   // multiplexer that would answer for itself), and settles how to draw.
@@ -337,12 +327,7 @@ class TerminalBackend final : public Backend {
         last_input_ = Clock::now();
       }
     }
-    const char* colorterm = std::getenv("COLORTERM");
-    const bool said =
-        colorterm && (std::string_view(colorterm) == "truecolor" || std::string_view(colorterm) == "24bit");
-    const std::string features =
-        said || linux_console_ ? "" : terminal::TmuxClientFeatures(std::getenv("TMUX"), terminal::kQueryTimeout);
-    const auto colours = terminal::DecideColours(std::getenv("TERM"), colorterm, features, std::getenv("NO_COLOR"));
+    const auto colours = terminal::ColoursFromEnvironment(linux_console_);
     auto choice =
         terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
                                  terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
