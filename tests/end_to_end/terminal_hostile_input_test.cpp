@@ -119,9 +119,24 @@ class PtyRun {
         }
         if ((pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) std::this_thread::sleep_for(10ms);
       }
-      if (Ended()) return !until.empty() && output_.find(until, from) != std::string::npos;
+      if (Ended()) {
+        Drain();
+        return !until.empty() && output_.find(until, from) != std::string::npos;
+      }
     }
     return !until.empty() && output_.find(until, from) != std::string::npos;
+  }
+
+  // What the ended program wrote and the test did not read yet: its last
+  // frames and the restore may still wait in the terminal's buffer.
+  void Drain() {
+    pollfd pfd{master_, POLLIN, 0};
+    while (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+      char buf[65536];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return;
+      output_.append(buf, static_cast<std::size_t>(n));
+    }
   }
 
   // Writes `bytes` in one write (the terminal's buffer takes them whole).
