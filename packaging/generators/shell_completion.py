@@ -86,7 +86,7 @@ def zsh_quote(text):
 
 def zsh(program, out):
     help = parse_help(run_help(program))
-    specs = []
+    entries = []
     for option in help.options:
         description = zsh_quote(first_phrase(option.description).replace("[", "\\[").replace("]", "\\]"))
         names = option.names
@@ -111,12 +111,12 @@ def zsh(program, out):
             forms = names
             tail = f"[{description}]"
         for form in forms:
-            specs.append(f"'{zsh_quote(exclusion)}{form}{tail}'")
+            entries.append(f"'{zsh_quote(exclusion)}{form}{tail}'")
     text = (
         f"#compdef {help.program}\n"
         f"# zsh completion for {help.program}: made from `{help.program} --help` when the\n"
         f"# program was built, so it offers exactly the options and values the program takes.\n\n"
-        "_arguments -s -S \\\n" + " \\\n".join("  " + spec for spec in specs) + "\n")
+        "_arguments -s -S \\\n" + " \\\n".join("  " + entry for entry in entries) + "\n")
     write_file(out, text)
 
 
