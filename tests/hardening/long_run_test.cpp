@@ -57,8 +57,14 @@ void ExpectFlatMemory(const ProgramEntry& program, const testing_support::RunRes
   ASSERT_EQ(short_run.exit_code, 0);
   // The same program after ten times as many frames: a few pages of slack
   // for the allocator, nothing that grows with the frames (16 bytes a frame
-  // over the 63000 more frames would pass it).
-  EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + 1024) << program.name;
+  // over the 63000 more frames would pass it). Under AddressSanitizer its
+  // fake stacks still grow by up to a megabyte more on a loaded machine.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr long kSlackKb = 2048;
+#else
+  constexpr long kSlackKb = 1024;
+#endif
+  EXPECT_LE(long_run.max_rss_kb, short_run.max_rss_kb + kSlackKb) << program.name;
 }
 
 class LongRun : public testing::Test {
