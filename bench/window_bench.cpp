@@ -32,16 +32,16 @@ void BM_WindowPresent(benchmark::State& state) {
     SDL_GetRendererInfo(renderer, &info);
     state.SetLabel(info.name);
     const auto table = plasma_tricks::BuildSineTable();
-    const auto colours = pc::window::ToArgb(pc::DefaultPalette());
+    const auto colours = pc::display::ToArgb(pc::DefaultPalette());
     static pc::Surface frame;
-    std::vector<pc::window::Argb> pixels(pc::kScreenBytes);
+    std::vector<pc::display::Argb> pixels(pc::kScreenBytes);
     std::uint16_t f = 0;
     for (auto _ : state) {
       state.PauseTiming();
       plasma_tricks::DrawFrame(table, ++f, frame);
       state.ResumeTiming();
-      pc::window::DrawGraphics(frame, colours, pixels);
-      SDL_UpdateTexture(texture, nullptr, pixels.data(), pc::kScreenWidth * sizeof(pc::window::Argb));
+      pc::display::DrawGraphics(frame, colours, pixels);
+      SDL_UpdateTexture(texture, nullptr, pixels.data(), pc::kScreenWidth * sizeof(pc::display::Argb));
       SDL_RenderClear(renderer);
       SDL_RenderCopy(renderer, texture, nullptr, nullptr);
       SDL_RenderPresent(renderer);

@@ -24,16 +24,16 @@ IndexedPicture ScreenPicture(const Surface& screen, const Palette& palette, Capt
 }
 
 IndexedPicture TextPicture(const TextScreen& text, bool square_pixels) {
-  const int cell = window::TextCellWidth(square_pixels ? Aspect::kSquare : Aspect::kCrt);
-  const window::Size size = window::TextPixels(cell);
-  std::vector<window::Argb> argb(static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h));
-  window::DrawText(text, cell, {}, argb);
+  const int cell = display::TextCellWidth(square_pixels ? Aspect::kSquare : Aspect::kCrt);
+  const display::Size size = display::TextPixels(cell);
+  std::vector<display::Argb> argb(static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h));
+  display::DrawText(text, cell, {}, argb);
   IndexedPicture picture;
   picture.width = size.w;
   picture.height = size.h;
   picture.pixels.resize(argb.size());
-  for (std::size_t i = 0; i < argb.size(); ++i) picture.pixels[i] = argb[i] == window::kTextBackground ? 0 : 1;
-  for (const window::Argb c : {window::kTextBackground, window::kTextForeground}) {
+  for (std::size_t i = 0; i < argb.size(); ++i) picture.pixels[i] = argb[i] == display::kTextBackground ? 0 : 1;
+  for (const display::Argb c : {display::kTextBackground, display::kTextForeground}) {
     picture.colours.push_back(
         {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
   }

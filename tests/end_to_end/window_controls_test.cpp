@@ -99,7 +99,7 @@ TEST_F(WindowEndToEnd, PauseHoldsThePictureAndAStepShowsTheNextFrame) {
   // Ctrl+F7 as well as Pause: the animation goes on.
   Type(w, {XK_Control_L, XK_F7});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("paused") == std::string::npos; })) << State(*p, w);
-  std::set<std::vector<Argb>> moving;
+  std::set<std::vector<display::Argb>> moving;
   for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
     if (auto img = Grab(w)) moving.insert(std::move(img->px));
   }

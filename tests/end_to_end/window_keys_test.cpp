@@ -38,12 +38,15 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
   for (const auto& chord : toggles) {
     Type(w, chord);
     if (server_.has_wm()) {
-      EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1280, 1024}; })) << "not full screen" << State(*p, w);
+      EXPECT_TRUE(WaitFor([&] {
+        return WindowSizeOf(w) == display::Size{1280, 1024};
+      })) << "not full screen"
+          << State(*p, w);
     }
     Type(w, chord);
     if (server_.has_wm()) {
       EXPECT_TRUE(WaitFor([&] {
-        return WindowSizeOf(w) == Size{640, 400};
+        return WindowSizeOf(w) == display::Size{640, 400};
       })) << "not back from full screen"
           << State(*p, w);
     }

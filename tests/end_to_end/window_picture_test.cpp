@@ -25,15 +25,15 @@ TEST_F(WindowEndToEnd, SquarePixelsShowTheTextAndEachFrameExactly) {
   auto p = Run({"--aspect=square", "--scale=2", "--fps=5", "--frames=10"});
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
-  EXPECT_EQ(WindowSizeOf(w), (Size{640, 400}));
+  EXPECT_EQ(WindowSizeOf(w), (display::Size{640, 400}));
 
   // The prompt, cell for cell in the console font, the cursor in either phase.
   TextScreen screen;
   screen.Clear();
   for (const auto& line : Intro()) screen.WriteLine(line);
-  std::vector<Argb> on(640 * 400), off(640 * 400);
-  DrawText(screen, 8, {screen.row, screen.column, true}, on);
-  DrawText(screen, 8, {screen.row, screen.column, false}, off);
+  std::vector<display::Argb> on(640 * 400), off(640 * 400);
+  display::DrawText(screen, 8, {screen.row, screen.column, true}, on);
+  display::DrawText(screen, 8, {screen.row, screen.column, false}, off);
   bool text_shown = WaitFor([&] {
     const auto img = Grab(w);
     return img && (img->px == on || img->px == off);
@@ -53,7 +53,7 @@ TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
   auto p = Run({"--fps=10"});
   const Window w = FindWindow();
   ASSERT_NE(w, 0u) << p->err();
-  EXPECT_EQ(WindowSizeOf(w), (Size{960, 720}));
+  EXPECT_EQ(WindowSizeOf(w), (display::Size{960, 720}));
   ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
 
   Type(w, {XK_Return});
@@ -61,8 +61,8 @@ TEST_F(WindowEndToEnd, CrtShapeByDefaultAndTheTitleShowsTheRate) {
   EXPECT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed" << State(*p, w);
   // Made wider, the window shows the same 4:3 picture between bars.
   XResizeWindow(x(), w, 1100, 500);
-  EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == Size{1100, 500}; }));
-  EXPECT_TRUE(WaitForFrame(w, 1000, 3, Size{4, 3})) << "no frame in the letterbox" << State(*p, w);
+  EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == display::Size{1100, 500}; }));
+  EXPECT_TRUE(WaitForFrame(w, 1000, 3, display::Size{4, 3})) << "no frame in the letterbox" << State(*p, w);
   std::string title;
   EXPECT_TRUE(WaitFor([&] {
     title = Title(w);
@@ -85,7 +85,7 @@ TEST_F(WindowEndToEnd, TheWindowFollowsTheAnimation) {
   ASSERT_TRUE(WaitFor([&] { return testing_support::Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
   Type(w, {XK_space});
   ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
-  std::set<std::vector<Argb>> pictures;
+  std::set<std::vector<display::Argb>> pictures;
   for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
     if (auto img = Grab(w)) pictures.insert(std::move(img->px));
   }
@@ -108,21 +108,21 @@ TEST_F(WindowEndToEnd, TheWindowFitsTheScreen) {
     ASSERT_NE(w, 0u) << p->err();
     // The scale it opens at is said once the window has its frame, and the
     // window then comes to that size.
-    const auto said = [](Size size) {
+    const auto said = [](display::Size size) {
       return "plasma-fixed: --scale 16 does not fit the screen: the window opens at scale " +
              std::to_string(size.w / 320) + " (" + std::to_string(size.w) + " x " + std::to_string(size.h) + ")\n";
     };
     if (c.reduced) {
       EXPECT_TRUE(WaitFor([&] { return p->err() == said(WindowSizeOf(w)); })) << p->err() << State(*p, w);
     } else {
-      EXPECT_EQ(WindowSizeOf(w), (Size{640, 480}));
+      EXPECT_EQ(WindowSizeOf(w), (display::Size{640, 480}));
     }
-    const Size size = WindowSizeOf(w);
+    const display::Size size = WindowSizeOf(w);
     EXPECT_LE(size.w, 1280) << State(*p, w);
     EXPECT_LE(size.h, 1024) << State(*p, w);
     EXPECT_EQ(size.w * 3, size.h * 4) << size.w << " x " << size.h;
     // The title bar too stays on the screen.
-    const Size frame = FrameSizeOf(w);
+    const display::Size frame = FrameSizeOf(w);
     EXPECT_LE(frame.w, 1280) << frame.w << " x " << frame.h << State(*p, w);
     EXPECT_LE(frame.h, 1024) << frame.w << " x " << frame.h << State(*p, w);
     const std::string err = p->err();

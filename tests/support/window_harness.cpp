@@ -25,8 +25,8 @@
 namespace testing_support {
 
 using pc::Rect;
-using pc::window::Argb;
-using pc::window::Size;
+using pc::display::Argb;
+using pc::display::Size;
 
 namespace {
 
@@ -373,7 +373,7 @@ std::optional<int> WindowEndToEnd::WaitForFrame(Window w, int last, int toleranc
     auto img = Grab(w);
     if (!img) return false;
     if (shape) {
-      const Rect box = pc::window::Letterbox({img->w, img->h}, *shape);
+      const Rect box = pc::display::Letterbox({img->w, img->h}, *shape);
       // The bars are black.
       if (box.left > 0 && (img->at(box.left / 2, img->h / 2) != 0xFF000000u ||
                            img->at(box.left + box.width + box.left / 2, img->h / 2) != 0xFF000000u)) {

@@ -68,8 +68,8 @@ std::uintmax_t BytesOf(const std::string& dir, const std::string& prefix);
 // A picture grabbed from the X server, 0xAARRGGBB a pixel.
 struct Image {
   int w = 0, h = 0;
-  std::vector<pc::window::Argb> px;
-  pc::window::Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+  std::vector<pc::display::Argb> px;
+  pc::display::Argb at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
   Image Crop(pc::Rect r) const {
     Image out{r.width, r.height, {}};
     for (int y = 0; y < r.height; ++y) {
@@ -81,7 +81,7 @@ struct Image {
 
 // Within a few steps of eight bits per component: the scaler's arithmetic
 // may round the last bit.
-bool Near(pc::window::Argb a, pc::window::Argb b, int tolerance);
+bool Near(pc::display::Argb a, pc::display::Argb b, int tolerance);
 
 // A virtual X server with a window manager for each test, and plasma-fixed's
 // frames to compare the window's pictures with.
@@ -104,10 +104,10 @@ class WindowEndToEnd : public testing::Test {
   Window FindWindow();
   Window Search(Window w, int depth);
   std::string Title(Window w);
-  pc::window::Size WindowSizeOf(Window w);
+  pc::display::Size WindowSizeOf(Window w);
   // The size of the window with the window manager's frame around it: the
   // child of the root that holds it.
-  pc::window::Size FrameSizeOf(Window w);
+  pc::display::Size FrameSizeOf(Window w);
   // The window's pixels as the X server has them.
   std::optional<Image> Grab(Window w);
   // What the program and its window were doing, for a failure's message.
@@ -121,14 +121,14 @@ class WindowEndToEnd : public testing::Test {
 
   // The colour of pixel (x, y) in the program's k-th frame: the square of
   // plasma in the corner, black elsewhere.
-  pc::window::Argb Expected(int k, int x, int y) const;
+  pc::display::Argb Expected(int k, int x, int y) const;
   // The number of the frame of 1..last that the window shows, sampled at the
   // middle of each emulated pixel; nothing if it shows none of them.
   std::optional<int> ShownFrame(const Image& img, int last, int tolerance) const;
   // Waits until the window shows one of the frames 1..last, in the part of
   // it that the letterbox for the shape leaves (all of it by default).
   std::optional<int> WaitForFrame(Window w, int last, int tolerance,
-                                  std::optional<pc::window::Size> shape = std::nullopt);
+                                  std::optional<pc::display::Size> shape = std::nullopt);
 
   // The program's lines, as the catalogue writes them out.
   static const std::vector<std::string>& Intro() { return PlasmaFixed().intro; }
@@ -139,7 +139,7 @@ class WindowEndToEnd : public testing::Test {
   std::string dir_;
   XServer server_;
   plasma_fixed::SineTableType table_{};
-  const pc::window::ArgbPalette colours_ = pc::window::ToArgb(pc::DefaultPalette());
+  const pc::display::ArgbPalette colours_ = pc::display::ToArgb(pc::DefaultPalette());
 };
 
 }  // namespace testing_support

@@ -4,7 +4,7 @@
 
 #include "platform/display/shared/console_font.h"
 
-namespace pc::window {
+namespace pc::display {
 
 ArgbPalette ToArgb(const Palette& palette) {
   ArgbPalette out{};
@@ -54,4 +54,4 @@ void DrawText(const TextScreen& screen, int cell_width, Cursor cursor, std::span
   }
 }
 
-}  // namespace pc::window
+}  // namespace pc::display

@@ -10,7 +10,7 @@
 #include "platform/display/shared/geometry.h"
 #include "platform/pc/machine.h"
 
-namespace pc::window {
+namespace pc::display {
 
 using Argb = std::uint32_t;
 using ArgbPalette = std::array<Argb, 256>;
@@ -48,4 +48,4 @@ Size TextPixels(int cell_width);
 // bar over the cell's two lines above the bottom one.
 void DrawText(const TextScreen& screen, int cell_width, Cursor cursor, std::span<Argb> out);
 
-}  // namespace pc::window
+}  // namespace pc::display

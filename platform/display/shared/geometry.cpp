@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace pc::window {
+namespace pc::display {
 
 Size ScreenShape(Aspect aspect) { return aspect == Aspect::kCrt ? Size{4, 3} : Size{8, 5}; }
 
@@ -45,4 +45,4 @@ Size Prescale(Size source, Size target) {
 
 int TextCellWidth(Aspect aspect) { return aspect == Aspect::kCrt ? 9 : 8; }
 
-}  // namespace pc::window
+}  // namespace pc::display

@@ -6,7 +6,7 @@
 #include "platform/base/display_options.h"
 #include "platform/pc/surface.h"
 
-namespace pc::window {
+namespace pc::display {
 
 struct Size {
   int w = 0, h = 0;
@@ -46,4 +46,4 @@ Size Prescale(Size source, Size target);
 // eight for square pixels (the screen is then 640 x 400, the shape of 13h).
 int TextCellWidth(Aspect aspect);
 
-}  // namespace pc::window
+}  // namespace pc::display

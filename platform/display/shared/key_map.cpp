@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace pc::window {
+namespace pc::display {
 namespace {
 
 constexpr PcKey Main(std::uint8_t make) { return PcKey{make, false}; }
@@ -182,4 +182,4 @@ Routed KeyRouter::Route(SDL_Scancode scancode, bool pressed, bool repeat, Uint16
   return {KeyEvent{*key, pressed}, std::nullopt};
 }
 
-}  // namespace pc::window
+}  // namespace pc::display

@@ -12,7 +12,7 @@
 #include "platform/display/backend.h"
 #include "platform/pc/keys.h"
 
-namespace pc::window {
+namespace pc::display {
 
 // The PC key in the same place as the SDL key (US layout), or nothing for a
 // key a PC keyboard does not have.
@@ -58,4 +58,4 @@ class KeyRouter {
   std::bitset<SDL_NUM_SCANCODES> swallowed_;
 };
 
-}  // namespace pc::window
+}  // namespace pc::display

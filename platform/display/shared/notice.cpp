@@ -2,7 +2,7 @@
 
 #include "platform/display/shared/console_font.h"
 
-namespace pc::window {
+namespace pc::display {
 
 void NoticeBoard::Show(std::string_view text, Clock::time_point now) {
   std::lock_guard lock(mu_);
@@ -44,4 +44,4 @@ NoticePicture DrawNotice(std::string_view text) {
   return picture;
 }
 
-}  // namespace pc::window
+}  // namespace pc::display

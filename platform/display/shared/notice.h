@@ -14,7 +14,7 @@
 
 #include "platform/display/shared/argb_picture.h"
 
-namespace pc::window {
+namespace pc::display {
 
 class NoticeBoard {
  public:
@@ -45,4 +45,4 @@ inline constexpr Argb kNoticeForeground = 0xFFFFFFFFu;
 inline constexpr Argb kNoticeBackground = 0xB0000000u;
 NoticePicture DrawNotice(std::string_view text);
 
-}  // namespace pc::window
+}  // namespace pc::display

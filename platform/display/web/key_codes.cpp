@@ -150,10 +150,10 @@ PageKey PageKeys::Route(std::string_view code, bool pressed, bool repeat, unsign
     if (!pressed) browsers_[*scancode] = false;
     return {};
   }
-  const window::Routed routed = router_.Route(*scancode, pressed, repeat, SdlModifiers(modifiers));
+  const display::Routed routed = router_.Route(*scancode, pressed, repeat, SdlModifiers(modifiers));
   // A PC key that the router keeps back is the rest of a hot key, and so is
   // a key that is a hot key by itself (Pause).
-  const bool taken = routed.key || routed.hot || window::PcKeyFor(*scancode) || window::HotKeyFor(*scancode, 0);
+  const bool taken = routed.key || routed.hot || display::PcKeyFor(*scancode) || display::HotKeyFor(*scancode, 0);
   return {routed.key, routed.hot, taken};
 }
 

@@ -27,7 +27,7 @@ Uint16 SdlModifiers(unsigned bits);
 // it (a key of the program, or any part of a hot key).
 struct PageKey {
   std::optional<KeyEvent> key;
-  std::optional<window::HotKey> hot;
+  std::optional<display::HotKey> hot;
   bool taken = false;
 };
 
@@ -46,7 +46,7 @@ class PageKeys {
                 bool browser_keeps_shortcuts = false);
 
  private:
-  window::KeyRouter router_;
+  display::KeyRouter router_;
   std::bitset<SDL_NUM_SCANCODES> browsers_;  // keys down that were left to the browser
 };
 

@@ -38,7 +38,7 @@ namespace {
 
 // Canvas pixels are bytes R, G, B, A in memory: 0xAABBGGRR read as a
 // little-endian word, where the window's picture code makes 0xAARRGGBB.
-std::uint32_t ToCanvas(window::Argb argb) {
+std::uint32_t ToCanvas(display::Argb argb) {
   return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
 }
 
@@ -56,7 +56,7 @@ constexpr std::size_t kMaxPendingKeys = 1024;
 class WebBackend final : public Backend {
  public:
   WebBackend(const DisplayOptions& options, const ProgramInfo& info)
-      : cell_width_(window::TextCellWidth(options.aspect)) {
+      : cell_width_(display::TextCellWidth(options.aspect)) {
     const std::string name(info.name);
     plasma_page_start(name.c_str());
     g_backend = this;
@@ -87,7 +87,7 @@ class WebBackend final : public Backend {
   void Present(const Machine& machine) override {
     if (machine.palette_version() != palette_version_) {
       palette_version_ = machine.palette_version();
-      const window::ArgbPalette argb = window::ToArgb(machine.palette());
+      const display::ArgbPalette argb = display::ToArgb(machine.palette());
       for (std::size_t i = 0; i < argb.size(); ++i) colours_[i] = ToCanvas(argb[i]);
     }
     ++frames_;
@@ -138,15 +138,15 @@ class WebBackend final : public Backend {
     }
     if (routed.hot) {
       switch (*routed.hot) {
-        case window::HotKey::kToggleFullscreen: result |= kFullscreen; break;
-        case window::HotKey::kScreenshot: result |= kScreenshot; break;
-        case window::HotKey::kToggleRecording: result |= kRecording; break;
-        case window::HotKey::kTogglePause: result |= kPause; break;
-        case window::HotKey::kStep: result |= kStep; break;
-        case window::HotKey::kSlower: result |= kSlower; break;
-        case window::HotKey::kFaster: result |= kFaster; break;
-        case window::HotKey::kDefaultSpeed: result |= kDefaultSpeed; break;
-        case window::HotKey::kRestart: result |= kRestart; break;
+        case display::HotKey::kToggleFullscreen: result |= kFullscreen; break;
+        case display::HotKey::kScreenshot: result |= kScreenshot; break;
+        case display::HotKey::kToggleRecording: result |= kRecording; break;
+        case display::HotKey::kTogglePause: result |= kPause; break;
+        case display::HotKey::kStep: result |= kStep; break;
+        case display::HotKey::kSlower: result |= kSlower; break;
+        case display::HotKey::kFaster: result |= kFaster; break;
+        case display::HotKey::kDefaultSpeed: result |= kDefaultSpeed; break;
+        case display::HotKey::kRestart: result |= kRestart; break;
       }
     }
     return result;
@@ -162,7 +162,7 @@ class WebBackend final : public Backend {
   // The shape of the screen changed on the page: the text screen is drawn
   // again in the cells of that shape.
   void SetAspect(Aspect aspect) {
-    cell_width_ = window::TextCellWidth(aspect);
+    cell_width_ = display::TextCellWidth(aspect);
     if (!graphics_ && g_machine) ShowText(*g_machine);
   }
 
@@ -171,13 +171,13 @@ class WebBackend final : public Backend {
 
  private:
   void ShowText(const Machine& machine) {
-    const window::Size size = window::TextPixels(cell_width_);
+    const display::Size size = display::TextPixels(cell_width_);
     const auto count = static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h);
     text_on_.resize(count);
     text_off_.resize(count);
-    const window::Cursor cursor{machine.text.row, machine.text.column, true};
-    window::DrawText(machine.text, cell_width_, cursor, text_on_);
-    window::DrawText(machine.text, cell_width_, {cursor.row, cursor.column, false}, text_off_);
+    const display::Cursor cursor{machine.text.row, machine.text.column, true};
+    display::DrawText(machine.text, cell_width_, cursor, text_on_);
+    display::DrawText(machine.text, cell_width_, {cursor.row, cursor.column, false}, text_off_);
     for (auto* pixels : {&text_on_, &text_off_}) {
       for (auto& p : *pixels) p = ToCanvas(p);
     }
@@ -192,7 +192,7 @@ class WebBackend final : public Backend {
   std::uint32_t frames_ = 0;
   std::uint64_t palette_version_ = ~std::uint64_t{0};
   std::array<std::uint32_t, 256> colours_{};
-  std::vector<window::Argb> text_on_, text_off_;
+  std::vector<display::Argb> text_on_, text_off_;
   std::vector<KeyEvent> pending_;
   web::PageKeys keys_;
 };

@@ -34,9 +34,9 @@
 namespace pc {
 namespace {
 
-using window::Argb;
+using display::Argb;
+using display::Size;
 using window::Picture;
-using window::Size;
 
 // While the window's existence is asked: the error that says it is not there.
 bool g_no_window = false;
@@ -110,7 +110,7 @@ class ScreensaverBackend final : public Backend {
       return false;
     }
     graphics_texture_ = MakeTexture({kScreenWidth, kScreenHeight});
-    text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
+    text_size_ = display::TextPixels(display::TextCellWidth(aspect_));
     text_texture_ = MakeTexture(text_size_);
     if (!graphics_texture_ || !text_texture_) {
       *error = "cannot draw into " + which + ": " + SDL_GetError();
@@ -196,7 +196,7 @@ class ScreensaverBackend final : public Backend {
     if (picture_.graphics) {
       if (picture_.palette != palette_ || !colours_set_) {
         palette_ = picture_.palette;
-        colours_ = window::ToArgb(palette_);
+        colours_ = display::ToArgb(palette_);
         colours_set_ = true;
       }
       void* pixels = nullptr;
@@ -204,20 +204,20 @@ class ScreensaverBackend final : public Backend {
       if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
       if (pitch > 0) {
         const auto row_bytes = static_cast<std::size_t>(pitch);
-        window::DrawGraphics(picture_.pixels, colours_,
-                             {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
-                             row_bytes);
+        display::DrawGraphics(picture_.pixels, colours_,
+                              {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
+                              row_bytes);
       }
       SDL_UnlockTexture(graphics_texture_);
       source = graphics_texture_;
     } else {
-      const window::Cursor cursor{picture_.text.row, picture_.text.column, true};
-      window::DrawText(picture_.text, window::TextCellWidth(aspect_), cursor, text_pixels_);
+      const display::Cursor cursor{picture_.text.row, picture_.text.column, true};
+      display::DrawText(picture_.text, display::TextCellWidth(aspect_), cursor, text_pixels_);
       SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(), text_size_.w * static_cast<int>(sizeof(Argb)));
     }
     Size area;
     SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
-    const Rect out = window::Letterbox(area, window::ScreenShape(aspect_));
+    const Rect out = display::Letterbox(area, display::ScreenShape(aspect_));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (out.width > 0 && out.height > 0) {
@@ -241,7 +241,7 @@ class ScreensaverBackend final : public Backend {
   Picture picture_;
   Palette palette_{};
   bool colours_set_ = false;
-  window::ArgbPalette colours_{};
+  display::ArgbPalette colours_{};
 };
 
 }  // namespace

@@ -65,9 +65,9 @@ class WindowBackend final : public Backend {
 
  private:
   using Clock = std::chrono::steady_clock;
-  using Argb = window::Argb;
+  using Argb = display::Argb;
   using Picture = window::Picture;
-  using Size = window::Size;
+  using Size = display::Size;
 
   // --- The program's thread (window_backend.cpp) ---
   void Hand(const Machine& machine);
@@ -83,10 +83,10 @@ class WindowBackend final : public Backend {
   std::string ClosedWhileOpening();
   void Close();
   // window_placement.cpp
-  void FitFrame(Size usable, window::FittedWindow* fitted);
+  void FitFrame(Size usable, display::FittedWindow* fitted);
   // window_events.cpp
   void Handle(const SDL_Event& e);
-  void HotKey(window::HotKey hot);
+  void HotKey(display::HotKey hot);
   void RequestClose();
   static void ConnectionLost(void* context);
   // window_drawing.cpp
@@ -143,14 +143,14 @@ class WindowBackend final : public Backend {
   Picture current_;
   bool current_changed_ = false;
   bool redraw_ = false;
-  window::NoticeBoard notices_;
+  display::NoticeBoard notices_;
   std::optional<std::string> notice_shown_;  // the display thread's
   bool hidden_ = false;
   bool destroyed_ = false;  // by another client
   bool cursor_on_ = true;
   Palette palette_{};
-  window::ArgbPalette colours_ = window::ToArgb(Palette{});
-  window::KeyRouter router_;
+  display::ArgbPalette colours_ = display::ToArgb(Palette{});
+  display::KeyRouter router_;
 };
 
 }  // namespace pc

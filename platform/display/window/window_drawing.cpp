@@ -22,21 +22,21 @@ void WindowBackend::Upload() {
   if (current_.graphics) {
     if (current_.palette != palette_) {
       palette_ = current_.palette;
-      colours_ = window::ToArgb(palette_);
+      colours_ = display::ToArgb(palette_);
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(graphics_texture_, nullptr, &pixels, &pitch) != 0) return;
     if (pitch > 0) {
       const auto row_bytes = static_cast<std::size_t>(pitch);
-      window::DrawGraphics(current_.pixels, colours_,
-                           {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
-                           row_bytes);
+      display::DrawGraphics(current_.pixels, colours_,
+                            {static_cast<std::byte*>(pixels), row_bytes * static_cast<std::size_t>(kScreenHeight)},
+                            row_bytes);
     }
     SDL_UnlockTexture(graphics_texture_);
   } else {
-    const window::Cursor cursor{current_.text.row, current_.text.column, cursor_on_};
-    window::DrawText(current_.text, window::TextCellWidth(aspect_), cursor, text_pixels_);
+    const display::Cursor cursor{current_.text.row, current_.text.column, cursor_on_};
+    display::DrawText(current_.text, display::TextCellWidth(aspect_), cursor, text_pixels_);
     SDL_UpdateTexture(text_texture_, nullptr, text_pixels_.data(), text_size_.w * static_cast<int>(sizeof(Argb)));
   }
 }
@@ -44,7 +44,7 @@ void WindowBackend::Upload() {
 void WindowBackend::Draw() {
   Size area;
   SDL_GetRendererOutputSize(renderer_, &area.w, &area.h);
-  const Rect out = window::Letterbox(area, window::ScreenShape(aspect_));
+  const Rect out = display::Letterbox(area, display::ScreenShape(aspect_));
   SDL_Texture* source = current_.graphics ? graphics_texture_ : text_texture_;
   const Size source_size = current_.graphics ? Size{kScreenWidth, kScreenHeight} : text_size_;
 
@@ -63,7 +63,7 @@ void WindowBackend::Draw() {
 // Over the picture on its way to the screen only: at its top left, in
 // whole pixels of the font about as large as the text screen's.
 void WindowBackend::DrawNotice(const std::string& text, const Rect& out) {
-  const window::NoticePicture notice = window::DrawNotice(text);
+  const display::NoticePicture notice = display::DrawNotice(text);
   SDL_Texture* texture =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, notice.width, notice.height);
   if (!texture) return;
@@ -78,7 +78,7 @@ void WindowBackend::DrawNotice(const std::string& text, const Rect& out) {
 // The source repeated a whole number of times each way, for the smoothed
 // last step; null when no prescaling is needed or possible.
 SDL_Texture* WindowBackend::Prescaled(SDL_Texture* source, Size source_size, Size target) {
-  const Size factor = window::Prescale(source_size, target);
+  const Size factor = display::Prescale(source_size, target);
   const Size size{source_size.w * factor.w, source_size.h * factor.h};
   const bool exact = size == target;
   if (!prescale_supported_ || (exact && factor == Size{1, 1})) return nullptr;

@@ -44,9 +44,9 @@ void WindowBackend::Handle(const SDL_Event& e) {
   }
 }
 
-void WindowBackend::HotKey(window::HotKey hot) {
+void WindowBackend::HotKey(display::HotKey hot) {
   switch (hot) {
-    case window::HotKey::kToggleFullscreen: {
+    case display::HotKey::kToggleFullscreen: {
       const bool now_full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0;
       SDL_SetWindowFullscreen(window_, now_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       SDL_ShowCursor(now_full ? SDL_DISABLE : SDL_ENABLE);
@@ -54,7 +54,7 @@ void WindowBackend::HotKey(window::HotKey hot) {
       break;
     }
     default:
-      if (const auto command = window::HostCommandFor(hot)) mailbox_.PostCommand(*command);
+      if (const auto command = display::HostCommandFor(hot)) mailbox_.PostCommand(*command);
       break;
   }
 }

@@ -39,7 +39,7 @@ std::string WindowBackend::Open() {
   // panels), the shape kept.
   SDL_Rect bounds{};
   const Size usable = SDL_GetDisplayUsableBounds(0, &bounds) == 0 ? Size{bounds.w, bounds.h} : Size{};
-  window::FittedWindow fitted = window::FitWindow(aspect_, scale_, usable);
+  display::FittedWindow fitted = display::FitWindow(aspect_, scale_, usable);
   const Size size = fitted.size;
   // Hidden until the renderer is made: making one may destroy the window
   // and open another of the kind that the renderer draws in. Shown before
@@ -77,7 +77,7 @@ std::string WindowBackend::Open() {
   if (!window::WatchWindow(window_)) return ClosedWhileOpening();
   prescale_supported_ = SDL_RenderTargetSupported(renderer_);
   graphics_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, {kScreenWidth, kScreenHeight}, SDL_ScaleModeNearest);
-  text_size_ = window::TextPixels(window::TextCellWidth(aspect_));
+  text_size_ = display::TextPixels(display::TextCellWidth(aspect_));
   text_texture_ = MakeTexture(SDL_TEXTUREACCESS_STREAMING, text_size_, SDL_ScaleModeNearest);
   if (!graphics_texture_ || !text_texture_) return std::string("cannot draw in the window: ") + SDL_GetError();
   text_pixels_.resize(static_cast<std::size_t>(text_size_.w) * static_cast<std::size_t>(text_size_.h));

@@ -23,7 +23,7 @@ constexpr auto kFrameWait = 250ms;
 // manager has put its frame (the title bar) around it: made smaller then,
 // so that the title bar stays on the screen. The frame is known once the
 // window is shown, soon after.
-void WindowBackend::FitFrame(Size usable, window::FittedWindow* fitted) {
+void WindowBackend::FitFrame(Size usable, display::FittedWindow* fitted) {
   if (usable.w <= 0 || (fitted->size.w + kFrameAllowance < usable.w && fitted->size.h + kFrameAllowance < usable.h)) {
     return;
   }
@@ -35,9 +35,9 @@ void WindowBackend::FitFrame(Size usable, window::FittedWindow* fitted) {
     }
     SDL_Delay(10);
   }
-  const window::FittedWindow inner =
-      window::FitWindow(aspect_, fitted->scale > 0 ? fitted->scale : scale_,
-                        {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
+  const display::FittedWindow inner =
+      display::FitWindow(aspect_, fitted->scale > 0 ? fitted->scale : scale_,
+                         {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
   if (inner.size == fitted->size) return;
   *fitted = inner;
   SDL_SetWindowSize(window_, inner.size.w, inner.size.h);

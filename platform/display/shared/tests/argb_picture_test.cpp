@@ -12,7 +12,7 @@
 #include "platform/pc/default_palette.h"
 #include "tests/support/vga_palette.h"
 
-namespace pc::window {
+namespace pc::display {
 namespace {
 
 TEST(WindowPicture, PaletteGoesFromSixBitsToEight) {
@@ -203,4 +203,4 @@ TEST(WindowPicture, FontHasADistinctGlyphForEveryPrintableCharacter) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::display

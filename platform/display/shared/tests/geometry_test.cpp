@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pc::window {
+namespace pc::display {
 namespace {
 
 TEST(WindowGeometry, StartingSizeFollowsScaleAndShape) {
@@ -112,4 +112,4 @@ TEST(WindowGeometry, TextModeShowsItsDotsAsTheMonitorDoes) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::display

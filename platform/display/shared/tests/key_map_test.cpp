@@ -10,7 +10,7 @@
 
 #include "platform/pc/machine.h"
 
-namespace pc::window {
+namespace pc::display {
 namespace {
 
 using Entry = std::optional<QueueEntry>;
@@ -336,4 +336,4 @@ TEST(WindowKeys, ModifiersOfAHotKeyStillReachTheProgram) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::display

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace pc::window {
+namespace pc::display {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,4 +58,4 @@ TEST(Notice, DrawnInTheConsoleFontWithAMargin) {
 }
 
 }  // namespace
-}  // namespace pc::window
+}  // namespace pc::display

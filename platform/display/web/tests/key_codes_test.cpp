@@ -133,15 +133,15 @@ TEST(PageKeys, HotKeysAreThePagesAndNoPartOfThemReachesTheProgram) {
   struct Case {
     const char* code;
     unsigned modifiers;
-    window::HotKey hot;
+    display::HotKey hot;
   };
   for (const Case& c :
-       {Case{"F11", 0, window::HotKey::kToggleFullscreen}, Case{"Enter", kAlt, window::HotKey::kToggleFullscreen},
-        Case{"NumpadEnter", kAlt, window::HotKey::kToggleFullscreen}, Case{"F5", kCtrl, window::HotKey::kScreenshot},
-        Case{"F6", kCtrl, window::HotKey::kToggleRecording}, Case{"Pause", 0, window::HotKey::kTogglePause},
-        Case{"F7", kCtrl, window::HotKey::kTogglePause}, Case{"F8", kCtrl, window::HotKey::kStep},
-        Case{"F2", kCtrl, window::HotKey::kSlower}, Case{"F3", kCtrl, window::HotKey::kFaster},
-        Case{"F9", kCtrl, window::HotKey::kRestart}}) {
+       {Case{"F11", 0, display::HotKey::kToggleFullscreen}, Case{"Enter", kAlt, display::HotKey::kToggleFullscreen},
+        Case{"NumpadEnter", kAlt, display::HotKey::kToggleFullscreen}, Case{"F5", kCtrl, display::HotKey::kScreenshot},
+        Case{"F6", kCtrl, display::HotKey::kToggleRecording}, Case{"Pause", 0, display::HotKey::kTogglePause},
+        Case{"F7", kCtrl, display::HotKey::kTogglePause}, Case{"F8", kCtrl, display::HotKey::kStep},
+        Case{"F2", kCtrl, display::HotKey::kSlower}, Case{"F3", kCtrl, display::HotKey::kFaster},
+        Case{"F9", kCtrl, display::HotKey::kRestart}}) {
     SCOPED_TRACE(c.code);
     PageKeys keys;
     const PageKey down = keys.Route(c.code, true, false, c.modifiers);
