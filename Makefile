@@ -18,7 +18,7 @@ ARGS ?=
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= halt_on_error=1:print_stacktrace=1
 
-.PHONY: all deps configure build run test test-format test-release test-sanitize test-fuzz test-web fuzz bench web clean
+.PHONY: all deps configure build run test test-format test-tidy test-release test-sanitize test-fuzz test-web fuzz bench web clean
 
 all: build
 
@@ -90,7 +90,7 @@ run:
 # The whole suite, in the release build and again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then a short run of every fuzz target, the Debian
 # package, and the web page in headless Chromium.
-test: test-format test-release test-sanitize test-fuzz test-package test-web
+test: test-format test-tidy test-release test-sanitize test-fuzz test-package test-web
 
 # Each suite runs with a TMPDIR of its own, which must be empty afterwards,
 # with none of the run's processes left; only failures are shown in full.
@@ -100,6 +100,12 @@ SUITE = python3 tests/support/run_suite.py
 test-format: deps
 	@echo "== the format of the C and C++ files"
 	@./scripts/check-format.sh
+
+# The checks of .clang-tidy, over the release build's compile commands.
+test-tidy: configure
+	@echo "== clang-tidy over the C++ files"
+	@cmake $(BUILD_DIR) >/dev/null
+	@./scripts/check-tidy.sh $(BUILD_DIR) $(JOBS)
 
 test-release: configure
 	@echo "== release build and tests"

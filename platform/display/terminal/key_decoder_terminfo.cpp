@@ -28,8 +28,8 @@ std::map<std::string, std::string> ReadTerminfoStrings(const char* term, std::sp
   for (const char* name : names) {
     const char* value = tigetstr(name);
     // tigetstr says "not a string capability" with (char*)-1.
-    if (value && value != reinterpret_cast<const char*>(-1))
-      found.emplace(name, value);  // NOLINT(performance-no-int-to-ptr)
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    if (value && value != reinterpret_cast<const char*>(-1)) found.emplace(name, value);
   }
   set_curterm(before);
   del_curterm(read);
