@@ -1,5 +1,5 @@
-// The fitted mosaics on the programs' own frames, measured as README's
-// "Terminal pictures" measures them: at 80 x 24, on a grid of 2 x 6 parts a
+// The fitted mosaics on the programs' own frames, measured as docs/terminal.md
+// ("The fitted mosaic at 80 x 24") measures them: at 80 x 24, on a grid of 2 x 6 parts a
 // cell, the root mean square of the components' differences against the
 // frame scaled down exactly (area average) and against the frame's own pixel
 // at the middle of each part. No mosaic may do worse than the figures given
@@ -113,7 +113,7 @@ TEST(MosaicOnTheProgramsFrames, NoWorseThanTheFiguresOfTheReadme) {
     const testing_support::ProgramEntry* program;
     MosaicPattern pattern;
     const char* name;
-    double to_average, to_pixels;  // README's figures, to one decimal
+    double to_average, to_pixels;  // docs/terminal.md's figures, to one decimal
   };
   const Case cases[] = {
       {&testing_support::PlasmaTricks(), MosaicPattern::kHalf, "half blocks", 71.8, 89.0},
