@@ -69,7 +69,7 @@ class RunHost final : public Host {
         backend_(backend),
         captures_(captures),
         pacer_(fps),
-        controls_(speed, options_.paused) {
+        controls_(speed, options_.paused, options_.pause_on_focus_loss) {
     ShowStatus();
   }
 
@@ -115,6 +115,11 @@ class RunHost final : public Host {
       backend_.Present(machine_);
       captures_.FrameComplete(machine_);
       ShowStatus();
+      if (const std::string count =
+              recording_count_.Tick(captures_.HotKeyRecordingFrames(), RecordingCount::Clock::now());
+          !count.empty()) {
+        backend_.ShowNotice(count);
+      }
       pacer_.AwaitFrame([this](std::chrono::milliseconds left) {
         CheckSignals();
         backend_.WaitForInput(machine_, std::min<std::chrono::milliseconds>(left, kWaitSlice));
@@ -223,7 +228,9 @@ class RunHost final : public Host {
               backend_.PacesFrames() && controls_.fps() == options_.fps.value_or(kDefaultFps) ? 0 : controls_.fps());
           break;
         case HostCommand::kTogglePause:
-        case HostCommand::kStep: notice = controls_.Apply(command); break;
+        case HostCommand::kStep:
+        case HostCommand::kFocusLost:
+        case HostCommand::kFocusGained: notice = controls_.Apply(command); break;
       }
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
@@ -247,6 +254,7 @@ class RunHost final : public Host {
   Captures& captures_;
   Pacer pacer_;
   Controls controls_;
+  RecordingCount recording_count_;
   std::string status_;
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
