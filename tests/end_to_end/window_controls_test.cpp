@@ -187,6 +187,36 @@ TEST_F(WindowEndToEnd, PausesAndStepsLeaveTheFramesAsTheyAre) {
   EXPECT_TRUE(windowed->palette == headless.png->palette) << "the palette differs";
 }
 
+// While a recording of the hot key runs, the count of its frames is over
+// the picture, renewed every second: long after the notice of its start
+// has gone, no grab shows a whole frame; once it is saved, frames show
+// whole again.
+TEST_F(WindowEndToEnd, ARecordingShowsItsCountOfFramesWhileItRuns) {
+  auto p = Run({"--aspect=square", "--scale=1", "--fps", "35"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << State(*p, w);
+  Type(w, {XK_Control_L, XK_F6});
+  ASSERT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
+  std::this_thread::sleep_for(1600ms);  // the notice of the start is gone
+  int grabs = 0, whole = 0;
+  for (const auto end = Clock::now() + 2500ms; Clock::now() < end; ++grabs) {
+    const auto img = Grab(w);
+    ASSERT_TRUE(img);
+    if (ShownFrame(*img, 30000, 0)) ++whole;
+  }
+  EXPECT_GT(grabs, 10);
+  EXPECT_EQ(whole, 0) << "a whole frame showed while recording" << State(*p, w);
+  Type(w, {XK_Control_L, XK_F6});
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
+  EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the notice stays" << State(*p, w);
+  EXPECT_EQ(FilesLike(dir_ + "/Videos/plasma", "plasma-fixed-", ".webp").size(), 1u);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
 // With --pause-on-focus-loss, the window losing the focus to another
 // (xdotool windowfocus) holds the picture, and getting it back lets the
 // animation go on; without it, the focus changes nothing.
