@@ -285,7 +285,7 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Ctrl with function keys). What a key did shows for a moment\n"
       "            in the bottom line, where the picture leaves it free.\n"
       "  Web page: the window's keys and buttons; a hidden tab is paused, and\n"
-      "            with 'Pause out of focus' a page that loses the focus.\n"
+      "            with 'pause out of focus' a page that loses the focus.\n"
       "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;

@@ -184,7 +184,7 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
            "            Ctrl with function keys). What a key did shows for a moment\n",
            "            in the bottom line, where the picture leaves it free.\n",
            "  Web page: the window's keys and buttons; a hidden tab is paused, and\n",
-           "            with 'Pause out of focus' a page that loses the focus.\n",
+           "            with 'pause out of focus' a page that loses the focus.\n",
            "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",
            "            animation); Ctrl+C three times in a row stops the program.\n",
            "            Ctrl+Z suspends it (fg resumes).\n",
