@@ -115,11 +115,7 @@ class RunHost final : public Host {
       backend_.Present(machine_);
       captures_.FrameComplete(machine_);
       ShowStatus();
-      if (const std::string count =
-              recording_count_.Tick(captures_.HotKeyRecordingFrames(), RecordingCount::Clock::now());
-          !count.empty()) {
-        backend_.ShowNotice(count);
-      }
+      ShowRecordingCount();
       pacer_.AwaitFrame([this](std::chrono::milliseconds left) {
         CheckSignals();
         backend_.WaitForInput(machine_, std::min<std::chrono::milliseconds>(left, kWaitSlice));
@@ -235,6 +231,15 @@ class RunHost final : public Host {
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
     }
+  }
+
+  // While a recording of the hot key runs, the count of its frames now and
+  // then (the clock is read only then).
+  void ShowRecordingCount() {
+    const auto frames = captures_.HotKeyRecordingFrames();
+    const std::string count =
+        recording_count_.Tick(frames, frames ? RecordingCount::Clock::now() : RecordingCount::Clock::time_point{});
+    if (!count.empty()) backend_.ShowNotice(count);
   }
 
   // The window title says "recording" while a recording runs, and "paused"
