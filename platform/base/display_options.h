@@ -25,6 +25,9 @@ struct DisplayOptions {
   // root window.
   std::optional<std::uint64_t> window_id;
   bool root = false;
+  // The display reports losing and getting back the focus (the terminal asks
+  // for focus reports only then).
+  bool pause_on_focus_loss = false;
 };
 
 }  // namespace pc

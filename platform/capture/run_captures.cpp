@@ -50,6 +50,11 @@ class ScreenCaptures final : public Captures {
 
   bool recording() const override { return recorder_ != nullptr; }
 
+  std::optional<std::uint64_t> HotKeyRecordingFrames() const override {
+    if (!recorder_ || !hot_key_recording_) return std::nullopt;
+    return recorder_->frames();
+  }
+
   void FrameComplete(const Machine& machine) override {
     ++frames_in_mode_;
     if (!recorder_) return;

@@ -3,6 +3,7 @@
 // stop a recording. The host holds them as one object through this interface.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -46,6 +47,9 @@ class Captures {
   // frames now and then.
   virtual RecordingStart StartRecording(const std::string& path, bool progress) = 0;
   virtual bool recording() const = 0;
+  // The frames of a recording that its hot key started, so far; nothing
+  // while none runs.
+  virtual std::optional<std::uint64_t> HotKeyRecordingFrames() const = 0;
 
   virtual void FrameComplete(const Machine& machine) = 0;
   // The machine is about to leave mode 13h: the --screenshot is taken, if a

@@ -26,6 +26,10 @@ enum class HostCommand {
   kFaster,
   kDefaultSpeed,  // back to the speed the run started at
   kRestart,       // the program from its start, on a fresh machine
+  // The display lost the keyboard's focus, or has it again (acted on with
+  // --pause-on-focus-loss only).
+  kFocusLost,
+  kFocusGained,
 };
 
 class Backend {

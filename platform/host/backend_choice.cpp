@@ -33,7 +33,8 @@ DisplayOptions ForDisplays(const HostOptions& options) {
           .terminal_graphics = options.terminal_graphics,
           .verbose = options.verbose,
           .window_id = options.window_id,
-          .root = options.root};
+          .root = options.root,
+          .pause_on_focus_loss = options.pause_on_focus_loss};
 }
 
 bool HasWindowSystem() {

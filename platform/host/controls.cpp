@@ -34,13 +34,24 @@ std::string Controls::Apply(HostCommand command) {
   switch (command) {
     case HostCommand::kTogglePause:
       paused_ = !paused_;
+      focus_paused_ = false;
       steps_ = 0;
       return paused_ ? "paused" : "running, " + SpeedText(fps_);
     case HostCommand::kStep:
       // From a running program, a step pauses it at the next frame.
       if (paused_) ++steps_;
       paused_ = true;
+      focus_paused_ = false;
       return "paused: one frame";
+    case HostCommand::kFocusLost:
+      if (!pause_on_focus_loss_ || paused_) break;
+      paused_ = focus_paused_ = true;
+      steps_ = 0;
+      return "paused: focus lost";
+    case HostCommand::kFocusGained:
+      if (!focus_paused_) break;
+      paused_ = focus_paused_ = false;
+      return "running, " + SpeedText(fps_);
     case HostCommand::kSlower: fps_ = SlowerSpeed(fps_); return SpeedText(fps_);
     case HostCommand::kFaster: fps_ = FasterSpeed(fps_); return SpeedText(fps_);
     case HostCommand::kDefaultSpeed: fps_ = start_fps_; return SpeedText(fps_);
@@ -56,6 +67,20 @@ bool Controls::Hold() {
   if (steps_ == 0) return true;
   --steps_;
   return false;
+}
+
+std::string RecordingCount::Tick(std::optional<std::uint64_t> frames, Clock::time_point now) {
+  if (!frames) {
+    last_.reset();
+    return "";
+  }
+  if (!last_) {
+    last_ = now;
+    return "";
+  }
+  if (now - *last_ < kEvery) return "";
+  last_ = now;
+  return "recording: " + std::to_string(*frames) + (*frames == 1 ? " frame" : " frames");
 }
 
 std::string Controls::Status() const {

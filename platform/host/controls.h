@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/display/backend.h"
@@ -26,8 +28,11 @@ std::string SpeedText(int fps);
 class Controls {
  public:
   // `start_fps` is the speed the run started at, and the one the default
-  // key goes back to.
-  Controls(int start_fps, bool paused) : start_fps_(start_fps), fps_(start_fps), paused_(paused) {}
+  // key goes back to. `pause_on_focus_loss`: the display losing the focus
+  // pauses a running program, and getting it back lets go of that pause
+  // (not of one asked for with the keys).
+  Controls(int start_fps, bool paused, bool pause_on_focus_loss = false)
+      : start_fps_(start_fps), fps_(start_fps), paused_(paused), pause_on_focus_loss_(pause_on_focus_loss) {}
 
   bool paused() const { return paused_; }
   int fps() const { return fps_; }
@@ -49,7 +54,25 @@ class Controls {
   int start_fps_;
   int fps_;
   bool paused_;
+  bool pause_on_focus_loss_;
+  bool focus_paused_ = false;  // paused by the focus going, not by a key
   std::uint64_t steps_ = 0;
+};
+
+// The count of a recording's frames, for a display to show now and then
+// while the recording runs ("recording: 140 frames").
+class RecordingCount {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kEvery{1};
+
+  // At a completed frame: `frames`, those of the recording so far, or
+  // nothing while none runs. Returns the text once kEvery has passed since
+  // the recording began or since the last text, else "".
+  std::string Tick(std::optional<std::uint64_t> frames, Clock::time_point now);
+
+ private:
+  std::optional<Clock::time_point> last_;
 };
 
 }  // namespace pc

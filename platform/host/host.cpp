@@ -69,7 +69,7 @@ class RunHost final : public Host {
         backend_(backend),
         captures_(captures),
         pacer_(fps),
-        controls_(speed, options_.paused) {
+        controls_(speed, options_.paused, options_.pause_on_focus_loss) {
     ShowStatus();
   }
 
@@ -115,6 +115,7 @@ class RunHost final : public Host {
       backend_.Present(machine_);
       captures_.FrameComplete(machine_);
       ShowStatus();
+      ShowRecordingCount();
       pacer_.AwaitFrame([this](std::chrono::milliseconds left) {
         CheckSignals();
         backend_.WaitForInput(machine_, std::min<std::chrono::milliseconds>(left, kWaitSlice));
@@ -223,11 +224,22 @@ class RunHost final : public Host {
               backend_.PacesFrames() && controls_.fps() == options_.fps.value_or(kDefaultFps) ? 0 : controls_.fps());
           break;
         case HostCommand::kTogglePause:
-        case HostCommand::kStep: notice = controls_.Apply(command); break;
+        case HostCommand::kStep:
+        case HostCommand::kFocusLost:
+        case HostCommand::kFocusGained: notice = controls_.Apply(command); break;
       }
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
     }
+  }
+
+  // While a recording of the hot key runs, the count of its frames now and
+  // then (the clock is read only then).
+  void ShowRecordingCount() {
+    const auto frames = captures_.HotKeyRecordingFrames();
+    const std::string count =
+        recording_count_.Tick(frames, frames ? RecordingCount::Clock::now() : RecordingCount::Clock::time_point{});
+    if (!count.empty()) backend_.ShowNotice(count);
   }
 
   // The window title says "recording" while a recording runs, and "paused"
@@ -247,6 +259,7 @@ class RunHost final : public Host {
   Captures& captures_;
   Pacer pacer_;
   Controls controls_;
+  RecordingCount recording_count_;
   std::string status_;
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;

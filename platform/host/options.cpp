@@ -120,6 +120,9 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
     } else if (name == "--paused") {
       if (!flag()) return std::nullopt;
       o.paused = true;
+    } else if (name == "--pause-on-focus-loss") {
+      if (!flag()) return std::nullopt;
+      o.pause_on_focus_loss = true;
     } else if (name == "--fps") {
       if (!take_value()) return std::nullopt;
       auto n = ParseNumber<int>(value, kMaxFps);
@@ -226,6 +229,8 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "  --fps N             frames a second to start at, 0 for unpaced (default 70;\n"
       "                      --display=none: 0)\n"
       "  --paused            start paused at the first frame\n"
+      "  --pause-on-focus-loss  pause while the window, or a terminal that reports\n"
+      "                      focus, is out of focus; go on once it is back\n"
       "  --capture-dir DIR   where the hot keys save screenshots and recordings\n"
       "                      (default: a folder 'plasma' in the pictures and videos\n"
       "                      folders of xdg-user-dir, else the current folder)\n"
@@ -274,10 +279,13 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
   }
   text +=
       "            Ctrl+Z suspends it (fg resumes).\n"
-      "            Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame, Ctrl+F2\n"
-      "            slower, Ctrl+F3 faster, Ctrl+F4 the starting speed, Ctrl+F9\n"
-      "            restarts (in terminals that send Ctrl with function keys).\n"
-      "  Web page: the window's keys and buttons; a hidden tab is paused.\n"
+      "            Ctrl+F5 and Ctrl+F6 capture, Ctrl+F7 pauses and goes on,\n"
+      "            Ctrl+F8 steps one frame, Ctrl+F2 slower, Ctrl+F3 faster, Ctrl+F4\n"
+      "            the starting speed, Ctrl+F9 restarts (in terminals that send\n"
+      "            Ctrl with function keys). What a key did shows for a moment\n"
+      "            in the bottom line, where the picture leaves it free.\n"
+      "  Web page: the window's keys and buttons; a hidden tab is paused, and\n"
+      "            with 'pause out of focus' a page that loses the focus.\n"
       "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";
   return text;

@@ -32,6 +32,8 @@ struct HostOptions {
   std::string capture_dir;
   // Held at the first frame until the pause key.
   bool paused = false;
+  // Paused while the window, the terminal or the page has not the focus.
+  bool pause_on_focus_loss = false;
   // Frames a second at the keyboard polls between frames; 0 for no pacing.
   std::optional<int> fps;
   int scale = 3;

@@ -187,5 +187,95 @@ TEST_F(WindowEndToEnd, PausesAndStepsLeaveTheFramesAsTheyAre) {
   EXPECT_TRUE(windowed->palette == headless.png->palette) << "the palette differs";
 }
 
+// While a recording of the hot key runs, the count of its frames is over
+// the picture, renewed every second: long after the notice of its start
+// has gone, no grab shows a whole frame; once it is saved, frames show
+// whole again.
+TEST_F(WindowEndToEnd, ARecordingShowsItsCountOfFramesWhileItRuns) {
+  auto p = Run({"--aspect=square", "--scale=1", "--fps", "35"});
+  const Window w = FindWindow();
+  ASSERT_NE(w, 0u) << p->err();
+  ASSERT_TRUE(WaitFor([&] { return Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+  Type(w, {XK_space});
+  ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << State(*p, w);
+  Type(w, {XK_Control_L, XK_F6});
+  ASSERT_TRUE(WaitFor([&] { return Title(w).find("recording") != std::string::npos; })) << State(*p, w);
+  std::this_thread::sleep_for(1600ms);  // the notice of the start is gone
+  int grabs = 0, whole = 0;
+  for (const auto end = Clock::now() + 2500ms; Clock::now() < end; ++grabs) {
+    const auto img = Grab(w);
+    ASSERT_TRUE(img);
+    if (ShownFrame(*img, 30000, 0)) ++whole;
+  }
+  EXPECT_GT(grabs, 10);
+  EXPECT_EQ(whole, 0) << "a whole frame showed while recording" << State(*p, w);
+  Type(w, {XK_Control_L, XK_F6});
+  EXPECT_TRUE(WaitFor([&] { return Title(w).find("recording") == std::string::npos; })) << State(*p, w);
+  EXPECT_TRUE(WaitForFrame(w, 30000, 0)) << "the notice stays" << State(*p, w);
+  EXPECT_EQ(FilesLike(dir_ + "/Videos/plasma", "plasma-fixed-", ".webp").size(), 1u);
+  Type(w, {XK_Escape});
+  EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+}
+
+// With --pause-on-focus-loss, the window losing the focus to another
+// (xdotool windowfocus) holds the picture, and getting it back lets the
+// animation go on; without it, the focus changes nothing.
+TEST_F(WindowEndToEnd, PausedWhileAnotherWindowHasTheFocusOnlyWhenAsked) {
+  const std::string xdotool = FindTool("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  const auto focus = [&](Window target) {
+    const RunResult r = testing_support::Run(
+        "/usr/bin/env", {"DISPLAY=" + server_.name(), xdotool, "windowfocus", "--sync", std::to_string(target)}, 10s);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+  };
+  const auto moving = [&](Window w) {
+    std::set<std::vector<display::Argb>> seen;
+    for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
+      if (auto img = Grab(w)) seen.insert(std::move(img->px));
+    }
+    return seen.size() >= 5;
+  };
+  for (const bool option : {true, false}) {
+    SCOPED_TRACE(option ? "--pause-on-focus-loss" : "without the option");
+    std::vector<std::string> args = {"--aspect=square", "--scale=1"};
+    if (option) args.push_back("--pause-on-focus-loss");
+    auto p = Run(args);
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return Lines(p->out()).size() == Intro().size(); })) << State(*p, w);
+    Type(w, {XK_space});
+    ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << State(*p, w);
+
+    const Window other = XCreateSimpleWindow(x(), DefaultRootWindow(x()), 700, 500, 200, 100, 0, 0, 0);
+    XMapWindow(x(), other);
+    XSync(x(), False);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(x(), other, &a) && a.map_state == IsViewable;
+    }));
+    focus(other);
+    if (option) {
+      ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << State(*p, w);
+      std::this_thread::sleep_for(1500ms);  // the notice is gone
+      const auto first = Grab(w);
+      std::this_thread::sleep_for(1s);
+      const auto second = Grab(w);
+      ASSERT_TRUE(first && second);
+      EXPECT_EQ(first->px, second->px) << "the picture moved out of focus" << State(*p, w);
+    } else {
+      std::this_thread::sleep_for(500ms);
+      EXPECT_TRUE(moving(w)) << "held without the option" << State(*p, w);
+      EXPECT_EQ(Title(w).find("paused"), std::string::npos) << State(*p, w);
+    }
+    focus(w);
+    EXPECT_TRUE(WaitFor([&] { return Title(w).find("paused") == std::string::npos; })) << State(*p, w);
+    EXPECT_TRUE(moving(w)) << "still held with the focus back" << State(*p, w);
+    XDestroyWindow(x(), other);
+    XSync(x(), False);
+    Type(w, {XK_Escape});
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
+  }
+}
+
 }  // namespace
 }  // namespace pc::window

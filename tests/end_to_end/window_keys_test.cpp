@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/support/harness.h"
@@ -52,6 +53,10 @@ TEST_F(WindowEndToEnd, HotKeysStayWithTheHost) {
     }
   }
   Type(w, {XK_Control_L, XK_F5});
+  Type(w, {XK_Control_L, XK_F6});
+  // And stopped again: a recording's count of frames would cover the
+  // picture.
+  std::this_thread::sleep_for(100ms);  // a press right after a release would be a repeat
   Type(w, {XK_Control_L, XK_F6});
 
   Type(w, {XK_space});

@@ -119,6 +119,21 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
 
 std::string FrameWriter::Leave() const { return choice_.mode == TerminalGraphics::kKitty ? KittyDelete() : ""; }
 
+std::optional<int> FrameWriter::FreeRow(const TerminalSize& size) const {
+  int below = 0;  // the first row below the picture
+  if (pixels()) {
+    const PixelBox box = Box(size);
+    below = box.top + box.rows;
+  } else {
+    int cell_width = 0, cell_height = 0;
+    CellShape(size, &cell_width, &cell_height);
+    const Placement placement = FitPicture(size.columns, size.rows, aspect_, cell_width, cell_height);
+    below = placement.top + placement.height / 2;
+  }
+  if (size.rows <= 0 || below > size.rows - 1) return std::nullopt;
+  return size.rows - 1;
+}
+
 TerminalSize SizeOf(int fd) {
   winsize ws{};
   TerminalSize size{80, 24, 0, 0};

@@ -51,6 +51,10 @@ class FrameWriter {
   // Where a pixel picture stands for this size.
   PixelBox Box(const TerminalSize& size) const;
 
+  // The terminal's last row when the picture leaves it free at this size,
+  // else nothing.
+  std::optional<int> FreeRow(const TerminalSize& size) const;
+
  private:
   void CellShape(const TerminalSize& size, int* width, int* height) const;
 

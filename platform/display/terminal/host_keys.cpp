@@ -6,12 +6,14 @@ namespace {
 std::optional<HostCommand> CommandFor(PcKey key) {
   if (key.extended) return std::nullopt;
   switch (key.make) {
-    case 0x3C: return HostCommand::kSlower;        // F2
-    case 0x3D: return HostCommand::kFaster;        // F3
-    case 0x3E: return HostCommand::kDefaultSpeed;  // F4
-    case 0x41: return HostCommand::kTogglePause;   // F7
-    case 0x42: return HostCommand::kStep;          // F8
-    case 0x43: return HostCommand::kRestart;       // F9
+    case 0x3C: return HostCommand::kSlower;           // F2
+    case 0x3D: return HostCommand::kFaster;           // F3
+    case 0x3E: return HostCommand::kDefaultSpeed;     // F4
+    case 0x3F: return HostCommand::kScreenshot;       // F5
+    case 0x40: return HostCommand::kToggleRecording;  // F6
+    case 0x41: return HostCommand::kTogglePause;      // F7
+    case 0x42: return HostCommand::kStep;             // F8
+    case 0x43: return HostCommand::kRestart;          // F9
     default: return std::nullopt;
   }
 }

@@ -212,7 +212,9 @@ KeyDecoder::Step KeyDecoder::ParseControl(std::string_view rest, std::size_t sta
     return {i + 1};
   }
   const bool intermediates = std::any_of(params.begin(), params.end(), [](char c) { return c < 0x30; });
-  if (intermediates || !PlausibleParameters(params)) {
+  if (params.empty() && (final_byte == 'I' || final_byte == 'O')) {  // a focus report
+    focus_ = final_byte == 'I';
+  } else if (intermediates || !PlausibleParameters(params)) {
     // No key sends these.
   } else if (IsOwnSequence(params, final_byte)) {
     DecodeOwn(params, final_byte);

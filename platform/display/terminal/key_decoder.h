@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/pc/keys.h"
 
@@ -73,6 +74,9 @@ class KeyDecoder {
   static constexpr std::size_t kMostKeys = 16384;
 
   std::optional<TerminalKey> Next();
+  // The terminal's last focus report since the last call, where it sends
+  // them (asked for with ESC [ ? 1004 h): true for focus in, false for out.
+  std::optional<bool> TakeFocus() { return std::exchange(focus_, std::nullopt); }
 
  private:
   enum class Skip : std::uint8_t { kNone, kString, kControl, kPaste };
@@ -94,6 +98,7 @@ class KeyDecoder {
   Skip skip_ = Skip::kNone;
   std::uint8_t skip_state_ = 0;  // in a string: continuation bytes due; in a paste: bytes of its end matched
   std::deque<TerminalKey> out_;
+  std::optional<bool> focus_;
 };
 
 }  // namespace pc::terminal

@@ -19,6 +19,7 @@ volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
 int g_wake[2] = {-1, -1};
 bool g_blocking_out = false;
+bool g_focus_reports = false;
 
 namespace {
 
@@ -207,7 +208,7 @@ void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string
 
 void PrepareRestore(bool keyboard_protocol, std::string_view leave_picture) {
   const std::string pop = keyboard_protocol ? kKeyboardPop : "";
-  const std::string head = kCancel + std::string(kSyncEnd);
+  const std::string head = kCancel + std::string(kSyncEnd) + (g_focus_reports ? kFocusReportsOff : "");
   const std::string tail = "\x1b[0m\x1b[?25h";
   const std::string normal = head + pop + tail;
   const std::string alternate = head + std::string(leave_picture) + pop + "\x1b[?1049l" + pop + tail;

@@ -22,6 +22,9 @@ inline constexpr char kSyncEnd[] = "\x1b[?2026l";
 // Keyboard protocol: disambiguate, report releases, every key as a sequence.
 inline constexpr char kKeyboardPush[] = "\x1b[>11u";
 inline constexpr char kKeyboardPop[] = "\x1b[<u";
+// The terminal reports the focus going and coming back.
+inline constexpr char kFocusReportsOn[] = "\x1b[?1004h";
+inline constexpr char kFocusReportsOff[] = "\x1b[?1004l";
 
 // What the restore writes and sets, prepared by the backend at its start.
 struct Saved {
@@ -42,6 +45,10 @@ extern volatile std::sig_atomic_t g_resized;
 extern volatile std::sig_atomic_t g_continued;
 // A pipe that the handlers write a byte to, so that the backend's wait ends.
 extern int g_wake[2];
+
+// Focus reports are asked for: every restore that PrepareRestore prepares
+// from then on turns them off. Set before it.
+extern bool g_focus_reports;
 
 // Whether writes to g_saved.out can block (the terminal could not be opened
 // anew): then each write is short and waits for room first.

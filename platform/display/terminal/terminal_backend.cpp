@@ -27,6 +27,7 @@
 #include "platform/display/terminal/host_keys.h"
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/key_relay.h"
+#include "platform/display/terminal/notice_line.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
 #include "platform/display/terminal/screen_bounds.h"
@@ -76,6 +77,7 @@ class TerminalBackend final : public Backend {
         }()),
         graphics_(options.terminal_graphics),
         verbose_(options.verbose),
+        focus_reports_(options.pause_on_focus_loss),
         decoder_(std::getenv("TERM")) {}
 
   bool Start(std::string* error) {
@@ -98,6 +100,7 @@ class TerminalBackend final : public Backend {
       return false;
     }
     g_saved.in = in_;
+    terminal::g_focus_reports = focus_reports_;
     OpenOutput();
     terminal::PrepareRestore(!linux_console_, "");
     InstallHandlers();
@@ -180,6 +183,7 @@ class TerminalBackend final : public Backend {
     const auto now = Clock::now();
     if (decoder_.Waiting() && now - last_input_ >= decoder_.Wait()) decoder_.Flush();
     while (auto key = decoder_.Next()) Handle(*key, now, &events_);
+    TakeFocus();
     relay_.Tick(now, &events_);
     for (const auto& e : events_) machine.Key(e);
     events_.clear();
@@ -218,13 +222,20 @@ class TerminalBackend final : public Backend {
           // The host's keys act even while the program is held (paused);
           // the program's keys wait for its next poll.
           while (auto key = decoder_.Next()) Handle(*key, Clock::now(), &events_);
+          TakeFocus();
         }
       }
     }
     last_call_ = Clock::now();
     HandleNotes(machine);
     if (behind_ && machine.graphics() && !Busy()) Draw(machine);
+    // A paused program draws nothing: the notice comes and goes here.
+    std::string notice;
+    if (machine.graphics() && placement_ && !behind_) UpdateNotice(false, &notice);
+    if (!notice.empty()) Send(notice);
   }
+
+  void ShowNotice(std::string_view text) override { notice_line_.Show(text, Clock::now()); }
 
   void Restore() noexcept override { RestoreTerminal(); }
 
@@ -256,6 +267,19 @@ class TerminalBackend final : public Backend {
     tcsetattr(in_, TCSADRAIN, &raw);
     g_saved.changed = 1;
     if (!linux_console_) Send(kKeyboardPush);
+    if (focus_reports_) Send(terminal::kFocusReportsOn);
+  }
+
+  // The terminal's focus going or coming back, for the host.
+  void TakeFocus() {
+    if (const auto focus = decoder_.TakeFocus()) {
+      commands_.push_back(*focus ? HostCommand::kFocusGained : HostCommand::kFocusLost);
+    }
+  }
+
+  void UpdateNotice(bool cleared, std::string* out) {
+    notice_line_.Update(Clock::now(), writer_->FreeRow(*placement_), placement_->columns, writer_->choice().colours,
+                        cleared, out);
   }
 
   // Back from a stop: the terminal was restored for the shell.
@@ -354,7 +378,8 @@ class TerminalBackend final : public Backend {
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
     const TerminalSize size = CurrentSize();
-    if (!placement_ || *placement_ != size) {
+    const bool cleared = !placement_ || *placement_ != size;
+    if (cleared) {
       placement_ = size;
       writer_->Reset(size, &frame_);
     }
@@ -363,6 +388,7 @@ class TerminalBackend final : public Backend {
       colours_ = terminal::PaletteColours(machine.palette());
     }
     writer_->Draw(machine.frame_buffer, colours_, &frame_);
+    UpdateNotice(cleared, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
   }
@@ -460,10 +486,12 @@ class TerminalBackend final : public Backend {
   int interrupts_ = 0;
   TerminalGraphics graphics_;
   bool verbose_;
+  bool focus_reports_;                 // asked of the terminal
   std::optional<FrameWriter> writer_;  // settled at start
   KeyDecoder decoder_;
   KeyRelay relay_;
   terminal::HostKeys host_keys_;
+  terminal::NoticeLine notice_line_;
   std::vector<HostCommand> commands_;
   Clock::time_point last_input_{};
   std::optional<TerminalSize> placement_;

@@ -1,5 +1,5 @@
 // SDL's events on the display thread: keys for the program, hot keys, and
-// the window closed, uncovered, resized or taken away.
+// the window closed, uncovered, resized, out of focus or taken away.
 #include <SDL.h>
 
 #include "platform/base/messages.h"
@@ -23,6 +23,9 @@ void WindowBackend::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
+        // For --pause-on-focus-loss; the host acts on them only then.
+        case SDL_WINDOWEVENT_FOCUS_LOST: mailbox_.PostCommand(HostCommand::kFocusLost); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: mailbox_.PostCommand(HostCommand::kFocusGained); break;
         default: break;
       }
       break;

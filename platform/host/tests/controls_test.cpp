@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,66 @@ TEST(Controls, TheDefaultSpeedIsTheStartingOne) {
   controls.Apply(HostCommand::kDefaultSpeed);
   EXPECT_EQ(controls.fps(), 50);
   EXPECT_EQ(controls.Status(), "");
+}
+
+// With the option, the focus going pauses a running program and its
+// coming back lets it go on; a pause of the keys' own stays; without the
+// option the focus changes nothing.
+TEST(Controls, TheFocusPausesOnlyWhereAskedAndOnlyItsOwnPause) {
+  struct Case {
+    const char* what;
+    bool option, start_paused;
+    std::vector<HostCommand> commands;
+    bool paused;
+    std::string last_notice;  // of the last command
+  };
+  using C = HostCommand;
+  const Case cases[] = {
+      {"lost", true, false, {C::kFocusLost}, true, "paused: focus lost"},
+      {"lost and back", true, false, {C::kFocusLost, C::kFocusGained}, false, "running, 70 frames a second"},
+      {"no option", false, false, {C::kFocusLost}, false, ""},
+      {"no option, back", false, true, {C::kFocusLost, C::kFocusGained}, true, ""},
+      {"paused before", true, true, {C::kFocusLost, C::kFocusGained}, true, ""},
+      {"paused by key while out",
+       true,
+       false,
+       {C::kFocusLost, C::kTogglePause, C::kTogglePause, C::kFocusGained},
+       true,
+       ""},
+      // The step lets one frame through, and the pause stays.
+      {"stepped while out", true, false, {C::kFocusLost, C::kStep, C::kFocusGained}, true, ""},
+      {"back twice", true, false, {C::kFocusLost, C::kFocusGained, C::kFocusGained}, false, ""},
+      {"back without loss", true, false, {C::kFocusGained}, false, ""},
+  };
+  for (const Case& c : cases) {
+    FrameRun run{Controls(70, c.start_paused, c.option)};
+    std::string notice;  // of the last command
+    for (const C command : c.commands) notice = run.controls.Apply(command);
+    EXPECT_EQ(run.controls.paused(), c.paused) << c.what;
+    EXPECT_EQ(notice, c.last_notice) << c.what;
+    run.Frames(4);
+    const bool stepped = c.commands.size() > 1 && c.commands[1] == C::kStep;
+    EXPECT_EQ(run.frames, c.paused ? (stepped ? 1 : 0) : 4) << c.what;
+  }
+}
+
+// The count of a recording's frames comes a second after the recording
+// began and every second after that, and starts afresh with the next one.
+TEST(RecordingCount, EverySecondWhileARecordingRuns) {
+  using namespace std::chrono_literals;
+  RecordingCount count;
+  const RecordingCount::Clock::time_point t0{};
+  EXPECT_EQ(count.Tick(std::nullopt, t0), "");
+  EXPECT_EQ(count.Tick(0, t0 + 10ms), "");  // the recording began
+  EXPECT_EQ(count.Tick(1, t0 + 500ms), "");
+  EXPECT_EQ(count.Tick(1, t0 + 1009ms), "");
+  EXPECT_EQ(count.Tick(1, t0 + 1010ms), "recording: 1 frame");
+  EXPECT_EQ(count.Tick(2, t0 + 1500ms), "");
+  EXPECT_EQ(count.Tick(70, t0 + 2010ms), "recording: 70 frames");
+  EXPECT_EQ(count.Tick(std::nullopt, t0 + 2500ms), "");  // stopped
+  EXPECT_EQ(count.Tick(0, t0 + 3100ms), "");
+  EXPECT_EQ(count.Tick(3, t0 + 3600ms), "");
+  EXPECT_EQ(count.Tick(71, t0 + 4100ms), "recording: 71 frames");
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_TRUE(Parse({"--verbose"})->verbose);
   EXPECT_TRUE(Parse({"--paused"})->paused);
   EXPECT_FALSE(Parse({})->paused);
+  EXPECT_TRUE(Parse({"--pause-on-focus-loss"})->pause_on_focus_loss);
+  EXPECT_FALSE(Parse({"--paused"})->pause_on_focus_loss);
   EXPECT_EQ(Parse({"--capture-dir", "shots"})->capture_dir, "shots");
   EXPECT_EQ(Parse({"--capture-dir=/tmp/x"})->capture_dir, "/tmp/x");
   EXPECT_EQ(Parse({})->capture_dir, "");
@@ -132,6 +134,7 @@ TEST(Options, BadOnesAreNamedInOneLine) {
        "invalid value 'iterm' for --terminal-graphics (expected auto, kitty, sixel, sextant, quadrant or half)"},
       {{"--verbose=1"}, "option '--verbose' takes no value"},
       {{"--paused=yes"}, "option '--paused' takes no value"},
+      {{"--pause-on-focus-loss=1"}, "option '--pause-on-focus-loss' takes no value"},
       {{"--capture-dir="}, "invalid value '' for --capture-dir (expected a folder)"},
       {{"--capture-dir"}, "option '--capture-dir' needs a value"},
       {{"--version=2"}, "option '--version' takes no value"},
@@ -150,7 +153,7 @@ TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   for (const char* option :
        {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale", "--aspect",
         "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4", "--fullscreen", "--terminal-graphics",
-        "--verbose", "--help", "--version", "--paused", "--capture-dir DIR"}) {
+        "--verbose", "--help", "--version", "--paused", "--pause-on-focus-loss", "--capture-dir DIR"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
@@ -175,10 +178,13 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
            "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n",
            "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n",
            "            Ctrl+F9 restarts the program. None of these reach it.\n",
-           "            Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame, Ctrl+F2\n",
-           "            slower, Ctrl+F3 faster, Ctrl+F4 the starting speed, Ctrl+F9\n",
-           "            restarts (in terminals that send Ctrl with function keys).\n",
-           "  Web page: the window's keys and buttons; a hidden tab is paused.\n",
+           "            Ctrl+F5 and Ctrl+F6 capture, Ctrl+F7 pauses and goes on,\n",
+           "            Ctrl+F8 steps one frame, Ctrl+F2 slower, Ctrl+F3 faster, Ctrl+F4\n",
+           "            the starting speed, Ctrl+F9 restarts (in terminals that send\n",
+           "            Ctrl with function keys). What a key did shows for a moment\n",
+           "            in the bottom line, where the picture leaves it free.\n",
+           "  Web page: the window's keys and buttons; a hidden tab is paused, and\n",
+           "            with 'pause out of focus' a page that loses the focus.\n",
            "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",
            "            animation); Ctrl+C three times in a row stops the program.\n",
            "            Ctrl+Z suspends it (fg resumes).\n",

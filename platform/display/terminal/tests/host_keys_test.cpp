@@ -14,18 +14,20 @@ TEST(TerminalHostKeys, CtrlWithTheFunctionKeysIsTheHostsAndNothingElse) {
     std::optional<HostCommand> command;
   };
   const Case cases[] = {
-      {0x41, kCtrl, HostCommand::kTogglePause},   // Ctrl+F7
-      {0x42, kCtrl, HostCommand::kStep},          // Ctrl+F8
-      {0x3C, kCtrl, HostCommand::kSlower},        // Ctrl+F2
-      {0x3D, kCtrl, HostCommand::kFaster},        // Ctrl+F3
-      {0x3E, kCtrl, HostCommand::kDefaultSpeed},  // Ctrl+F4
-      {0x43, kCtrl, HostCommand::kRestart},       // Ctrl+F9
-      {0x41, 0, std::nullopt},                    // F7 alone is the program's
+      {0x41, kCtrl, HostCommand::kTogglePause},      // Ctrl+F7
+      {0x42, kCtrl, HostCommand::kStep},             // Ctrl+F8
+      {0x3C, kCtrl, HostCommand::kSlower},           // Ctrl+F2
+      {0x3D, kCtrl, HostCommand::kFaster},           // Ctrl+F3
+      {0x3E, kCtrl, HostCommand::kDefaultSpeed},     // Ctrl+F4
+      {0x43, kCtrl, HostCommand::kRestart},          // Ctrl+F9
+      {0x3F, kCtrl, HostCommand::kScreenshot},       // Ctrl+F5
+      {0x40, kCtrl, HostCommand::kToggleRecording},  // Ctrl+F6
+      {0x40, kCtrl | kShift, std::nullopt},
+      {0x41, 0, std::nullopt},  // F7 alone is the program's
       {0x41, kCtrl | kShift, std::nullopt},
       {0x41, kCtrl | kAlt, std::nullopt},
       {0x3B, kCtrl, std::nullopt},  // Ctrl+F1
       {0x44, kCtrl, std::nullopt},  // Ctrl+F10
-      {0x3F, kCtrl, std::nullopt},  // Ctrl+F5
       {0x2E, kCtrl, std::nullopt},  // Ctrl+C keeps its meaning
   };
   for (const Case& c : cases) {

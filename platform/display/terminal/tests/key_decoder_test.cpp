@@ -373,6 +373,37 @@ TEST(KeyDecoder, AFloodKeepsTheFirstKeysOnly) {
   }
 }
 
+// Focus reports give no key, and the last one read is there to take once,
+// also when it came split; a sequence that only looks like one (a
+// parameter, Alt with '[' and 'I' typed) is none.
+TEST(KeyDecoder, FocusReportsAreTakenOnceTheLastOneWins) {
+  struct Case {
+    std::vector<std::string> chunks;
+    std::optional<bool> focus;
+    std::vector<TerminalKey> keys;
+  };
+  const Case cases[] = {
+      {{"\x1b[O"}, false, {}},
+      {{"\x1b[I"}, true, {}},
+      {{"a\x1b[Ob\x1b[I"}, true, {Legacy(kA), Legacy(kB)}},
+      {{"\x1b[I\x1b[O"}, false, {}},
+      {{"\x1b", "[", "O"}, false, {}},
+      {{"\x1b[1O\x1b[2I"}, std::nullopt, {}},
+      {{"a"}, std::nullopt, {Legacy(kA)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d("xterm");
+    std::vector<TerminalKey> keys;
+    for (const auto& chunk : c.chunks) {
+      d.Feed(chunk);
+      while (auto k = d.Next()) keys.push_back(*k);
+    }
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.chunks);
+    EXPECT_EQ(d.TakeFocus(), c.focus) << testing::PrintToString(c.chunks);
+    EXPECT_EQ(d.TakeFocus(), std::nullopt) << "taken twice";
+  }
+}
+
 // --- KeyRelay ---------------------------------------------------------------
 
 using Clock = KeyRelay::Clock;

@@ -6,6 +6,24 @@ export class Captures {
   constructor(page) {
     this.page = page;
     this.recorder = null;
+    this.recorded = 0;     // the program's frames since the recording began
+    this.counter = null;   // the timer that shows their count
+  }
+
+  // While a recording runs, the count of the frames since it began shows
+  // every second, when it grew (not while paused).
+  frameCompleted() {
+    if (this.recorder) this.recorded += 1;
+  }
+
+  startCount() {
+    this.recorded = 0;
+    let shown = 0;
+    this.counter = setInterval(() => {
+      if (this.recorded === shown) return;
+      shown = this.recorded;
+      this.page.notice(`recording: ${shown} ${shown === 1 ? 'frame' : 'frames'}`);
+    }, 1000);
   }
 
   saveScreenshot() {
@@ -33,6 +51,7 @@ export class Captures {
     if (this.recorder) {
       const rec = this.recorder;
       this.recorder = null;
+      clearInterval(this.counter);
       rec.stop();
       button.textContent = 'Record (WebM)';
       return;
@@ -53,6 +72,7 @@ export class Captures {
     };
     rec.start(1000);
     this.recorder = rec;
+    this.startCount();
     button.textContent = 'Stop recording';
     page.setStatus(`recording to '${name}'`);
     page.notice(`recording: ${name}`);

@@ -7,6 +7,7 @@ export class Controls {
   constructor(page) {
     this.page = page;
     this.hiddenPause = false;  // paused by the tab going out of sight
+    this.focusPause = false;   // paused by the page losing the focus
     const el = (id) => page.el(id);
     for (const b of document.querySelectorAll('#programs button')) {
       b.addEventListener('click', () => page.start(b.dataset.program));
@@ -45,6 +46,20 @@ export class Controls {
         this.setPaused(false, false);
       }
     });
+    // With 'pause out of focus': the page losing the focus pauses a running
+    // program, and getting it back lets go of that pause (not of one asked
+    // for with a key or a button).
+    window.addEventListener('blur', () => {
+      if (!page.run || page.run.paused || !el('focus-pause').checked) return;
+      this.focusPause = true;
+      this.setPaused(true, false);
+      page.notice('paused: focus lost');
+    });
+    window.addEventListener('focus', () => {
+      if (!this.focusPause) return;
+      this.focusPause = false;
+      if (page.run) this.setPaused(false);
+    });
     document.addEventListener('fullscreenchange', () => {
       // In full screen every key is the program's, Esc and Ctrl+W too
       // (holding Esc leaves full screen).
@@ -64,6 +79,7 @@ export class Controls {
   fromQuery(q) {
     const el = (id) => this.page.el(id);
     if (q.get('aspect') === 'square') el('aspect').value = 'square';
+    if (q.get('pause-on-focus-loss') === '1') el('focus-pause').checked = true;
     if (q.has('fps')) {
       const fps = Number(q.get('fps'));
       if (fps === 0) el('unpaced').checked = true;
@@ -89,6 +105,7 @@ export class Controls {
   // A new run starts unpaused.
   runStarted() {
     this.hiddenPause = false;
+    this.focusPause = false;
     this.showRunState();
   }
 
@@ -112,12 +129,14 @@ export class Controls {
   }
 
   togglePause() {
+    this.focusPause = false;
     if (this.page.run) this.setPaused(!this.page.run.paused);
   }
 
   step() {
     const run = this.page.run;
     if (!run || run.ended) return;
+    this.focusPause = false;
     const was = run.paused;
     run.step();
     if (!was) this.setPaused(true, false);

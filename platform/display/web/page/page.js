@@ -112,6 +112,7 @@ export class Page {
   }
 
   frameCompleted(number, pixels) {
+    this.captures.frameCompleted();
     if (this.wanted.has(number)) this.captured.set(number, pixels.slice());
   }
 

@@ -92,6 +92,49 @@ class Controls(PageTest):
         time.sleep(0.5)
         self.assertTrue(self.state()["paused"])
 
+    def test_pause_out_of_focus_only_when_chosen_and_only_its_own_pause(self):
+        # As the browser says the page lost the focus, and has it again.
+        blur, focus = ("window.dispatchEvent(new Event('blur'))", "window.dispatchEvent(new Event('focus'))")
+        self.animate()
+        self.assertFalse(self.js("document.getElementById('focus-pause').checked"))
+        self.js(blur)
+        time.sleep(0.5)
+        self.assertFalse(self.state()["paused"], "paused out of focus, not chosen")
+        self.js(focus)
+        self.animate(query="?fps=35&pause-on-focus-loss=1")
+        self.assertTrue(self.js("document.getElementById('focus-pause').checked"))
+        self.js(blur)
+        self.wait("plasmaPage.state().paused", what="paused out of focus")
+        self.assertEqual(self.state()["notice"], "paused: focus lost")
+        held = self.frames()
+        time.sleep(1)
+        self.assertEqual(self.frames(), held, "frames computed out of focus")
+        self.js(focus)
+        self.wait("!plasmaPage.state().paused", what="running with the focus back")
+        self.assertEqual(self.state()["notice"], "running, 35 frames a second")
+        time.sleep(1)
+        self.assertGreater(self.frames(), held + 20)
+        # Paused by hand, it stays paused when the focus comes back.
+        self.js("document.getElementById('pause').click()")
+        self.wait("plasmaPage.state().paused")
+        self.js(blur)
+        self.js(focus)
+        time.sleep(0.5)
+        self.assertTrue(self.state()["paused"])
+
+    def test_a_recording_shows_its_count_of_frames_and_its_name_when_saved(self):
+        self.animate()
+        self.browser.tap("F6", CTRL)
+        self.wait("plasmaPage.state().notice.startsWith('recording: plasma-fixed-')", what="the start")
+        self.wait("/^recording: \\d+ frames$/.test(plasmaPage.state().notice)", what="a count")
+        first = int(self.state()["notice"].split()[1])
+        self.assertGreater(first, 0)
+        self.wait("/^recording: \\d+ frames$/.test(plasmaPage.state().notice) &&"
+                  " Number(plasmaPage.state().notice.split(' ')[1]) > %d" % first, what="a larger count")
+        self.browser.tap("F6", CTRL)
+        self.wait("plasmaPage.state().notice.startsWith('recording saved: plasma-fixed-')", what="the end")
+        self.assertRegex(self.state()["notice"], r"^recording saved: plasma-fixed-\d{8}-\d{6}\.webm$")
+
     def test_the_speed_keys_walk_the_ladder_and_change_the_rate(self):
         self.animate(query="?fps=70")
         for key, shown in ((("F2", CTRL), "35 frames a second"), (("F2", CTRL), "17 frames a second")):
