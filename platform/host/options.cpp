@@ -167,6 +167,13 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       const auto id = ParseWindowId(value);
       if (!id) return bad_value("an X window number, decimal or 0x hexadecimal");
       o.window_id = id;
+    } else if (name == "--set") {
+      if (!take_value()) return std::nullopt;
+      if (value.find('=') == std::string_view::npos) return bad_value("NAME=VALUE, one of --numbers");
+      o.settings.emplace_back(value);
+    } else if (name == "--numbers") {
+      if (!flag()) return std::nullopt;
+      o.list_numbers = true;
     } else if (name == "--root") {
       if (!flag()) return std::nullopt;
       o.root = true;
@@ -240,6 +247,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      are its own pixels, the others mosaics of block\n"
       "                      characters; auto asks the terminal): auto (default),\n"
       "                      kitty, sixel, sextant, quadrant or half\n"
+      "  --set NAME=VALUE    change one of the program's numbers (repeatable); the\n"
+      "                      run then says everywhere that it is not the original\n"
+      "  --numbers           list the numbers, their values, ranges and meanings\n"
       "  -v, --verbose       say which vector unit draws the frames and how the\n"
       "                      terminal display draws, on standard error\n"
       "  -h, --help          show this help and exit\n"

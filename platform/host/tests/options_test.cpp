@@ -102,6 +102,12 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(Parse({"--capture-dir", "shots"})->capture_dir, "shots");
   EXPECT_EQ(Parse({"--capture-dir=/tmp/x"})->capture_dir, "/tmp/x");
   EXPECT_EQ(Parse({})->capture_dir, "");
+  // The settings in order, each checked against the program's numbers later.
+  EXPECT_EQ(Parse({"--set", "w1=3", "--set=w2=-4", "--set", "w1=5"})->settings,
+            (std::vector<std::string>{"w1=3", "w2=-4", "w1=5"}));
+  EXPECT_TRUE(Parse({})->settings.empty());
+  EXPECT_TRUE(Parse({"--numbers"})->list_numbers);
+  EXPECT_FALSE(Parse({})->list_numbers);
 }
 
 TEST(Options, BadOnesAreNamedInOneLine) {
@@ -136,6 +142,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--capture-dir"}, "option '--capture-dir' needs a value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
+      {{"--set"}, "option '--set' needs a value"},
+      {{"--set", "w1"}, "invalid value 'w1' for --set (expected NAME=VALUE, one of --numbers)"},
+      {{"--numbers=w1"}, "option '--numbers' takes no value"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -150,7 +159,7 @@ TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   for (const char* option :
        {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale", "--aspect",
         "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4", "--fullscreen", "--terminal-graphics",
-        "--verbose", "--help", "--version", "--paused", "--capture-dir DIR"}) {
+        "--verbose", "--help", "--version", "--paused", "--capture-dir DIR", "--set NAME=VALUE", "--numbers"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
