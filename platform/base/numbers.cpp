@@ -105,7 +105,8 @@ std::string NumbersListing(std::string_view program, const Numbers& numbers) {
     std::string_view meaning;
   };
   std::vector<Row> rows;
-  std::size_t name_width = 0, value_width = 0, range_width = 0;
+  // At least as wide as the headings.
+  std::size_t name_width = 4, value_width = 5, range_width = 5;
   for (std::size_t i = 0; i < numbers.list().size(); ++i) {
     const Number& n = numbers.list()[i];
     Row row{std::string(n.name), std::to_string(numbers.start(i)), std::to_string(n.min) + ".." + std::to_string(n.max),
