@@ -99,6 +99,27 @@ void Numbers::Recount() {
   for (std::size_t i = 0; i < list_.size(); ++i) changed_ = changed_ || values_[i] != list_[i].original;
 }
 
+std::string NudgeNumber(Numbers& numbers, std::size_t* picked, NumberKey key) {
+  const std::size_t count = numbers.list().size();
+  if (count == 0) return "this program has no numbers to change";
+  // None picked yet: the first is picked, by the next key too.
+  if (*picked >= count) *picked = key == NumberKey::kNext ? count - 1 : 0;
+  if (key == NumberKey::kNext) *picked = (*picked + 1) % count;
+  const Number& n = numbers.list()[*picked];
+  const int value = numbers[*picked];
+  if (key != NumberKey::kNext) {
+    const bool up = key == NumberKey::kUp;
+    const bool doubles = n.limit == PowerOfTwoLimit;
+    const long long next = doubles ? (up ? 2LL * value : value / 2) : value + (up ? 1LL : -1LL);
+    std::string error;
+    const int wanted = next < n.min ? n.min - 1 : next > n.max ? n.max + 1 : static_cast<int>(next);
+    if (!numbers.Set(*picked, wanted, &error)) return error;
+  }
+  const int now = numbers[*picked];
+  return "number " + std::string(n.name) + ": " + std::to_string(now) +
+         (now == n.original ? " (the original)" : " (original " + std::to_string(n.original) + ")");
+}
+
 std::string NumbersListing(std::string_view program, const Numbers& numbers) {
   struct Row {
     std::string name, value, range;

@@ -120,6 +120,13 @@ class Numbers {
   std::uint64_t generation_ = 0;
 };
 
+// The hot keys of the numbers: the next one in the list, and the one picked
+// a step down or up (a period that must be a power of two halves or
+// doubles). Returns the notice to show: the number and its value, or why it
+// cannot take the next one. A `picked` beyond the list is none picked yet.
+enum class NumberKey { kNext, kDown, kUp };
+std::string NudgeNumber(Numbers& numbers, std::size_t* picked, NumberKey key);
+
 // --numbers: a heading and one line a number, name, value, range and meaning;
 // a number whose starting value is not the original says both.
 std::string NumbersListing(std::string_view program, const Numbers& numbers);

@@ -26,6 +26,10 @@ enum class HostCommand {
   kFaster,
   kDefaultSpeed,  // back to the speed the run started at
   kRestart,       // the program from its start, on a fresh machine
+  // The program's numbers: pick the next one, nudge the picked one.
+  kNextNumber,
+  kNumberDown,
+  kNumberUp,
 };
 
 class Backend {

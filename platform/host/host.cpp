@@ -225,10 +225,22 @@ class RunHost final : public Host {
           break;
         case HostCommand::kTogglePause:
         case HostCommand::kStep: notice = controls_.Apply(command); break;
+        case HostCommand::kNextNumber:
+        case HostCommand::kNumberDown:
+        case HostCommand::kNumberUp: notice = NudgeNumber(command); break;
       }
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
     }
+  }
+
+  // The numbers' hot keys act from the next frame on.
+  std::string NudgeNumber(HostCommand command) {
+    if (!info_.numbers) return "this program has no numbers to change";
+    const NumberKey key = command == HostCommand::kNextNumber ? NumberKey::kNext
+                          : command == HostCommand::kNumberUp ? NumberKey::kUp
+                                                              : NumberKey::kDown;
+    return pc::NudgeNumber(*info_.numbers, &picked_number_, key);
   }
 
   // The window title says "recording" while a recording runs, and "paused"
@@ -257,6 +269,7 @@ class RunHost final : public Host {
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
   bool stop_typed_ = false;
+  std::size_t picked_number_ = ~std::size_t{0};  // of the numbers' hot keys: none yet
 };
 
 }  // namespace

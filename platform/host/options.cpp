@@ -270,7 +270,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Pause or Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame,\n"
       "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n"
       "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n"
-      "            Ctrl+F9 restarts the program. None of these reach it.\n"
+      "            Ctrl+F9 restarts the program. Ctrl+Shift+F1 picks the next of\n"
+      "            its numbers, Ctrl+Shift+F2 and F3 change it down and up (see\n"
+      "            --numbers). None of these reach it.\n"
       "            Closing the window stops the program as Esc would.\n";
   if (stop == StopKey::kEsc) {
     text +=
@@ -286,7 +288,8 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Ctrl+Z suspends it (fg resumes).\n"
       "            Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame, Ctrl+F2\n"
       "            slower, Ctrl+F3 faster, Ctrl+F4 the starting speed, Ctrl+F9\n"
-      "            restarts (in terminals that send Ctrl with function keys).\n"
+      "            restarts, Ctrl+Shift+F1, F2 and F3 pick and change a number (in\n"
+      "            terminals that send Ctrl with function keys).\n"
       "  Web page: the window's keys and buttons; a hidden tab is paused.\n"
       "  Headless: Ctrl+C stops the program.\n\n"
       "Exit status: the program's own (0), 2 for a bad option, 128+N after signal N.\n";

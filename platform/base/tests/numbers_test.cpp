@@ -109,6 +109,38 @@ TEST(Numbers, ValidSettingsForTheBuild) {
   static_assert(!ValidSettings(kList, "period=1000"));
 }
 
+TEST(Numbers, HotKeysPickANumberAndNudgeIt) {
+  // Keys pressed in turn from the first number, and the notice each gives.
+  const std::pair<NumberKey, std::string_view> steps[] = {
+      {NumberKey::kUp, "number w1: 21 (original 20)"},
+      {NumberKey::kDown, "number w1: 20 (the original)"},
+      {NumberKey::kNext, "number period: 512 (the original)"},
+      {NumberKey::kUp, "number period: 1024 (original 512)"},  // a power of two doubles
+      {NumberKey::kUp, "number period: 2048 (original 512)"},
+      {NumberKey::kUp, "number period: 4096 (original 512)"},
+      {NumberKey::kUp, "number period is 2 to 4096, not 4097"},
+      {NumberKey::kDown, "number period: 2048 (original 512)"},
+      {NumberKey::kNext, "number odd: 3 (the original)"},
+      {NumberKey::kUp, "number odd: 4 (original 3)"},
+      {NumberKey::kUp, "number odd: 5 (original 3)"},
+      {NumberKey::kUp, "number odd: 6 (original 3)"},
+      {NumberKey::kUp, "number odd cannot be 7 (a test's limit), not 7"},
+      {NumberKey::kNext, "number w1: 20 (the original)"},  // round to the first
+  };
+  Numbers numbers(kList);
+  std::size_t picked = 0;
+  for (const auto& [key, notice] : steps) EXPECT_EQ(NudgeNumber(numbers, &picked, key), notice);
+  EXPECT_EQ(numbers.ChangedText(), "period=2048 odd=6");
+
+  // With none picked yet, the first key picks the first number.
+  for (const auto& [key, notice] : {std::pair{NumberKey::kNext, "number w1: 20 (the original)"},
+                                    std::pair{NumberKey::kDown, "number w1: 19 (original 20)"}}) {
+    std::size_t none = ~std::size_t{0};
+    EXPECT_EQ(NudgeNumber(numbers, &none, key), notice);
+    EXPECT_EQ(none, 0u);
+  }
+}
+
 TEST(Numbers, Listing) {
   Numbers numbers(kList, "period=64");
   EXPECT_EQ(NumbersListing("plasma-test", numbers),

@@ -155,6 +155,9 @@ class WebBackend final : public Backend {
         case display::HotKey::kFaster: result |= kFaster; break;
         case display::HotKey::kDefaultSpeed: result |= kDefaultSpeed; break;
         case display::HotKey::kRestart: result |= kRestart; break;
+        case display::HotKey::kNextNumber: result |= Nudged(NumberKey::kNext); break;
+        case display::HotKey::kNumberDown: result |= Nudged(NumberKey::kDown); break;
+        case display::HotKey::kNumberUp: result |= Nudged(NumberKey::kUp); break;
       }
     }
     return result;
@@ -177,11 +180,19 @@ class WebBackend final : public Backend {
   // The program's numbers, which the page changes between frames: each
   // change shows from the next frame on.
   Numbers* numbers() const { return numbers_; }
+  // What the last of the numbers' hot keys did, for the page's notice.
+  const std::string& number_notice() const { return number_notice_; }
 
   static constexpr int kTaken = 1, kFullscreen = 2, kScreenshot = 4, kRecording = 8;
   static constexpr int kPause = 16, kStep = 32, kSlower = 64, kFaster = 128, kDefaultSpeed = 256, kRestart = 512;
+  static constexpr int kNumbers = 1024;  // a number picked or changed: the panel reads them again
 
  private:
+  int Nudged(NumberKey key) {
+    number_notice_ = numbers_ ? NudgeNumber(*numbers_, &picked_number_, key) : "this program has no numbers to change";
+    return kNumbers;
+  }
+
   void ShowText(const Machine& machine) {
     const display::Size size = display::TextPixels(cell_width_);
     const auto count = static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h);
@@ -198,6 +209,8 @@ class WebBackend final : public Backend {
 
   int cell_width_;
   Numbers* numbers_;
+  std::size_t picked_number_ = ~std::size_t{0};  // of the numbers' hot keys: none yet
+  std::string number_notice_;
   bool graphics_ = false;
   bool ended_ = false;
   bool close_requested_ = false;
@@ -282,6 +295,11 @@ EMSCRIPTEN_KEEPALIVE const char* plasma_web_set_number(const char* name, int val
   if (i == numbers->list().size()) return "no such number";
   numbers->Set(i, value, &error);
   return error.c_str();
+}
+
+// What the last of the numbers' hot keys did.
+EMSCRIPTEN_KEEPALIVE const char* plasma_web_number_notice() {
+  return pc::g_backend ? pc::g_backend->number_notice().c_str() : "";
 }
 
 // Every number back at the program's own value.

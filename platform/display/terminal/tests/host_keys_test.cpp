@@ -14,13 +14,18 @@ TEST(TerminalHostKeys, CtrlWithTheFunctionKeysIsTheHostsAndNothingElse) {
     std::optional<HostCommand> command;
   };
   const Case cases[] = {
-      {0x41, kCtrl, HostCommand::kTogglePause},   // Ctrl+F7
-      {0x42, kCtrl, HostCommand::kStep},          // Ctrl+F8
-      {0x3C, kCtrl, HostCommand::kSlower},        // Ctrl+F2
-      {0x3D, kCtrl, HostCommand::kFaster},        // Ctrl+F3
-      {0x3E, kCtrl, HostCommand::kDefaultSpeed},  // Ctrl+F4
-      {0x43, kCtrl, HostCommand::kRestart},       // Ctrl+F9
-      {0x41, 0, std::nullopt},                    // F7 alone is the program's
+      {0x41, kCtrl, HostCommand::kTogglePause},          // Ctrl+F7
+      {0x42, kCtrl, HostCommand::kStep},                 // Ctrl+F8
+      {0x3C, kCtrl, HostCommand::kSlower},               // Ctrl+F2
+      {0x3D, kCtrl, HostCommand::kFaster},               // Ctrl+F3
+      {0x3E, kCtrl, HostCommand::kDefaultSpeed},         // Ctrl+F4
+      {0x43, kCtrl, HostCommand::kRestart},              // Ctrl+F9
+      {0x3B, kCtrl | kShift, HostCommand::kNextNumber},  // Ctrl+Shift+F1
+      {0x3C, kCtrl | kShift, HostCommand::kNumberDown},  // Ctrl+Shift+F2
+      {0x3D, kCtrl | kShift, HostCommand::kNumberUp},    // Ctrl+Shift+F3
+      {0x3B, kShift, std::nullopt},                      // Shift+F1 is the program's
+      {0x3C, kCtrl | kShift | kAlt, std::nullopt},
+      {0x41, 0, std::nullopt},  // F7 alone is the program's
       {0x41, kCtrl | kShift, std::nullopt},
       {0x41, kCtrl | kAlt, std::nullopt},
       {0x3B, kCtrl, std::nullopt},  // Ctrl+F1

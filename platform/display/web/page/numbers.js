@@ -107,6 +107,23 @@ export class NumbersPanel {
     entry.row.classList.toggle('changed', value !== entry.number.original);
   }
 
+  // A hot key of the window's picked or changed a number: the panel shows
+  // the program's values again, and the notice what the key did.
+  hotKeyDone() {
+    const run = this.run;
+    if (!run || run.dead || run.ended) return;
+    const text = run.module.UTF8ToString(run.module._plasma_web_numbers());
+    for (const line of text.split('\n').filter((l) => l)) {
+      const [name, value] = line.split('\t');
+      const entry = this.rows.get(name);
+      if (!entry) continue;
+      entry.number.value = +value;
+      this.show(entry, entry.number.value);
+    }
+    this.page.notice(run.module.UTF8ToString(run.module._plasma_web_number_notice()));
+    this.showChanged();
+  }
+
   toOriginal() {
     const run = this.run;
     if (!run || run.dead || run.ended) return;

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 
 import page_harness
-from page_harness import PROGRAMS, PageTest, read_indexed_png, reference_frames
+from page_harness import CTRL, PROGRAMS, SHIFT, PageTest, read_indexed_png, reference_frames
 
 REDUCED_MOTION = [("Emulation.setEmulatedMedia",
                    {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})]
@@ -106,3 +106,16 @@ class Numbers(PageTest):
         self.assertEqual(self.state()["numbers"]["note"], "the original numbers")
         self.assertNotIn("set=", self.js("location.search"))
         self.assertEqual(self.js("document.title"), "Plasma")
+
+        # The window's hot keys work on the page too: Ctrl+Shift+F1 picks
+        # the first number, Ctrl+Shift+F3 takes it up by one.
+        self.focus_screen()
+        self.browser.tap("F1", CTRL | SHIFT)
+        self.assertEqual(self.wait("plasmaPage.state().notice"), "number w1: 20 (the original)")
+        self.browser.tap("F3", CTRL | SHIFT)
+        self.wait("plasmaPage.state().notice === 'number w1: 21 (original 20)'")
+        self.assertEqual(self.state()["numbers"]["values"]["w1"], 21)
+        self.assertEqual(self.js("document.getElementById('number-w1').value"), "21")
+        n, got = step_and_take()
+        self.assertEqual(got, native_frame("plasma-fixed", n, ["w1=21"]))
+        self.assertIn("set=w1=21", self.js("location.search"))
