@@ -9,10 +9,8 @@ std::string Refusal(const Number& n, int value) {
   if (value < n.min || value > n.max) {
     return "number " + name + " is " + std::to_string(n.min) + " to " + std::to_string(n.max) + ", not " + shown;
   }
-  if (n.limit) {
-    if (const std::string_view why = n.limit(value); !why.empty()) {
-      return "number " + name + " " + std::string(why) + ", not " + shown;
-    }
+  if (const std::string_view why = n.limit(value); !why.empty()) {
+    return "number " + name + " " + std::string(why) + ", not " + shown;
   }
   return {};
 }

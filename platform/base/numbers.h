@@ -15,6 +15,9 @@
 
 namespace pc {
 
+// The limit of a number whose whole range keeps the arithmetic: none.
+constexpr std::string_view NoLimit(int) { return {}; }
+
 struct Number {
   std::string_view name;     // "w1"
   std::string_view meaning;  // one line for --numbers and the page
@@ -22,7 +25,9 @@ struct Number {
   int min, max;              // the range in which the arithmetic stays as it is
   // Within the range, a value that breaks an assumption of the arithmetic
   // (a period that must be a power of two): the limit in a phrase, or empty.
-  std::string_view (*limit)(int value) = nullptr;
+  // Never null: a pointer compared with null is no constant expression under
+  // the sanitizers, and the built-in settings are checked at compile time.
+  std::string_view (*limit)(int value) = NoLimit;
 };
 
 // The phrase that a power-of-two period is refused with, for Number::limit.
@@ -71,7 +76,7 @@ constexpr bool ValidSettings(std::span<const Number> list, std::string_view sett
     for (const Number& n : list) {
       if (n.name != one.substr(0, eq)) continue;
       found = true;
-      if (value < n.min || value > n.max || (n.limit && !n.limit(value).empty())) return false;
+      if (value < n.min || value > n.max || !n.limit(value).empty()) return false;
     }
     if (!found) return false;
   }
