@@ -83,7 +83,7 @@ check_completion() {  # completion file, program (to run), its name
 --k|--keys
 --d|nospace --display=
 --fu|--fullscreen
---s|--scale --screenshot
+--s|--scale --screenshot --set
 --display t|terminal
 --display=w|window
 --aspect=s|square
@@ -333,7 +333,7 @@ check_shell_completion() {  # zsh|fish, completion file, program (to run), its n
     done <<'EOF_CASES'
 --k|--keys|--keys
 --fu|--fullscreen|--fullscreen
---s|--scale --screenshot|--scale --screenshot
+--s|--scale --screenshot --set|--scale --screenshot --set
 --display t|terminal|terminal
 --display=w|window|--display=window
 --aspect=s|square|--aspect=square

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/numbers.h"
+
 namespace pc {
 
 struct ProgramInfo {
@@ -14,6 +16,8 @@ struct ProgramInfo {
   // The frame function's vector form, called once at start: `line` for
   // --verbose, `note` (said in any case) on a requested form it cannot use.
   void (*frame_form)(std::string* line, std::string* note) = nullptr;
+  // The program's numbers, which its frames read (--set, --numbers).
+  Numbers* numbers = nullptr;
 };
 
 }  // namespace pc

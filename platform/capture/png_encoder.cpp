@@ -108,6 +108,12 @@ std::vector<std::uint8_t> EncodeIndexedPng(const IndexedPicture& picture) {
   phys.push_back(0);  // unit unknown: only the shape
   w.Chunk("pHYs", phys);
 
+  if (!picture.comment.empty()) {
+    std::vector<std::uint8_t> text{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.insert(text.end(), picture.comment.begin(), picture.comment.end());
+    w.Chunk("tEXt", text);
+  }
+
   w.Chunk("IDAT", ZlibStored(picture));
   w.Chunk("IEND", {});
   return w.Take();

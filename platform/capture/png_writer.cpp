@@ -70,6 +70,14 @@ bool WritePng(const std::string& path, const IndexedPicture& picture, std::strin
   }
   png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
   png_set_pHYs(png, info, picture.phys_x, picture.phys_y, PNG_RESOLUTION_UNKNOWN);
+  png_text comment{};
+  if (!picture.comment.empty()) {
+    comment.compression = PNG_TEXT_COMPRESSION_NONE;
+    comment.key = const_cast<char*>("Comment");
+    comment.text = const_cast<char*>(picture.comment.c_str());
+    comment.text_length = picture.comment.size();
+    png_set_text(png, info, &comment, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y) {
     png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width));

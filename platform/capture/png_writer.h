@@ -17,6 +17,9 @@ struct IndexedPicture {
   std::vector<std::array<std::uint8_t, 3>> colours;  // the palette, 8-bit components
   // The pixel shape (pHYs): phys_x pixels a unit across, phys_y down.
   std::uint32_t phys_x = 1, phys_y = 1;
+  // A tEXt chunk "Comment" (Latin-1 text) when not empty: what makes the
+  // picture other than the program's own, such as its changed numbers.
+  std::string comment = {};
 };
 
 // Writes the picture as an 8-bit indexed PNG. The file takes the place of

@@ -41,6 +41,8 @@ class ScreenCaptures final : public Captures {
   RecordingStart StartRecording(const std::string& path, bool progress) override {
     RecorderSettings recorder_settings{path, settings_.program, settings_.fps, progress, settings_.capture_aspect};
     recorder_settings.square = settings_.square_pixels;
+    recording_note_.clear();
+    recorder_settings.comment = [this] { return recording_note_; };
     auto recorder = MakeRecorder(std::move(recorder_settings), messages_);
     if (!recorder) return RecordingStart::kUnsupported;
     if (!recorder->recording()) return RecordingStart::kNotWritten;
@@ -58,6 +60,10 @@ class ScreenCaptures final : public Captures {
   void FrameComplete(const Machine& machine) override {
     ++frames_in_mode_;
     if (!recorder_) return;
+    // A recording names the numbers of its frames, however they changed.
+    if (settings_.note) {
+      if (std::string note = settings_.note(); !note.empty()) recording_note_ = std::move(note);
+    }
     recorder_->FrameComplete(machine);
     if (!recorder_->recording()) StopRecording();  // stopped by a write error
   }
@@ -156,8 +162,11 @@ class ScreenCaptures final : public Captures {
 
   // Mode 13h in the shape asked for, or the text screen as the window shows it.
   IndexedPicture Picture(const Machine& machine) const {
-    if (machine.graphics()) return ScreenPicture(machine.frame_buffer, machine.palette(), settings_.capture_aspect);
-    return TextPicture(machine.text, settings_.square_pixels);
+    IndexedPicture picture = machine.graphics()
+                                 ? ScreenPicture(machine.frame_buffer, machine.palette(), settings_.capture_aspect)
+                                 : TextPicture(machine.text, settings_.square_pixels);
+    if (settings_.note) picture.comment = settings_.note();
+    return picture;
   }
 
   CaptureFormat HotKeyFormat() const {
@@ -170,6 +179,7 @@ class ScreenCaptures final : public Captures {
   CapturesSettings settings_;
   std::FILE* messages_;
   std::unique_ptr<Recorder> recorder_;
+  std::string recording_note_;        // the newest note of a recorded frame
   bool hot_key_recording_ = false;    // the recording was started by its hot key
   std::uint64_t frames_in_mode_ = 0;  // frames completed since mode 13h was set
 };

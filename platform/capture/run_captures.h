@@ -34,6 +34,9 @@ struct CapturesSettings {
   // needed; empty for the current folder.
   std::string screenshot_folder = {};
   std::string recording_folder = {};
+  // What the files say of the run beyond the picture (its changed numbers),
+  // asked for as each is written; empty, or no function, for nothing.
+  std::function<std::string()> note = {};
 };
 
 enum class RecordingStart { kRecording, kNotWritten, kUnsupported };

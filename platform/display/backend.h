@@ -30,6 +30,10 @@ enum class HostCommand {
   // --pause-on-focus-loss only).
   kFocusLost,
   kFocusGained,
+  // The program's numbers: pick the next one, nudge the picked one.
+  kNextNumber,
+  kNumberDown,
+  kNumberUp,
 };
 
 class Backend {

@@ -57,7 +57,10 @@ std::string Controls::Apply(HostCommand command) {
     case HostCommand::kDefaultSpeed: fps_ = start_fps_; return SpeedText(fps_);
     case HostCommand::kScreenshot:
     case HostCommand::kToggleRecording:
-    case HostCommand::kRestart: break;
+    case HostCommand::kRestart:
+    case HostCommand::kNextNumber:
+    case HostCommand::kNumberDown:
+    case HostCommand::kNumberUp: break;
   }
   return "";
 }

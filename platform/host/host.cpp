@@ -15,6 +15,7 @@
 
 #include "platform/base/exit.h"
 #include "platform/base/messages.h"
+#include "platform/base/numbers.h"
 #include "platform/capture/capture_folders.h"
 #include "platform/capture/capture_format.h"
 #include "platform/capture/run_captures.h"
@@ -227,6 +228,9 @@ class RunHost final : public Host {
         case HostCommand::kStep:
         case HostCommand::kFocusLost:
         case HostCommand::kFocusGained: notice = controls_.Apply(command); break;
+        case HostCommand::kNextNumber:
+        case HostCommand::kNumberDown:
+        case HostCommand::kNumberUp: notice = NudgeNumber(command); break;
       }
       if (!notice.empty()) backend_.ShowNotice(notice);
       ShowStatus();
@@ -242,11 +246,25 @@ class RunHost final : public Host {
     if (!count.empty()) backend_.ShowNotice(count);
   }
 
+  // The numbers' hot keys act from the next frame on.
+  std::string NudgeNumber(HostCommand command) {
+    if (!info_.numbers) return "this program has no numbers to change";
+    const NumberKey key = command == HostCommand::kNextNumber ? NumberKey::kNext
+                          : command == HostCommand::kNumberUp ? NumberKey::kUp
+                                                              : NumberKey::kDown;
+    return pc::NudgeNumber(*info_.numbers, &picked_number_, key);
+  }
+
   // The window title says "recording" while a recording runs, and "paused"
   // and the speed when they are not the start's.
   void ShowStatus() {
     std::string status = controls_.Status();
     if (captures_.recording()) status = status.empty() ? "recording" : "recording, " + status;
+    // A run with changed numbers is never taken for the original.
+    if (info_.numbers && info_.numbers->changed()) {
+      const std::string changed = "changed numbers: " + info_.numbers->ChangedText();
+      status = status.empty() ? changed : changed + ", " + status;
+    }
     if (status == status_) return;
     status_ = status;
     backend_.SetStatus(status);
@@ -264,6 +282,7 @@ class RunHost final : public Host {
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
   bool stop_typed_ = false;
+  std::size_t picked_number_ = ~std::size_t{0};  // of the numbers' hot keys: none yet
 };
 
 }  // namespace
@@ -293,6 +312,20 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   }
   if (options->version) {
     std::puts(VersionLine(info.name).c_str());
+    return 0;
+  }
+  if (!info.numbers && (!options->settings.empty() || options->list_numbers)) {
+    ReportLine(info.name, "this program has no numbers to change");
+    return kUsageExitCode;
+  }
+  for (const std::string& setting : options->settings) {
+    if (!info.numbers->Set(setting, &error)) {
+      ReportLine(info.name, error);
+      return kUsageExitCode;
+    }
+  }
+  if (options->list_numbers) {
+    std::fputs(NumbersListing(info.name, *info.numbers).c_str(), stdout);
     return 0;
   }
 
@@ -327,6 +360,7 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     if (!note.empty()) ReportLine(info.name, note);
     if (options->verbose) ReportLine(info.name, line);
   }
+  if (options->verbose && info.numbers && info.numbers->changed()) ReportLine(info.name, ChangedNote(*info.numbers));
   const bool headless = chosen == Display::kNone;
   // Headless, nothing could ever let a paused run go on.
   if (headless && options->paused) {
@@ -351,7 +385,10 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   const CaptureFolders folders = ChooseCaptureFolders(options->capture_dir, kProjectName);
   auto captures = MakeCaptures({std::string(info.name), options->screenshot, fps, options->capture_aspect,
                                 options->aspect == Aspect::kSquare, options->record_format, folders.screenshots,
-                                folders.recordings});
+                                folders.recordings, [&info] {
+                                  // The files of a run with changed numbers name them.
+                                  return info.numbers ? ChangedNote(*info.numbers) : std::string();
+                                }});
   const std::string record = options->record;
   // Headless, a long recording shows how far it got, on a terminal only.
   if (!record.empty() &&
@@ -393,6 +430,8 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
   if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   host.Finish(code == 0);
   SetRunningHost(nullptr);
+  // After the closing screen, which stays as the program left it.
+  if (info.numbers && info.numbers->changed()) ReportLine(info.name, ChangedNote(*info.numbers));
   // Also one that came while the closing screen was held.
   if (code == 0 && g_pending_signal) code = SignalExitCode(g_pending_signal);
   if (g_pending_signal == SIGQUIT) {

@@ -170,6 +170,13 @@ std::optional<HostOptions> ParseOptions(std::span<const std::string_view> args, 
       const auto id = ParseWindowId(value);
       if (!id) return bad_value("an X window number, decimal or 0x hexadecimal");
       o.window_id = id;
+    } else if (name == "--set") {
+      if (!take_value()) return std::nullopt;
+      if (value.find('=') == std::string_view::npos) return bad_value("NAME=VALUE, one of --numbers");
+      o.settings.emplace_back(value);
+    } else if (name == "--numbers") {
+      if (!flag()) return std::nullopt;
+      o.list_numbers = true;
     } else if (name == "--root") {
       if (!flag()) return std::nullopt;
       o.root = true;
@@ -245,6 +252,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "                      are its own pixels, the others mosaics of block\n"
       "                      characters; auto asks the terminal): auto (default),\n"
       "                      kitty, sixel, sextant, quadrant or half\n"
+      "  --set NAME=VALUE    change one of the program's numbers (repeatable); the\n"
+      "                      run then says everywhere that it is not the original\n"
+      "  --numbers           list the numbers, their values, ranges and meanings\n"
       "  -v, --verbose       say which vector unit draws the frames and how the\n"
       "                      terminal display draws, on standard error\n"
       "  -h, --help          show this help and exit\n"
@@ -265,7 +275,9 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Pause or Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame,\n"
       "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n"
       "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n"
-      "            Ctrl+F9 restarts the program. None of these reach it.\n"
+      "            Ctrl+F9 restarts the program. Ctrl+Shift+F1 picks the next of\n"
+      "            its numbers, Ctrl+Shift+F2 and F3 change it down and up (see\n"
+      "            --numbers). None of these reach it.\n"
       "            Closing the window stops the program as Esc would.\n";
   if (stop == StopKey::kEsc) {
     text +=
@@ -281,9 +293,10 @@ std::string HelpText(std::string_view program, std::string_view summary, StopKey
       "            Ctrl+Z suspends it (fg resumes).\n"
       "            Ctrl+F5 and Ctrl+F6 capture, Ctrl+F7 pauses and goes on,\n"
       "            Ctrl+F8 steps one frame, Ctrl+F2 slower, Ctrl+F3 faster, Ctrl+F4\n"
-      "            the starting speed, Ctrl+F9 restarts (in terminals that send\n"
-      "            Ctrl with function keys). What a key did shows for a moment\n"
-      "            in the bottom line, where the picture leaves it free.\n"
+      "            the starting speed, Ctrl+F9 restarts, Ctrl+Shift+F1, F2 and F3\n"
+      "            pick and change a number (in terminals that send Ctrl with\n"
+      "            function keys). What a key did shows for a moment in the\n"
+      "            bottom line, where the picture leaves it free.\n"
       "  Web page: the window's keys and buttons; a hidden tab is paused, and\n"
       "            with 'pause out of focus' a page that loses the focus.\n"
       "  Headless: Ctrl+C stops the program.\n\n"

@@ -52,6 +52,10 @@ struct HostOptions {
   // (--window-id, XSCREENSAVER_WINDOW), or into the root window (--root).
   std::optional<std::uint64_t> window_id;
   bool root = false;
+  // --set NAME=VALUE, in order: the program's numbers, checked against its
+  // list once the program is known.
+  std::vector<std::string> settings;
+  bool list_numbers = false;  // --numbers
   bool help = false;
   bool version = false;
 };

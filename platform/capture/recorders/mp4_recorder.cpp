@@ -186,6 +186,16 @@ void Mp4Recorder::Finish() noexcept {
     return;
   }
   std::string error = encoder_->Encode(nullptr);
+  // The comment goes into the movie's header, which the trailer writes.
+  try {
+    if (error.empty() && settings_.comment) {
+      if (const std::string comment = settings_.comment(); !comment.empty()) {
+        av_dict_set(&encoder_->format->metadata, "comment", comment.c_str(), 0);
+      }
+    }
+  } catch (...) {
+    error = "out of memory";
+  }
   if (error.empty()) {
     const int rc = av_write_trailer(encoder_->format);
     if (rc < 0) error = AvError(rc);

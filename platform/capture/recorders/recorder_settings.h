@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/capture/capture_scale.h"
@@ -23,6 +24,10 @@ struct RecorderSettings {
   // MP4 only, which is always scaled by whole pixels: square pixels (5 x 5)
   // in place of the CRT's 5 x 6.
   bool square = false;
+  // What the file says of its frames beyond the pictures (their changed
+  // numbers), asked for when the file is completed: WebP's XMP, MP4's
+  // comment. Empty, or no function, for nothing.
+  std::function<std::string()> comment = {};
   std::uint64_t reserve = kRecordingReserve;
   FreeSpaceProbe free_space = FreeBytes;
 };

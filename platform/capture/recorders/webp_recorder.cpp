@@ -212,6 +212,33 @@ void WebpRecorder::WritePending() {
   Write(encoded_.data() + kRiffHeader, chunk);
 }
 
+void WebpRecorder::WriteComment(const std::string& comment) {
+  if (comment.empty()) return;
+  std::string text;
+  for (const char c : comment) {
+    if (c == '&') text += "&amp;";
+    else if (c == '<') text += "&lt;";
+    else if (c == '>') text += "&gt;";
+    else text += c;
+  }
+  const std::string xmp =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+      text + "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"r\"?>";
+  std::vector<std::uint8_t> chunk(8 + xmp.size() + (xmp.size() & 1), 0);
+  PutTag(chunk.data(), "XMP ");
+  Put32(chunk.data() + 4, static_cast<std::uint32_t>(xmp.size()));
+  std::copy(xmp.begin(), xmp.end(), chunk.begin() + 8);
+  if (!Write(chunk.data(), chunk.size())) return;
+  // VP8X's flags: animation and XMP metadata.
+  const std::uint8_t flags = 0x02 | 0x04;
+  errno = 0;
+  if (std::fseek(file_.file(), 20, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, file_.file()) != 1) {
+    write_error_ = errno ? errno : EIO;
+  }
+}
+
 void WebpRecorder::Finish() noexcept {
   if (!recording()) return;
   try {
@@ -227,6 +254,12 @@ void WebpRecorder::Finish() noexcept {
     // the name held stays as it was.
     file_.Abandon();
     report_.NothingRecorded();
+    return;
+  }
+  try {
+    if (write_error_ == 0 && settings_.comment) WriteComment(settings_.comment());
+  } catch (...) {
+    Fail("out of memory");
     return;
   }
   if (write_error_ == 0) {

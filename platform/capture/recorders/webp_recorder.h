@@ -48,6 +48,8 @@ class WebpRecorder final : public Recorder {
  private:
   bool Write(const void* data, std::size_t size);
   void WriteHeader();
+  // The comment as an XMP chunk after the frames, flagged in VP8X.
+  void WriteComment(const std::string& comment);
   void WritePending();
   void Fail(const std::string& reason) noexcept;
   void Stop(const std::string& why) noexcept;

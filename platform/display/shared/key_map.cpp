@@ -139,6 +139,12 @@ std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers) {
   const bool alt = modifiers & KMOD_ALT, ctrl = modifiers & KMOD_CTRL;
   if (scancode == SDL_SCANCODE_F11) return HotKey::kToggleFullscreen;
   if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) return HotKey::kToggleFullscreen;
+  // With Shift as well, F1 to F3 pick and nudge the program's numbers.
+  if (ctrl && (modifiers & KMOD_SHIFT)) {
+    if (scancode == SDL_SCANCODE_F1) return HotKey::kNextNumber;
+    if (scancode == SDL_SCANCODE_F2) return HotKey::kNumberDown;
+    if (scancode == SDL_SCANCODE_F3) return HotKey::kNumberUp;
+  }
   if (ctrl && scancode == SDL_SCANCODE_F5) return HotKey::kScreenshot;
   if (ctrl && scancode == SDL_SCANCODE_F6) return HotKey::kToggleRecording;
   if (scancode == SDL_SCANCODE_PAUSE || (ctrl && scancode == SDL_SCANCODE_F7)) return HotKey::kTogglePause;
@@ -147,6 +153,7 @@ std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers) {
   if (ctrl && scancode == SDL_SCANCODE_F2) return HotKey::kSlower;
   if (ctrl && scancode == SDL_SCANCODE_F3) return HotKey::kFaster;
   if (ctrl && scancode == SDL_SCANCODE_F4) return HotKey::kDefaultSpeed;
+
   return std::nullopt;
 }
 
@@ -161,6 +168,9 @@ std::optional<HostCommand> HostCommandFor(HotKey hot) {
     case HotKey::kFaster: return HostCommand::kFaster;
     case HotKey::kDefaultSpeed: return HostCommand::kDefaultSpeed;
     case HotKey::kRestart: return HostCommand::kRestart;
+    case HotKey::kNextNumber: return HostCommand::kNextNumber;
+    case HotKey::kNumberDown: return HostCommand::kNumberDown;
+    case HotKey::kNumberUp: return HostCommand::kNumberUp;
   }
   return std::nullopt;
 }

@@ -28,12 +28,16 @@ enum class HotKey {
   kFaster,
   kDefaultSpeed,
   kRestart,
+  kNextNumber,
+  kNumberDown,
+  kNumberUp,
 };
 
 // Alt+Enter and F11 toggle full screen, Ctrl+F5 takes a screenshot, Ctrl+F6
 // starts or stops recording. Pause (or Ctrl+F7) pauses and resumes, Ctrl+F8
 // steps one frame, Ctrl+F2 and Ctrl+F3 slow down and speed up, Ctrl+F4 goes
-// back to the starting speed, Ctrl+F9 restarts the program.
+// back to the starting speed, Ctrl+F9 restarts the program. Ctrl+Shift+F1
+// picks the program's next number, Ctrl+Shift+F2 and F3 nudge it down and up.
 std::optional<HotKey> HotKeyFor(SDL_Scancode scancode, Uint16 modifiers);
 
 // What the host is asked to do for a hot key; nothing for full screen, which

@@ -18,13 +18,25 @@ std::optional<HostCommand> CommandFor(PcKey key) {
   }
 }
 
+// With Ctrl and Shift: the program's numbers.
+std::optional<HostCommand> NumberCommandFor(PcKey key) {
+  if (key.extended) return std::nullopt;
+  switch (key.make) {
+    case 0x3B: return HostCommand::kNextNumber;  // F1
+    case 0x3C: return HostCommand::kNumberDown;  // F2
+    case 0x3D: return HostCommand::kNumberUp;    // F3
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 HostKey HostKeys::Route(const TerminalKey& key) {
   const std::size_t code = key.key.make;
   if (key.action == TerminalKey::Action::kPress) {
     const bool ctrl_only = (key.modifiers & (kCtrl | kAlt | kShift)) == kCtrl;
-    const auto command = ctrl_only ? CommandFor(key.key) : std::nullopt;
+    const bool ctrl_shift = (key.modifiers & (kCtrl | kAlt | kShift)) == (kCtrl | kShift);
+    const auto command = ctrl_only ? CommandFor(key.key) : ctrl_shift ? NumberCommandFor(key.key) : std::nullopt;
     swallowed_[code] = command.has_value();
     return {command, command.has_value()};
   }

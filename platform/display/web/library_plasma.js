@@ -25,4 +25,7 @@ mergeInto(LibraryManager.library, {
   plasma_page_end: function () {
     Module.page.end();
   },
+  plasma_page_status: function (text) {
+    Module.page.hostStatus(UTF8ToString(text));
+  },
 });

@@ -31,6 +31,7 @@ int plasma_page_frame(std::uint32_t number, const std::uint8_t* pixels, const st
 void plasma_page_wait_display();
 void plasma_page_wait_input(int milliseconds);
 void plasma_page_end();
+void plasma_page_status(const char* text);
 }
 
 namespace pc {
@@ -56,10 +57,11 @@ constexpr std::size_t kMaxPendingKeys = 1024;
 class WebBackend final : public Backend {
  public:
   WebBackend(const DisplayOptions& options, const ProgramInfo& info)
-      : cell_width_(display::TextCellWidth(options.aspect)) {
+      : cell_width_(display::TextCellWidth(options.aspect)), numbers_(info.numbers) {
     const std::string name(info.name);
-    plasma_page_start(name.c_str());
+    // Before the page hears of the start, so that it can ask for the numbers.
     g_backend = this;
+    plasma_page_start(name.c_str());
   }
 
   ~WebBackend() override {
@@ -115,6 +117,12 @@ class WebBackend final : public Backend {
 
   bool CloseRequested() const override { return close_requested_; }
 
+  // The host's state: the page shows it by the numbers, as a window's title.
+  void SetStatus(std::string_view text) override {
+    const std::string status(text);
+    plasma_page_status(status.c_str());
+  }
+
   void Restore() noexcept override {
     if (ended_) return;
     ended_ = true;
@@ -147,6 +155,9 @@ class WebBackend final : public Backend {
         case display::HotKey::kFaster: result |= kFaster; break;
         case display::HotKey::kDefaultSpeed: result |= kDefaultSpeed; break;
         case display::HotKey::kRestart: result |= kRestart; break;
+        case display::HotKey::kNextNumber: result |= Nudged(NumberKey::kNext); break;
+        case display::HotKey::kNumberDown: result |= Nudged(NumberKey::kDown); break;
+        case display::HotKey::kNumberUp: result |= Nudged(NumberKey::kUp); break;
       }
     }
     return result;
@@ -166,10 +177,22 @@ class WebBackend final : public Backend {
     if (!graphics_ && g_machine) ShowText(*g_machine);
   }
 
+  // The program's numbers, which the page changes between frames: each
+  // change shows from the next frame on.
+  Numbers* numbers() const { return numbers_; }
+  // What the last of the numbers' hot keys did, for the page's notice.
+  const std::string& number_notice() const { return number_notice_; }
+
   static constexpr int kTaken = 1, kFullscreen = 2, kScreenshot = 4, kRecording = 8;
   static constexpr int kPause = 16, kStep = 32, kSlower = 64, kFaster = 128, kDefaultSpeed = 256, kRestart = 512;
+  static constexpr int kNumbers = 1024;  // a number picked or changed: the panel reads them again
 
  private:
+  int Nudged(NumberKey key) {
+    number_notice_ = numbers_ ? NudgeNumber(*numbers_, &picked_number_, key) : "this program has no numbers to change";
+    return kNumbers;
+  }
+
   void ShowText(const Machine& machine) {
     const display::Size size = display::TextPixels(cell_width_);
     const auto count = static_cast<std::size_t>(size.w) * static_cast<std::size_t>(size.h);
@@ -185,6 +208,9 @@ class WebBackend final : public Backend {
   }
 
   int cell_width_;
+  Numbers* numbers_;
+  std::size_t picked_number_ = ~std::size_t{0};  // of the numbers' hot keys: none yet
+  std::string number_notice_;
   bool graphics_ = false;
   bool ended_ = false;
   bool close_requested_ = false;
@@ -237,6 +263,48 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* plasma_web_screenshot(int* size) {
   pc::g_screenshot = pc::web::EncodeIndexedPng(machine.frame_buffer, machine.palette());
   *size = static_cast<int>(pc::g_screenshot.size());
   return pc::g_screenshot.data();
+}
+
+// The program's numbers, a line each: name, value, original, the value the
+// run started from, least, greatest and meaning, separated by tabs; empty for
+// a program without.
+EMSCRIPTEN_KEEPALIVE const char* plasma_web_numbers() {
+  static std::string lines;
+  lines.clear();
+  const pc::Numbers* numbers = pc::g_backend ? pc::g_backend->numbers() : nullptr;
+  if (!numbers) return lines.c_str();
+  for (std::size_t i = 0; i < numbers->list().size(); ++i) {
+    const pc::Number& n = numbers->list()[i];
+    for (const std::string& field : {std::string(n.name), std::to_string((*numbers)[i]), std::to_string(n.original),
+                                     std::to_string(numbers->start(i)), std::to_string(n.min), std::to_string(n.max)}) {
+      lines += field + "\t";
+    }
+    lines += std::string(n.meaning) + "\n";
+  }
+  return lines.c_str();
+}
+
+// Sets one number from the next frame on: "" when done, else the line that
+// says why not (nothing changes then).
+EMSCRIPTEN_KEEPALIVE const char* plasma_web_set_number(const char* name, int value) {
+  static std::string error;
+  error.clear();
+  pc::Numbers* numbers = pc::g_backend ? pc::g_backend->numbers() : nullptr;
+  if (!numbers) return "this program has no numbers to change";
+  const std::size_t i = numbers->Find(name);
+  if (i == numbers->list().size()) return "no such number";
+  numbers->Set(i, value, &error);
+  return error.c_str();
+}
+
+// What the last of the numbers' hot keys did.
+EMSCRIPTEN_KEEPALIVE const char* plasma_web_number_notice() {
+  return pc::g_backend ? pc::g_backend->number_notice().c_str() : "";
+}
+
+// Every number back at the program's own value.
+EMSCRIPTEN_KEEPALIVE void plasma_web_original_numbers() {
+  if (pc::Numbers* numbers = pc::g_backend ? pc::g_backend->numbers() : nullptr) numbers->ToOriginal();
 }
 
 // The text screen's 25 rows of 80 characters, one after the other.

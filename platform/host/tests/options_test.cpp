@@ -104,6 +104,12 @@ TEST(Options, TakeValuesJoinedOrSeparate) {
   EXPECT_EQ(Parse({"--capture-dir", "shots"})->capture_dir, "shots");
   EXPECT_EQ(Parse({"--capture-dir=/tmp/x"})->capture_dir, "/tmp/x");
   EXPECT_EQ(Parse({})->capture_dir, "");
+  // The settings in order, each checked against the program's numbers later.
+  EXPECT_EQ(Parse({"--set", "w1=3", "--set=w2=-4", "--set", "w1=5"})->settings,
+            (std::vector<std::string>{"w1=3", "w2=-4", "w1=5"}));
+  EXPECT_TRUE(Parse({})->settings.empty());
+  EXPECT_TRUE(Parse({"--numbers"})->list_numbers);
+  EXPECT_FALSE(Parse({})->list_numbers);
 }
 
 TEST(Options, BadOnesAreNamedInOneLine) {
@@ -139,6 +145,9 @@ TEST(Options, BadOnesAreNamedInOneLine) {
       {{"--capture-dir"}, "option '--capture-dir' needs a value"},
       {{"--version=2"}, "option '--version' takes no value"},
       {{"--keys", "a,Nope"}, "unknown key 'Nope' in --keys (see --help for the key names)"},
+      {{"--set"}, "option '--set' needs a value"},
+      {{"--set", "w1"}, "invalid value 'w1' for --set (expected NAME=VALUE, one of --numbers)"},
+      {{"--numbers=w1"}, "option '--numbers' takes no value"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -150,10 +159,26 @@ TEST(Options, BadOnesAreNamedInOneLine) {
 
 TEST(Options, HelpNamesEveryOptionInEightyColumns) {
   const std::string help = HelpText("plasma-x", "A summary.");
-  for (const char* option :
-       {"--display", "--keys", "--frames", "--screenshot", "--record", "--fps", "--scale", "--aspect",
-        "--capture-aspect=exact|crt", "--record-format=webp|gif|mp4", "--fullscreen", "--terminal-graphics",
-        "--verbose", "--help", "--version", "--paused", "--pause-on-focus-loss", "--capture-dir DIR"}) {
+  for (const char* option : {"--display",
+                             "--keys",
+                             "--frames",
+                             "--screenshot",
+                             "--record",
+                             "--fps",
+                             "--scale",
+                             "--aspect",
+                             "--capture-aspect=exact|crt",
+                             "--record-format=webp|gif|mp4",
+                             "--fullscreen",
+                             "--terminal-graphics",
+                             "--verbose",
+                             "--help",
+                             "--version",
+                             "--paused",
+                             "--pause-on-focus-loss",
+                             "--capture-dir DIR",
+                             "--set NAME=VALUE",
+                             "--numbers"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.rfind("Usage: plasma-x", 0), 0u);
@@ -177,12 +202,15 @@ TEST(Options, HelpListsTheKeysOfEveryDisplay) {
            "            Pause or Ctrl+F7 pauses and goes on, Ctrl+F8 steps one frame,\n",
            "            Ctrl+F2 slower, Ctrl+F3 faster (1, 2, 5, 10, 17, 35, 70, 140,\n",
            "            280 frames a second, unpaced), Ctrl+F4 the starting speed,\n",
-           "            Ctrl+F9 restarts the program. None of these reach it.\n",
+           "            Ctrl+F9 restarts the program. Ctrl+Shift+F1 picks the next of\n",
+           "            its numbers, Ctrl+Shift+F2 and F3 change it down and up (see\n",
+           "            --numbers). None of these reach it.\n",
            "            Ctrl+F5 and Ctrl+F6 capture, Ctrl+F7 pauses and goes on,\n",
            "            Ctrl+F8 steps one frame, Ctrl+F2 slower, Ctrl+F3 faster, Ctrl+F4\n",
-           "            the starting speed, Ctrl+F9 restarts (in terminals that send\n",
-           "            Ctrl with function keys). What a key did shows for a moment\n",
-           "            in the bottom line, where the picture leaves it free.\n",
+           "            the starting speed, Ctrl+F9 restarts, Ctrl+Shift+F1, F2 and F3\n",
+           "            pick and change a number (in terminals that send Ctrl with\n",
+           "            function keys). What a key did shows for a moment in the\n",
+           "            bottom line, where the picture leaves it free.\n",
            "  Web page: the window's keys and buttons; a hidden tab is paused, and\n",
            "            with 'pause out of focus' a page that loses the focus.\n",
            "  Terminal: Ctrl+C is a key for the program, as on a PC (it ends the\n",

@@ -280,6 +280,9 @@ TEST(WindowKeys, HotKeysNeverReachTheProgram) {
       {SDL_SCANCODE_F3, KMOD_LCTRL, HotKey::kFaster},
       {SDL_SCANCODE_F4, KMOD_RCTRL, HotKey::kDefaultSpeed},
       {SDL_SCANCODE_F9, KMOD_LCTRL, HotKey::kRestart},
+      {SDL_SCANCODE_F1, KMOD_LCTRL | KMOD_LSHIFT, HotKey::kNextNumber},
+      {SDL_SCANCODE_F2, KMOD_RCTRL | KMOD_LSHIFT, HotKey::kNumberDown},
+      {SDL_SCANCODE_F3, KMOD_LCTRL | KMOD_RSHIFT, HotKey::kNumberUp},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
@@ -314,6 +317,9 @@ TEST(WindowKeys, HotKeysAskTheHostForItsCommands) {
       {HotKey::kFaster, HostCommand::kFaster},
       {HotKey::kDefaultSpeed, HostCommand::kDefaultSpeed},
       {HotKey::kRestart, HostCommand::kRestart},
+      {HotKey::kNextNumber, HostCommand::kNextNumber},
+      {HotKey::kNumberDown, HostCommand::kNumberDown},
+      {HotKey::kNumberUp, HostCommand::kNumberUp},
   };
   for (const auto& [hot, command] : cases) EXPECT_EQ(HostCommandFor(hot), command) << static_cast<int>(hot);
 }

@@ -23,6 +23,11 @@ TEST(TerminalHostKeys, CtrlWithTheFunctionKeysIsTheHostsAndNothingElse) {
       {0x3F, kCtrl, HostCommand::kScreenshot},       // Ctrl+F5
       {0x40, kCtrl, HostCommand::kToggleRecording},  // Ctrl+F6
       {0x40, kCtrl | kShift, std::nullopt},
+      {0x3B, kCtrl | kShift, HostCommand::kNextNumber},  // Ctrl+Shift+F1
+      {0x3C, kCtrl | kShift, HostCommand::kNumberDown},  // Ctrl+Shift+F2
+      {0x3D, kCtrl | kShift, HostCommand::kNumberUp},    // Ctrl+Shift+F3
+      {0x3B, kShift, std::nullopt},                      // Shift+F1 is the program's
+      {0x3C, kCtrl | kShift | kAlt, std::nullopt},
       {0x41, 0, std::nullopt},  // F7 alone is the program's
       {0x41, kCtrl | kShift, std::nullopt},
       {0x41, kCtrl | kAlt, std::nullopt},

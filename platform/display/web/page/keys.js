@@ -34,6 +34,7 @@ export class Keys {
       if (result & 128) controls.faster();
       if (result & 256) controls.setSpeed(page.run.options.fps);
       if (result & 512) controls.restart();
+      if (result & 1024) page.numbers.hotKeyDone();
     };
     page.canvas.addEventListener('keydown', (e) => handle(e, true));
     page.canvas.addEventListener('keyup', (e) => handle(e, false));

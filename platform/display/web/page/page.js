@@ -6,6 +6,7 @@ import { Run } from './run.js';
 import { Controls } from './controls.js';
 import { Captures } from './captures.js';
 import { Keys } from './keys.js';
+import { NumbersPanel } from './numbers.js';
 import { toBase64 } from './files.js';
 
 // The canvas is too narrow to read its 80 columns below this many CSS pixels
@@ -29,12 +30,14 @@ export class Page {
     this.captures = new Captures(this);
     this.controls = new Controls(this);
     this.keys = new Keys(this);
+    this.numbers = new NumbersPanel(this);
     new ResizeObserver(() => {
       const small = this.canvas.getBoundingClientRect().width < kReadableWidth;
       document.documentElement.classList.toggle('small-screen', small);
     }).observe(this.canvas);
     const q = new URLSearchParams(location.search);
     this.controls.fromQuery(q);
+    this.numbers.fromQuery(q);
     if (q.has('program')) {
       // Not a whole screen of moving colour unasked for, where the visitor
       // asked for less motion: the link picks the program, a click starts it.
@@ -80,7 +83,8 @@ export class Page {
     if (this.run) this.run.abandon();
     this.captured.clear();
     this.markPicked(name);
-    const run = new Run(this, name, { aspect: this.controls.aspect(), fps: this.controls.fps() });
+    const run = new Run(this, name,
+                        { aspect: this.controls.aspect(), fps: this.controls.fps(), sets: this.numbers.args(name) });
     this.run = run;
     this.controls.runStarted();
     this.screen.clear();
@@ -96,6 +100,7 @@ export class Page {
 
   programStarted(run, name) {
     if (run !== this.run) return;
+    this.numbers.runStarted(run);
     if (document.documentElement.classList.contains('touch')) {
       this.setStatus(`${name} is running. A tap on the screen is the Space bar; the keys by it give Enter, Space and Esc.`);
     } else {
@@ -180,6 +185,7 @@ export class Page {
       runState: this.el('run-state').value,
       notice: this.el('notice').hidden ? '' : this.el('notice').textContent,
       captured: [...this.captured.keys()],
+      numbers: this.numbers.state(),
     };
   }
 

@@ -43,7 +43,7 @@ export class Run {
     });
     if (this.dead) return;
     const m = this.module;
-    const args = [this.name, `--aspect=${this.options.aspect}`, `--fps=${this.options.fps}`];
+    const args = [this.name, `--aspect=${this.options.aspect}`, `--fps=${this.options.fps}`, ...this.options.sets];
     const argv = m._malloc(4 * (args.length + 1));
     args.forEach((a, i) => {
       const n = m.lengthBytesUTF8(a) + 1, p = m._malloc(n);
@@ -67,6 +67,8 @@ export class Run {
   // --- The program's calls (library_plasma.js) ---
 
   started(name) { this.page.programStarted(this, name); }
+
+  hostStatus(text) { if (!this.dead && this === this.page.run) this.page.numbers.hostStatus(text); }
 
   mode(graphics) {
     this.graphics = graphics;

@@ -16,6 +16,7 @@ import page_harness  # noqa: E402
 from page_captures_test import Captures  # noqa: E402,F401
 from page_controls_test import Controls  # noqa: E402,F401
 from page_keys_test import Keys  # noqa: E402,F401
+from page_numbers_test import Numbers  # noqa: E402,F401
 from page_programs_test import EachProgram, Motion, Pacing  # noqa: E402,F401
 from page_screen_test import Layout, Screen, Touch  # noqa: E402,F401
 

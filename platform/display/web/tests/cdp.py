@@ -189,6 +189,7 @@ class Browser:
         "KeyB": ("b", 66, "b"),
         "KeyR": ("r", 82, "r"),
         "KeyW": ("w", 87, "w"),
+        "F1": ("F1", 112, None),
         "F2": ("F2", 113, None),
         "F5": ("F5", 116, None),
         "F6": ("F6", 117, None),
