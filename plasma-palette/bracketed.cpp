@@ -171,18 +171,82 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
   return unmet;
 }
 
+// The terms of row r for the chains of its pixels in the order of the
+// pixels, after the last kBracket - 1 terms of row r - 1 (the terms the
+// chains of the row's first pixels start with): entry i belongs to pixel
+// 320 r - (kBracket - 1) + i. Only the first kBracket - 1 + kWidth are used.
+constexpr int kRowTermVectors = (kBracket - 1 + kWidth + 31) / 32;
+struct alignas(64) RowTerms512 {
+  std::uint16_t at[32 * kRowTermVectors];
+};
+
+[[PLASMA_AVX512, gnu::always_inline]] inline void FillRow512(const FrameTerms& t, int r, RowTerms512* row) {
+  const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
+  const __m512i before = _mm512_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
+  const std::uint16_t* columns = t.wrapped.data();
+  constexpr __mmask32 kBefore = (__mmask32{1} << (kBracket - 1)) - 1;
+  _mm512_store_si512(row->at,
+                     _mm512_add_epi16(_mm512_loadu_si512(columns), _mm512_mask_blend_epi16(kBefore, row_sum, before)));
+  for (int v = 1; v < kRowTermVectors - 1; ++v) {
+    _mm512_store_si512(row->at + 32 * v, _mm512_add_epi16(_mm512_loadu_si512(columns + 32 * v), row_sum));
+  }
+  constexpr int kLast = 32 * (kRowTermVectors - 1);
+  _mm512_store_si512(
+      row->at + kLast,
+      _mm512_add_epi16(_mm512_maskz_loadu_epi16((__mmask32{1} << (kBracket - 1 + kWidth - kLast)) - 1, columns + kLast),
+                       row_sum));
+}
+
+// The blocks [x_begin, x_end) of a row on the assumption that all of them
+// meet: their bytes written, and whether they did meet (if not, the row is
+// to be drawn again by VectorRow512, which keeps the bounds). If they did,
+// *last is the value of the row's last pixel drawn.
+[[PLASMA_AVX512, gnu::always_inline]] inline bool MetRow512(const RowTerms512& row, int x_begin, int x_end,
+                                                            std::uint8_t* out, std::uint16_t* last) {
+  static_assert(kBracket == 5 && kBlock == 32);
+  const __m512i low_digits = _mm512_set1_epi16(31), upper_digits = _mm512_set1_epi16(30);
+  // The least over the blocks of each lane's test: 0 where a lane was left
+  // undecided.
+  __m512i least = low_digits, low = _mm512_setzero_si512();
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const std::uint16_t* terms = row.at + x0;
+    __m512i v = _mm512_srli_epi16(_mm512_loadu_si512(terms), 5);
+    v = _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_loadu_si512(terms + 1)), 5);
+    const __m512i s3 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 2));
+    v = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 3));
+    v = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 4));
+    low = _mm512_srli_epi16(s5, 5);
+    // The low five bits of s4 and s5 and bits 1 to 4 of s3 all ones
+    // (undecided): ~(s4 & s5) & 31 | ~s3 & 30 is 0.
+    const __m512i not45 = _mm512_ternarylogic_epi32(s4, s5, low_digits, 0x2A);
+    least = _mm512_min_epu16(least, _mm512_ternarylogic_epi32(s3, not45, upper_digits, 0xCE));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, low));
+  }
+  if (_mm512_testn_epi16_mask(least, least) != 0) return false;
+  *last = static_cast<std::uint16_t>(_mm_extract_epi16(_mm512_maskz_extracti32x4_epi32(0xF, low, 3), 7));
+  return true;
+}
+
 // Whole rows of the span [n, end) in turn, while every block of a row meets:
 // returns where it stopped, the start of the first row with a block that did
 // not meet (its bounds in *b, its blocks' flags in *unmet) or `end`. *last is
 // the value of the pixel before that, if any row was drawn.
 [[PLASMA_AVX512]] int VectorRows512(const FrameTerms& t, int n, int end, pc::Surface& surface, RowBounds* b,
                                     unsigned* unmet, std::uint16_t* last) {
+  // Each row's terms are formed a row ahead, so that they are in the cache,
+  // not still on their way there, when the row reads them.
+  RowTerms512 rows[2];
+  if (n < end) FillRow512(t, n / kWidth, &rows[(n / kWidth) % 2]);
   while (n < end) {
     const int r = n / kWidth, x_begin = n % kWidth;
     const int x_end = std::min(kWidth, x_begin + (end - n));
-    *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
-    if (*unmet != 0) return n;
-    *last = b->low[(x_end - 1) / kBlock][kBlock - 1];
+    if (r + 1 < pc::kScreenHeight) FillRow512(t, r + 1, &rows[(r + 1) % 2]);
+    if (!MetRow512(rows[r % 2], x_begin, x_end, surface.data() + r * kWidth, last)) {
+      *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
+      return n;
+    }
     n = r * kWidth + x_end;
   }
   return n;
@@ -245,16 +309,25 @@ struct RegisterTable {
   return _mm512_set1_epi16(static_cast<std::int16_t>(v));
 }
 
+// The largest of the 32 words of v.
+[[PLASMA_AVX512, gnu::always_inline]] inline int Largest(__m512i v) {
+  alignas(64) std::uint16_t words[32];
+  _mm512_store_si512(words, v);
+  return *std::max_element(words, words + 32);
+}
+
 // The same 32 column or row sums at once, the table in registers: the
 // index expressions in 16 bits (they keep the low nine bits of the wider
-// ones) and the three look-ups summed.
-[[PLASMA_AVX512]] void VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+// ones) and the three look-ups summed. Returns the largest column sum plus
+// the largest row sum.
+[[PLASMA_AVX512]] int VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
   RegisterTable t;
   for (int k = 0; k < 16; ++k) t.r[k] = _mm512_loadu_si512(table.data() + 32 * k);
   const unsigned f = frame;
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
                                          15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i mask = Set(kIndexMask);
+  __m512i most_column = _mm512_setzero_si512(), most_row = most_column;
   for (int x0 = 0; x0 < kWidth; x0 += 32) {
     const __m512i c = _mm512_sub_epi16(Set(kWidth - x0), lanes);  // 320 - x
     const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 2), c), 2);
@@ -264,6 +337,8 @@ struct RegisterTable {
         _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
                          Look32(t, _mm512_and_si512(d, mask)));
     _mm512_storeu_si512(terms.columns.data() + x0, sum);
+    _mm512_storeu_si512(terms.wrapped.data() + kBracket - 1 + x0, sum);
+    most_column = _mm512_max_epu16(most_column, sum);
   }
   alignas(64) std::uint16_t rows[(pc::kScreenHeight + 31) / 32 * 32];
   for (int r0 = 0; r0 < pc::kScreenHeight; r0 += 32) {
@@ -271,11 +346,19 @@ struct RegisterTable {
     const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), r), 2);
     const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 1), r), 3);
     const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(4 * f), r), 1);
-    _mm512_store_si512(rows + r0, _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)),
-                                                                    Look32(t, _mm512_and_si512(b, mask))),
-                                                   Look32(t, _mm512_and_si512(d, mask))));
+    const __m512i sum =
+        _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
+                         Look32(t, _mm512_and_si512(d, mask)));
+    _mm512_store_si512(rows + r0, sum);
+    // The lanes past the last row are left out.
+    const int left = pc::kScreenHeight - r0;
+    most_row = _mm512_max_epu16(most_row,
+                                _mm512_maskz_mov_epi16(left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1, sum));
   }
   std::copy(rows, rows + pc::kScreenHeight, terms.rows.begin());
+  for (int i = 0; i < kBracket - 1; ++i)
+    terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+  return Largest(most_column) + Largest(most_row);
 }
 #endif
 
@@ -370,20 +453,21 @@ FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) { return Ter
 
 FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame) {
   FrameTerms terms;
+  int most = 0;
 #ifdef PLASMA_BRACKETED_AVX2
   if (FormOf(form) == kAvx512Form) {
-    VectorSums(table, frame, terms);
+    most = VectorSums(table, frame, terms);
   } else
 #endif
   {
     (void)form;
     PlainSums(table, frame, terms);
+    for (int i = 0; i < kBracket - 1; ++i)
+      terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+    std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
+    most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
+           *std::max_element(terms.rows.begin(), terms.rows.end());
   }
-  for (int i = 0; i < kBracket - 1; ++i)
-    terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
-  std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
-  const int most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
-                   *std::max_element(terms.rows.begin(), terms.rows.end());
   terms.bounded = most + kHighest <= 0xFFFF;
   return terms;
 }
