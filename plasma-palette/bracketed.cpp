@@ -362,6 +362,127 @@ struct RegisterTable {
 }
 #endif
 
+#ifdef PLASMA_BRACKETED_AVX2
+// Rows as lanes: lane i of a group of 32 rows runs row 32 g + i's own chain
+// from its first pixel to its last, one step a pixel, like the program's
+// loop. A lane starts from the value its chain from 0 takes over the last
+// kBracket pixels of the row before, which is that row's true last value
+// unless the remainders of its last steps say otherwise (as for a block);
+// such a row is drawn again at the end, in order, from the true value. The
+// lanes' values of 64 pixels are turned into 32 rows of 64 bytes by a
+// transpose of 32 x 32 words in registers (two pixels a word).
+constexpr int kLaneRows = 32;
+constexpr int kLaneGroups = 6;  // groups side by side at most
+constexpr int kChunk = 64;      // pixels a transpose
+
+// The transpose: rows[i] word q becomes rows[q] word i.
+[[PLASMA_AVX512, gnu::always_inline]] inline void Transpose32(__m512i (&rows)[32]) {
+#pragma GCC unroll 5
+  for (int h = 16; h >= 1; h /= 2) {
+    alignas(64) std::uint16_t low_index[32], high_index[32];
+    for (int i = 0; i < 32; ++i) {
+      const bool upper = (i & h) != 0;
+      low_index[i] = static_cast<std::uint16_t>(upper ? 32 + i - h : i);
+      high_index[i] = static_cast<std::uint16_t>(upper ? 32 + i : i + h);
+    }
+    const __m512i low = _mm512_load_si512(low_index), high = _mm512_load_si512(high_index);
+#pragma GCC unroll 32
+    for (int j = 0; j < 32; ++j) {
+      if ((j & h) != 0) continue;
+      const __m512i a = rows[j], b = rows[j + h];
+      rows[j] = _mm512_permutex2var_epi16(a, low, b);
+      rows[j + h] = _mm512_permutex2var_epi16(a, high, b);
+    }
+  }
+}
+
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Broadcast(std::uint16_t v) {
+  return _mm512_set1_epi16(static_cast<std::int16_t>(v));
+}
+
+// The kGroups groups of 32 rows from row `first` on, each lane from the
+// bounds over the row before, or the first from *before if that is known
+// (the value before the first row's first pixel); each row's last value in
+// row_end[] and the rows whose start the bounds left open in open[] (their
+// pixels, and their last values, are then to be settled in order). The
+// groups' chains run side by side: each step waits for the one before, so
+// one chain alone would leave the core idle most of the time.
+template <int kGroups>
+[[PLASMA_AVX512]] void DrawRowGroups512(const FrameTerms& t, int first, const std::uint16_t* before,
+                                        pc::Surface& surface, std::uint16_t* row_end, std::uint32_t* open) {
+  static_assert(kBracket == 5 && kWidth % kChunk == 0);
+  const std::uint16_t* columns = t.columns.data();
+  const __m512i low_digits = Broadcast(31), upper_digits = Broadcast(30), low_byte = Broadcast(0xFF);
+  const __m512i before_index = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,  //
+                                                14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+  __m512i rows[kGroups], v[kGroups];
+  for (int g = 0; g < kGroups; ++g) {
+    const int r0 = first + kLaneRows * g;
+    rows[g] = _mm512_loadu_si512(t.rows.data() + r0);
+    // Each lane's chain from 0 over the last pixels of the row before.
+    const __m512i before_rows = _mm512_mask_set1_epi16(_mm512_permutexvar_epi16(before_index, rows[g]), 1,
+                                                       static_cast<std::int16_t>(r0 == 0 ? 0 : t.rows[r0 - 1]));
+    __m512i terms[kBracket];
+    for (int k = 0; k < kBracket; ++k)
+      terms[k] = _mm512_add_epi16(Broadcast(columns[kWidth - kBracket + k]), before_rows);
+    __m512i w = _mm512_srli_epi16(terms[0], 5);
+    w = _mm512_srli_epi16(_mm512_add_epi16(w, terms[1]), 5);
+    const __m512i s3 = _mm512_add_epi16(w, terms[2]);
+    w = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(w, terms[3]);
+    w = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(w, terms[4]);
+    v[g] = _mm512_srli_epi16(s5, 5);
+    // Open where the low five bits of s4 and s5 and bits 1 to 4 of s3 are
+    // all ones: where ~(s4 & s5) & 31 | ~s3 & 30 is 0.
+    const __m512i not45 = _mm512_ternarylogic_epi32(s4, s5, low_digits, 0x2A);
+    const __m512i tested = _mm512_ternarylogic_epi32(s3, not45, upper_digits, 0xCE);
+    open[g] = _mm512_testn_epi16_mask(tested, tested);
+  }
+  if (before != nullptr) {
+    v[0] = _mm512_mask_set1_epi16(v[0], 1, static_cast<std::int16_t>(*before));
+    open[0] &= ~1u;
+  }
+
+  // Pixels x0 + 2q and x0 + 2q + 1 of each lane's row: their bytes in word
+  // q of lane i, in address order.
+  alignas(64) __m512i pairs[kGroups][32];
+  for (int x0 = 0; x0 < kWidth; x0 += kChunk) {
+    for (int q = 0; q < 32; ++q) {
+      const __m512i even_column = Broadcast(columns[x0 + 2 * q]), odd_column = Broadcast(columns[x0 + 2 * q + 1]);
+#pragma GCC unroll 6
+      for (int g = 0; g < kGroups; ++g) {
+        const __m512i even = _mm512_srli_epi16(_mm512_add_epi16(v[g], _mm512_add_epi16(even_column, rows[g])), 5);
+        v[g] = _mm512_srli_epi16(_mm512_add_epi16(even, _mm512_add_epi16(odd_column, rows[g])), 5);
+        pairs[g][q] = _mm512_ternarylogic_epi32(even, _mm512_slli_epi16(v[g], 8), low_byte, 0xE4);
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      Transpose32(pairs[g]);
+      std::uint8_t* out = surface.data() + (first + kLaneRows * g) * kWidth + x0;
+#pragma GCC unroll 32
+      for (int i = 0; i < 32; ++i) _mm512_storeu_si512(out + i * kWidth, pairs[g][i]);
+    }
+  }
+  for (int g = 0; g < kGroups; ++g) _mm512_storeu_si512(row_end + kLaneRows * g, v[g]);
+}
+#endif
+
+#ifdef PLASMA_BRACKETED_AVX2
+// DrawRowGroups512 for 1 to kLaneGroups groups.
+[[PLASMA_AVX512]] void DrawRowGroups512(int groups, const FrameTerms& t, int first, const std::uint16_t* before,
+                                        pc::Surface& surface, std::uint16_t* row_end, std::uint32_t* open) {
+  switch (groups) {
+    case 1: return DrawRowGroups512<1>(t, first, before, surface, row_end, open);
+    case 2: return DrawRowGroups512<2>(t, first, before, surface, row_end, open);
+    case 3: return DrawRowGroups512<3>(t, first, before, surface, row_end, open);
+    case 4: return DrawRowGroups512<4>(t, first, before, surface, row_end, open);
+    case 5: return DrawRowGroups512<5>(t, first, before, surface, row_end, open);
+    default: return DrawRowGroups512<6>(t, first, before, surface, row_end, open);
+  }
+}
+#endif
+
 template <Form kForm>
 Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t* before, pc::Surface& surface) {
   Span span;
@@ -377,19 +498,52 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
     std::uint8_t* out = surface.data() + r * kWidth;
 #ifdef PLASMA_BRACKETED_AVX2
     if constexpr (kForm == kAvx512Form) {
-      // Rows whose blocks all meet (nearly all) at once; the value before
-      // the next pixel is then the last of them.
+      constexpr int kGroupPixels = kLaneRows * kWidth;
+      if (x_begin == 0 && end - n >= kGroupPixels) {
+        // Whole groups of rows, each row's chain from the bounds over the
+        // row before; the rows whose start they leave open settled in
+        // order, or left to the head while the value before is unknown.
+        const int groups = std::min(kLaneGroups, (end - n) / kGroupPixels);
+        std::uint16_t row_end[kLaneRows * kLaneGroups];
+        std::uint32_t open[kLaneGroups];
+        DrawRowGroups512(groups, terms, r, known ? &value : nullptr, surface, row_end, open);
+        for (int i = 0; i < kLaneRows * groups; ++i) {
+          const int row = r + i;
+          if ((open[i / kLaneRows] >> (i % kLaneRows) & 1) != 0) {
+            g_unsettled += kWidth;
+            if (!known) continue;  // the head: SettleHead draws it
+            std::uint8_t* pixels = surface.data() + row * kWidth;
+            for (int x = 0; x < kWidth; ++x) {
+              value = static_cast<std::uint16_t>(pc::UWord(value + terms.columns[static_cast<std::size_t>(x)] +
+                                                           terms.rows[static_cast<std::size_t>(row)]) >>
+                                                 5);
+              pixels[x] = static_cast<std::uint8_t>(value);
+            }
+            continue;
+          }
+          if (in_head) span.head_end = row * kWidth;
+          in_head = false;
+          known = true;
+          value = row_end[i];
+        }
+        n += groups * kGroupPixels;
+        continue;
+      }
+      // Rows whose blocks all meet (nearly all) at once, up to the next
+      // whole group of rows; the value before the next pixel is then the
+      // last of them.
+      const int next_row = (r + 1) * kWidth;
+      const int blocks_end = x_begin != 0 && end - next_row >= kGroupPixels ? next_row : end;
       unsigned unmet = 0;
       std::uint16_t last = 0;
-      const int stop = VectorRows512(terms, n, end, surface, &b, &unmet, &last);
+      const int stop = VectorRows512(terms, n, blocks_end, surface, &b, &unmet, &last);
       if (stop != n) {
         value = last;
         known = true;
         if (in_head) span.head_end = n;
         in_head = false;
         n = stop;
-        if (n == end) break;
-        continue;  // the next row, whose bounds are in b
+        continue;  // the next row, whose bounds are in b, or a group of rows
       }
       for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
         const int k = x0 / kBlock;
@@ -437,118 +591,6 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
   return span;
 }
 
-#ifdef PLASMA_BRACKETED_AVX2
-// Rows as lanes: lane i of a group of 32 rows runs row 32 g + i's own chain
-// from its first pixel to its last, one step a pixel, like the program's
-// loop. A lane starts from the value its chain from 0 takes over the last
-// kBracket pixels of the row before, which is that row's true last value
-// unless the remainders of its last steps say otherwise (as for a block);
-// such a row is drawn again at the end, in order, from the true value. The
-// lanes' values of 64 pixels are turned into 32 rows of 64 bytes by a
-// transpose of 32 x 32 words in registers (two pixels a word).
-constexpr int kLaneRows = 32;
-constexpr int kLaneGroups = pc::kScreenHeight / kLaneRows;  // the rows past them: by blocks
-constexpr int kChunk = 64;                                  // pixels a transpose
-
-// The transpose: rows[i] word q becomes rows[q] word i.
-[[PLASMA_AVX512, gnu::always_inline]] inline void Transpose32(__m512i (&rows)[32]) {
-#pragma GCC unroll 5
-  for (int h = 16; h >= 1; h /= 2) {
-    alignas(64) std::uint16_t low_index[32], high_index[32];
-    for (int i = 0; i < 32; ++i) {
-      const bool upper = (i & h) != 0;
-      low_index[i] = static_cast<std::uint16_t>(upper ? 32 + i - h : i);
-      high_index[i] = static_cast<std::uint16_t>(upper ? 32 + i : i + h);
-    }
-    const __m512i low = _mm512_load_si512(low_index), high = _mm512_load_si512(high_index);
-#pragma GCC unroll 32
-    for (int j = 0; j < 32; ++j) {
-      if ((j & h) != 0) continue;
-      const __m512i a = rows[j], b = rows[j + h];
-      rows[j] = _mm512_permutex2var_epi16(a, low, b);
-      rows[j + h] = _mm512_permutex2var_epi16(a, high, b);
-    }
-  }
-}
-
-[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Broadcast(std::uint16_t v) {
-  return _mm512_set1_epi16(static_cast<std::int16_t>(v));
-}
-
-// The whole frame from `start`, the value before its first pixel; returns
-// its last value. The groups' chains run side by side (each step waits for
-// the one before, so one chain alone would leave the core idle most of the
-// time).
-[[PLASMA_AVX512]] std::uint16_t DrawRows512(const FrameTerms& t, std::uint16_t start, pc::Surface& surface) {
-  static_assert(kBracket == 5 && kWidth % kChunk == 0);
-  const std::uint16_t* columns = t.columns.data();
-  const __m512i low_digits = Broadcast(31), upper_digits = Broadcast(30), low_byte = Broadcast(0xFF);
-  const __m512i before_index = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,  //
-                                                14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
-  __m512i rows[kLaneGroups], v[kLaneGroups];
-  std::uint32_t open[kLaneGroups];  // the rows whose start the bounds left open
-  for (int g = 0; g < kLaneGroups; ++g) {
-    rows[g] = _mm512_loadu_si512(t.rows.data() + kLaneRows * g);
-    // Each lane's chain from 0 over the last pixels of the row before.
-    const __m512i before = _mm512_mask_set1_epi16(_mm512_permutexvar_epi16(before_index, rows[g]), 1,
-                                                  static_cast<std::int16_t>(g == 0 ? 0 : t.rows[kLaneRows * g - 1]));
-    __m512i terms[kBracket];
-    for (int j = 0; j < kBracket; ++j) terms[j] = _mm512_add_epi16(Broadcast(columns[kWidth - kBracket + j]), before);
-    __m512i w = _mm512_srli_epi16(terms[0], 5);
-    w = _mm512_srli_epi16(_mm512_add_epi16(w, terms[1]), 5);
-    const __m512i s3 = _mm512_add_epi16(w, terms[2]);
-    w = _mm512_srli_epi16(s3, 5);
-    const __m512i s4 = _mm512_add_epi16(w, terms[3]);
-    w = _mm512_srli_epi16(s4, 5);
-    const __m512i s5 = _mm512_add_epi16(w, terms[4]);
-    v[g] = _mm512_srli_epi16(s5, 5);
-    const __m512i not45 = _mm512_ternarylogic_epi32(s4, s5, low_digits, 0x2A);
-    const __m512i tested = _mm512_ternarylogic_epi32(s3, not45, upper_digits, 0xCE);
-    open[g] = _mm512_testn_epi16_mask(tested, tested);
-  }
-  // The first row starts from `start` itself.
-  v[0] = _mm512_mask_set1_epi16(v[0], 1, static_cast<std::int16_t>(start));
-  open[0] &= ~1u;
-
-  // Pixels x0 + 2q and x0 + 2q + 1 of each lane's row: their bytes in word
-  // q of lane i, in address order.
-  alignas(64) __m512i pairs[kLaneGroups][32];
-  for (int x0 = 0; x0 < kWidth; x0 += kChunk) {
-    for (int q = 0; q < 32; ++q) {
-      const __m512i even_column = Broadcast(columns[x0 + 2 * q]), odd_column = Broadcast(columns[x0 + 2 * q + 1]);
-#pragma GCC unroll 6
-      for (int g = 0; g < kLaneGroups; ++g) {
-        const __m512i even = _mm512_srli_epi16(_mm512_add_epi16(v[g], _mm512_add_epi16(even_column, rows[g])), 5);
-        v[g] = _mm512_srli_epi16(_mm512_add_epi16(even, _mm512_add_epi16(odd_column, rows[g])), 5);
-        pairs[g][q] = _mm512_ternarylogic_epi32(even, _mm512_slli_epi16(v[g], 8), low_byte, 0xE4);
-      }
-    }
-    for (int g = 0; g < kLaneGroups; ++g) {
-      Transpose32(pairs[g]);
-      std::uint8_t* out = surface.data() + kLaneRows * g * kWidth + x0;
-#pragma GCC unroll 32
-      for (int i = 0; i < 32; ++i) _mm512_storeu_si512(out + i * kWidth, pairs[g][i]);
-    }
-  }
-  std::uint16_t row_end[kLaneRows * kLaneGroups];  // each row's last value
-  for (int g = 0; g < kLaneGroups; ++g) _mm512_storeu_si512(row_end + kLaneRows * g, v[g]);
-
-  // The rows left open, in order, from the true value before them.
-  for (int r = 0; r < kLaneRows * kLaneGroups; ++r) {
-    if ((open[r / kLaneRows] >> (r % kLaneRows) & 1) == 0) continue;
-    g_unsettled += kWidth;
-    std::uint16_t value = row_end[r - 1];
-    std::uint8_t* out = surface.data() + r * kWidth;
-    for (int x = 0; x < kWidth; ++x) {
-      value = static_cast<std::uint16_t>(pc::UWord(value + columns[x] + t.rows[static_cast<std::size_t>(r)]) >> 5);
-      out[x] = static_cast<std::uint8_t>(value);
-    }
-    row_end[r] = value;
-  }
-  return row_end[kLaneRows * kLaneGroups - 1];
-}
-#endif
-
 template <Form kForm>
 std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::uint16_t accumulator,
                           std::uint8_t port_byte, pc::Surface& surface) {
@@ -557,12 +599,9 @@ std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
 #ifdef PLASMA_BRACKETED_AVX2
   if constexpr (kForm == kAvx512Form) {
-    // The groups of rows as lanes, the rows after them by blocks.
-    constexpr int kTail = kLaneRows * kLaneGroups * kWidth;
-    const std::uint16_t before =
-        DrawRows512(terms, static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte), surface);
-    const Span tail = DrawSpanOf<kForm>(terms, kTail, kPixels, nullptr, surface);
-    return SettleHead(terms, kTail, tail, before, surface);
+    // From the first pixel on, by groups of rows.
+    const auto start = static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte);
+    return DrawSpanOf<kForm>(terms, 0, kPixels, &start, surface).last;
   }
 #endif
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);

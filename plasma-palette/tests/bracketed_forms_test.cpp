@@ -145,7 +145,8 @@ PlainSums SumsOf(const SineTableType& t, unsigned f) {
 // reach. A form that judges a row's start decided from the wrong remainders
 // (or settles it wrongly) draws such a row wrong from its first pixel on.
 // Found among random tables as large as the bounds allow, with the true
-// values worked out by the plain loop.
+// values worked out by the plain loop; drawn whole, and in spans that start
+// at the open rows (whose heads are settled from the value before).
 TEST(BracketedFormsAtOpenRowStarts, EveryFormDrawsWhatTheProgramDraws) {
   std::vector<video::VectorForm> forms = {video::VectorForm::kPlain};
   for (video::VectorForm form : kForms) {
@@ -176,6 +177,7 @@ TEST(BracketedFormsAtOpenRowStarts, EveryFormDrawsWhatTheProgramDraws) {
     const auto accumulator = static_cast<std::uint16_t>(next());
     const auto port = static_cast<std::uint8_t>(next() >> 24);
     unsigned value = ((accumulator & 0xFF00u) | port) & 0xFFFFu;
+    std::vector<int> bounds = {32};  // spans that start at the open rows
     for (int r = 0; r < 200; ++r) {
       if (r > 0) {
         unsigned low = 0, high = 2047;
@@ -185,6 +187,7 @@ TEST(BracketedFormsAtOpenRowStarts, EveryFormDrawsWhatTheProgramDraws) {
         }
         open += low != high;
         parted += low != value;
+        if (low != high && r * 320 > bounds.back()) bounds.push_back(r * 320);
       }
       for (int x = 0; x < 320; ++x) value = ((value + sums.columns[x] + sums.rows[r]) & 0xFFFFu) >> 5;
     }
@@ -196,6 +199,19 @@ TEST(BracketedFormsAtOpenRowStarts, EveryFormDrawsWhatTheProgramDraws) {
       ASSERT_EQ(DrawFrameWith(form, table, frame, accumulator, port, *got), a)
           << video::FormName(form) << ", try " << tries;
       ASSERT_TRUE(*got == *want) << video::FormName(form) << ", try " << tries;
+      // The same frame in spans drawn apart and joined in order.
+      got->fill(0xEE);
+      const FrameTerms terms = TermsOf(table, frame);
+      std::uint16_t last = DrawFirstBlock(terms, accumulator, port, *got);
+      bounds.push_back(64000);
+      std::vector<Span> spans;
+      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        spans.push_back(DrawSpanWith(form, terms, bounds[i], bounds[i + 1], nullptr, *got));
+      }
+      for (std::size_t i = 0; i < spans.size(); ++i) last = SettleHead(terms, bounds[i], spans[i], last, *got);
+      bounds.pop_back();
+      ASSERT_EQ(last, a) << video::FormName(form) << " in spans, try " << tries;
+      ASSERT_TRUE(*got == *want) << video::FormName(form) << " in spans, try " << tries;
     }
   }
   // Enough of them to have met every way a start can be open.
