@@ -1,9 +1,12 @@
 // plasma-palette's exact parallel renderer over several cores for one
-// frame: the frame is cut into spans of whole blocks, each core draws its
+// frame: the frame is cut into spans of whole rows, each core draws its
 // span's bounds and settles what it can, and the heads of the spans (the
 // pixels before a span's first decided one) are settled in order at the
 // end. The workers wait by spinning, so that a frame of some microseconds
 // is not lost to waking threads.
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -15,6 +18,7 @@
 
 #include "bench/bench_common.h"
 #include "plasma-palette/bracketed.h"
+#include "plasma-palette/plasma_palette.h"
 
 namespace bench {
 namespace {
@@ -34,13 +38,45 @@ inline void Pause(int& spins) {
   if (++spins % 4096 == 0) std::this_thread::yield();
 }
 
+// The cores the process may run on (taskset).
+cpu_set_t AllowedCores() {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  pthread_getaffinity_np(pthread_self(), sizeof all, &all);
+  return all;
+}
+
+// Pins the calling thread to the i-th (cyclically) of the cores `all`, so
+// that the threads of a frame neither share a core nor move between cores.
+void PinTo(const cpu_set_t& all, int i) {
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  }
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpus[static_cast<std::size_t>(i) % cpus.size()], &one);
+  pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
 class SpanCores {
  public:
-  explicit SpanCores(int cores) : spans_(static_cast<std::size_t>(cores)) {
-    // Span boundaries: whole blocks, as even as they come.
-    constexpr int kBlocks = 64000 / br::kBlock;
-    for (int i = 0; i <= cores; ++i) bounds_.push_back(i == 0 ? br::kBlock : kBlocks * i / cores * br::kBlock);
-    for (int i = 1; i < cores; ++i) workers_.emplace_back([this, i] { Work(i); });
+  // The threads on the first `cores` of the cores `all`, the calling one on
+  // the first.
+  SpanCores(int cores, const cpu_set_t& all) : spans_(static_cast<std::size_t>(cores)) {
+    // Span boundaries: after the first row, whole groups of 32 rows (which
+    // the renderer draws a row to a lane), as even as they come; the last
+    // span has the rows past the groups too.
+    constexpr int kGroups = (200 - 1) / 32;
+    for (int i = 0; i <= cores; ++i) {
+      bounds_.push_back(i == 0 ? br::kBlock : i == cores ? 64000 : (1 + 32 * (kGroups * i / cores)) * 320);
+    }
+    for (int i = 1; i < cores; ++i) {
+      workers_.emplace_back([this, i, all] {
+        PinTo(all, i);
+        Work(i);
+      });
+    }
   }
   ~SpanCores() {
     stop_.store(true);
@@ -89,12 +125,29 @@ class SpanCores {
 // Arg: the number of cores (threads; pin them with taskset for the curve).
 void BM_PaletteFrameBracketedCores(benchmark::State& state) {
   const auto table = plasma_palette::BuildSineTable();
-  SpanCores cores(static_cast<int>(state.range(0)));
+  const cpu_set_t all = AllowedCores();
+  PinTo(all, 0);
+  SpanCores cores(static_cast<int>(state.range(0)), all);
+  // What the cores draw is what the program draws.
+  {
+    auto want = std::make_unique<pc::Surface>();
+    std::uint16_t a = plasma_palette::kAccumulatorStart, b = a;
+    for (int n = 1; n <= 50; ++n) {
+      const auto frame = static_cast<std::uint16_t>(2 * n);
+      a = plasma_palette::DrawFrame(table, frame, a, kPortByte, *want);
+      b = cores.Frame(table, frame, b, g_surface.pixels);
+      if (a != b || *want != g_surface.pixels) {
+        state.SkipWithError("the cores draw another frame than the program");
+        return;
+      }
+    }
+  }
   std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
   FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
     frame = static_cast<std::uint16_t>(frame + 2);
     accumulator = cores.Frame(table, frame, accumulator, g_surface.pixels);
   });
+  pthread_setaffinity_np(pthread_self(), sizeof all, &all);
 }
 BENCHMARK(BM_PaletteFrameBracketedCores)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
