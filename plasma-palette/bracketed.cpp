@@ -171,18 +171,82 @@ void PlainRow(const FrameTerms& t, int r, int x_begin, int x_end, RowTerms* row,
   return unmet;
 }
 
+// The terms of row r for the chains of its pixels in the order of the
+// pixels, after the last kBracket - 1 terms of row r - 1 (the terms the
+// chains of the row's first pixels start with): entry i belongs to pixel
+// 320 r - (kBracket - 1) + i. Only the first kBracket - 1 + kWidth are used.
+constexpr int kRowTermVectors = (kBracket - 1 + kWidth + 31) / 32;
+struct alignas(64) RowTerms512 {
+  std::uint16_t at[32 * kRowTermVectors];
+};
+
+[[PLASMA_AVX512, gnu::always_inline]] inline void FillRow512(const FrameTerms& t, int r, RowTerms512* row) {
+  const __m512i row_sum = _mm512_set1_epi16(static_cast<std::int16_t>(t.rows[r]));
+  const __m512i before = _mm512_set1_epi16(static_cast<std::int16_t>(r == 0 ? 0 : t.rows[r - 1]));
+  const std::uint16_t* columns = t.wrapped.data();
+  constexpr __mmask32 kBefore = (__mmask32{1} << (kBracket - 1)) - 1;
+  _mm512_store_si512(row->at,
+                     _mm512_add_epi16(_mm512_loadu_si512(columns), _mm512_mask_blend_epi16(kBefore, row_sum, before)));
+  for (int v = 1; v < kRowTermVectors - 1; ++v) {
+    _mm512_store_si512(row->at + 32 * v, _mm512_add_epi16(_mm512_loadu_si512(columns + 32 * v), row_sum));
+  }
+  constexpr int kLast = 32 * (kRowTermVectors - 1);
+  _mm512_store_si512(
+      row->at + kLast,
+      _mm512_add_epi16(_mm512_maskz_loadu_epi16((__mmask32{1} << (kBracket - 1 + kWidth - kLast)) - 1, columns + kLast),
+                       row_sum));
+}
+
+// The blocks [x_begin, x_end) of a row on the assumption that all of them
+// meet: their bytes written, and whether they did meet (if not, the row is
+// to be drawn again by VectorRow512, which keeps the bounds). If they did,
+// *last is the value of the row's last pixel drawn.
+[[PLASMA_AVX512, gnu::always_inline]] inline bool MetRow512(const RowTerms512& row, int x_begin, int x_end,
+                                                            std::uint8_t* out, std::uint16_t* last) {
+  static_assert(kBracket == 5 && kBlock == 32);
+  const __m512i low_digits = _mm512_set1_epi16(31), upper_digits = _mm512_set1_epi16(30);
+  // The least over the blocks of each lane's test: 0 where a lane was left
+  // undecided.
+  __m512i least = low_digits, low = _mm512_setzero_si512();
+  for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
+    const std::uint16_t* terms = row.at + x0;
+    __m512i v = _mm512_srli_epi16(_mm512_loadu_si512(terms), 5);
+    v = _mm512_srli_epi16(_mm512_add_epi16(v, _mm512_loadu_si512(terms + 1)), 5);
+    const __m512i s3 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 2));
+    v = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 3));
+    v = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(v, _mm512_loadu_si512(terms + 4));
+    low = _mm512_srli_epi16(s5, 5);
+    // The low five bits of s4 and s5 and bits 1 to 4 of s3 all ones
+    // (undecided): ~(s4 & s5) & 31 | ~s3 & 30 is 0.
+    const __m512i not45 = _mm512_ternarylogic_epi32(s4, s5, low_digits, 0x2A);
+    least = _mm512_min_epu16(least, _mm512_ternarylogic_epi32(s3, not45, upper_digits, 0xCE));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x0), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, low));
+  }
+  if (_mm512_testn_epi16_mask(least, least) != 0) return false;
+  *last = static_cast<std::uint16_t>(_mm_extract_epi16(_mm512_maskz_extracti32x4_epi32(0xF, low, 3), 7));
+  return true;
+}
+
 // Whole rows of the span [n, end) in turn, while every block of a row meets:
 // returns where it stopped, the start of the first row with a block that did
 // not meet (its bounds in *b, its blocks' flags in *unmet) or `end`. *last is
 // the value of the pixel before that, if any row was drawn.
 [[PLASMA_AVX512]] int VectorRows512(const FrameTerms& t, int n, int end, pc::Surface& surface, RowBounds* b,
                                     unsigned* unmet, std::uint16_t* last) {
+  // Each row's terms are formed a row ahead, so that they are in the cache,
+  // not still on their way there, when the row reads them.
+  RowTerms512 rows[2];
+  if (n < end) FillRow512(t, n / kWidth, &rows[(n / kWidth) % 2]);
   while (n < end) {
     const int r = n / kWidth, x_begin = n % kWidth;
     const int x_end = std::min(kWidth, x_begin + (end - n));
-    *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
-    if (*unmet != 0) return n;
-    *last = b->low[(x_end - 1) / kBlock][kBlock - 1];
+    if (r + 1 < pc::kScreenHeight) FillRow512(t, r + 1, &rows[(r + 1) % 2]);
+    if (!MetRow512(rows[r % 2], x_begin, x_end, surface.data() + r * kWidth, last)) {
+      *unmet = VectorRow512(t, r, x_begin, x_end, surface.data() + r * kWidth, b);
+      return n;
+    }
     n = r * kWidth + x_end;
   }
   return n;
@@ -245,16 +309,25 @@ struct RegisterTable {
   return _mm512_set1_epi16(static_cast<std::int16_t>(v));
 }
 
+// The largest of the 32 words of v.
+[[PLASMA_AVX512, gnu::always_inline]] inline int Largest(__m512i v) {
+  alignas(64) std::uint16_t words[32];
+  _mm512_store_si512(words, v);
+  return *std::max_element(words, words + 32);
+}
+
 // The same 32 column or row sums at once, the table in registers: the
 // index expressions in 16 bits (they keep the low nine bits of the wider
-// ones) and the three look-ups summed.
-[[PLASMA_AVX512]] void VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
+// ones) and the three look-ups summed. Returns the largest column sum plus
+// the largest row sum.
+[[PLASMA_AVX512]] int VectorSums(const SineTableType& table, std::uint16_t frame, FrameTerms& terms) {
   RegisterTable t;
   for (int k = 0; k < 16; ++k) t.r[k] = _mm512_loadu_si512(table.data() + 32 * k);
   const unsigned f = frame;
   const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16,  //
                                          15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i mask = Set(kIndexMask);
+  __m512i most_column = _mm512_setzero_si512(), most_row = most_column;
   for (int x0 = 0; x0 < kWidth; x0 += 32) {
     const __m512i c = _mm512_sub_epi16(Set(kWidth - x0), lanes);  // 320 - x
     const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 2), c), 2);
@@ -264,6 +337,8 @@ struct RegisterTable {
         _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
                          Look32(t, _mm512_and_si512(d, mask)));
     _mm512_storeu_si512(terms.columns.data() + x0, sum);
+    _mm512_storeu_si512(terms.wrapped.data() + kBracket - 1 + x0, sum);
+    most_column = _mm512_max_epu16(most_column, sum);
   }
   alignas(64) std::uint16_t rows[(pc::kScreenHeight + 31) / 32 * 32];
   for (int r0 = 0; r0 < pc::kScreenHeight; r0 += 32) {
@@ -271,11 +346,140 @@ struct RegisterTable {
     const __m512i a = _mm512_slli_epi16(_mm512_add_epi16(Set(2 * f), r), 2);
     const __m512i b = _mm512_slli_epi16(_mm512_add_epi16(Set(f >> 1), r), 3);
     const __m512i d = _mm512_srli_epi16(_mm512_add_epi16(Set(4 * f), r), 1);
-    _mm512_store_si512(rows + r0, _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)),
-                                                                    Look32(t, _mm512_and_si512(b, mask))),
-                                                   Look32(t, _mm512_and_si512(d, mask))));
+    const __m512i sum =
+        _mm512_add_epi16(_mm512_add_epi16(Look32(t, _mm512_and_si512(a, mask)), Look32(t, _mm512_and_si512(b, mask))),
+                         Look32(t, _mm512_and_si512(d, mask)));
+    _mm512_store_si512(rows + r0, sum);
+    // The lanes past the last row are left out.
+    const int left = pc::kScreenHeight - r0;
+    most_row = _mm512_max_epu16(most_row,
+                                _mm512_maskz_mov_epi16(left >= 32 ? ~__mmask32{0} : (__mmask32{1} << left) - 1, sum));
   }
   std::copy(rows, rows + pc::kScreenHeight, terms.rows.begin());
+  for (int i = 0; i < kBracket - 1; ++i)
+    terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+  return Largest(most_column) + Largest(most_row);
+}
+#endif
+
+#ifdef PLASMA_BRACKETED_AVX2
+// Rows as lanes: lane i of a group of 32 rows runs row 32 g + i's own chain
+// from its first pixel to its last, one step a pixel, like the program's
+// loop. A lane starts from the value its chain from 0 takes over the last
+// kBracket pixels of the row before, which is that row's true last value
+// unless the remainders of its last steps say otherwise (as for a block);
+// such a row is drawn again at the end, in order, from the true value. The
+// lanes' values of 64 pixels are turned into 32 rows of 64 bytes by a
+// transpose of 32 x 32 words in registers (two pixels a word).
+constexpr int kLaneRows = 32;
+constexpr int kLaneGroups = 6;  // groups side by side at most
+constexpr int kChunk = 64;      // pixels a transpose
+
+// The transpose: rows[i] word q becomes rows[q] word i.
+[[PLASMA_AVX512, gnu::always_inline]] inline void Transpose32(__m512i (&rows)[32]) {
+#pragma GCC unroll 5
+  for (int h = 16; h >= 1; h /= 2) {
+    alignas(64) std::uint16_t low_index[32], high_index[32];
+    for (int i = 0; i < 32; ++i) {
+      const bool upper = (i & h) != 0;
+      low_index[i] = static_cast<std::uint16_t>(upper ? 32 + i - h : i);
+      high_index[i] = static_cast<std::uint16_t>(upper ? 32 + i : i + h);
+    }
+    const __m512i low = _mm512_load_si512(low_index), high = _mm512_load_si512(high_index);
+#pragma GCC unroll 32
+    for (int j = 0; j < 32; ++j) {
+      if ((j & h) != 0) continue;
+      const __m512i a = rows[j], b = rows[j + h];
+      rows[j] = _mm512_permutex2var_epi16(a, low, b);
+      rows[j + h] = _mm512_permutex2var_epi16(a, high, b);
+    }
+  }
+}
+
+[[PLASMA_AVX512, gnu::always_inline]] inline __m512i Broadcast(std::uint16_t v) {
+  return _mm512_set1_epi16(static_cast<std::int16_t>(v));
+}
+
+// The kGroups groups of 32 rows from row `first` on, each lane from the
+// bounds over the row before, or the first from *before if that is known
+// (the value before the first row's first pixel); each row's last value in
+// row_end[] and the rows whose start the bounds left open in open[] (their
+// pixels, and their last values, are then to be settled in order). The
+// groups' chains run side by side: each step waits for the one before, so
+// one chain alone would leave the core idle most of the time.
+template <int kGroups>
+[[PLASMA_AVX512]] void DrawRowGroups512(const FrameTerms& t, int first, const std::uint16_t* before,
+                                        pc::Surface& surface, std::uint16_t* row_end, std::uint32_t* open) {
+  static_assert(kBracket == 5 && kWidth % kChunk == 0);
+  const std::uint16_t* columns = t.columns.data();
+  const __m512i low_digits = Broadcast(31), upper_digits = Broadcast(30), low_byte = Broadcast(0xFF);
+  const __m512i before_index = _mm512_set_epi16(30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15,  //
+                                                14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0);
+  __m512i rows[kGroups], v[kGroups];
+  for (int g = 0; g < kGroups; ++g) {
+    const int r0 = first + kLaneRows * g;
+    rows[g] = _mm512_loadu_si512(t.rows.data() + r0);
+    // Each lane's chain from 0 over the last pixels of the row before.
+    const __m512i before_rows = _mm512_mask_set1_epi16(_mm512_permutexvar_epi16(before_index, rows[g]), 1,
+                                                       static_cast<std::int16_t>(r0 == 0 ? 0 : t.rows[r0 - 1]));
+    __m512i terms[kBracket];
+    for (int k = 0; k < kBracket; ++k)
+      terms[k] = _mm512_add_epi16(Broadcast(columns[kWidth - kBracket + k]), before_rows);
+    __m512i w = _mm512_srli_epi16(terms[0], 5);
+    w = _mm512_srli_epi16(_mm512_add_epi16(w, terms[1]), 5);
+    const __m512i s3 = _mm512_add_epi16(w, terms[2]);
+    w = _mm512_srli_epi16(s3, 5);
+    const __m512i s4 = _mm512_add_epi16(w, terms[3]);
+    w = _mm512_srli_epi16(s4, 5);
+    const __m512i s5 = _mm512_add_epi16(w, terms[4]);
+    v[g] = _mm512_srli_epi16(s5, 5);
+    // Open where the low five bits of s4 and s5 and bits 1 to 4 of s3 are
+    // all ones: where ~(s4 & s5) & 31 | ~s3 & 30 is 0.
+    const __m512i not45 = _mm512_ternarylogic_epi32(s4, s5, low_digits, 0x2A);
+    const __m512i tested = _mm512_ternarylogic_epi32(s3, not45, upper_digits, 0xCE);
+    open[g] = _mm512_testn_epi16_mask(tested, tested);
+  }
+  if (before != nullptr) {
+    v[0] = _mm512_mask_set1_epi16(v[0], 1, static_cast<std::int16_t>(*before));
+    open[0] &= ~1u;
+  }
+
+  // Pixels x0 + 2q and x0 + 2q + 1 of each lane's row: their bytes in word
+  // q of lane i, in address order.
+  alignas(64) __m512i pairs[kGroups][32];
+  for (int x0 = 0; x0 < kWidth; x0 += kChunk) {
+    for (int q = 0; q < 32; ++q) {
+      const __m512i even_column = Broadcast(columns[x0 + 2 * q]), odd_column = Broadcast(columns[x0 + 2 * q + 1]);
+#pragma GCC unroll 6
+      for (int g = 0; g < kGroups; ++g) {
+        const __m512i even = _mm512_srli_epi16(_mm512_add_epi16(v[g], _mm512_add_epi16(even_column, rows[g])), 5);
+        v[g] = _mm512_srli_epi16(_mm512_add_epi16(even, _mm512_add_epi16(odd_column, rows[g])), 5);
+        pairs[g][q] = _mm512_ternarylogic_epi32(even, _mm512_slli_epi16(v[g], 8), low_byte, 0xE4);
+      }
+    }
+    for (int g = 0; g < kGroups; ++g) {
+      Transpose32(pairs[g]);
+      std::uint8_t* out = surface.data() + (first + kLaneRows * g) * kWidth + x0;
+#pragma GCC unroll 32
+      for (int i = 0; i < 32; ++i) _mm512_storeu_si512(out + i * kWidth, pairs[g][i]);
+    }
+  }
+  for (int g = 0; g < kGroups; ++g) _mm512_storeu_si512(row_end + kLaneRows * g, v[g]);
+}
+#endif
+
+#ifdef PLASMA_BRACKETED_AVX2
+// DrawRowGroups512 for 1 to kLaneGroups groups.
+[[PLASMA_AVX512]] void DrawRowGroups512(int groups, const FrameTerms& t, int first, const std::uint16_t* before,
+                                        pc::Surface& surface, std::uint16_t* row_end, std::uint32_t* open) {
+  switch (groups) {
+    case 1: return DrawRowGroups512<1>(t, first, before, surface, row_end, open);
+    case 2: return DrawRowGroups512<2>(t, first, before, surface, row_end, open);
+    case 3: return DrawRowGroups512<3>(t, first, before, surface, row_end, open);
+    case 4: return DrawRowGroups512<4>(t, first, before, surface, row_end, open);
+    case 5: return DrawRowGroups512<5>(t, first, before, surface, row_end, open);
+    default: return DrawRowGroups512<6>(t, first, before, surface, row_end, open);
+  }
 }
 #endif
 
@@ -294,19 +498,52 @@ Span DrawSpanOf(const FrameTerms& terms, int begin, int end, const std::uint16_t
     std::uint8_t* out = surface.data() + r * kWidth;
 #ifdef PLASMA_BRACKETED_AVX2
     if constexpr (kForm == kAvx512Form) {
-      // Rows whose blocks all meet (nearly all) at once; the value before
-      // the next pixel is then the last of them.
+      constexpr int kGroupPixels = kLaneRows * kWidth;
+      if (x_begin == 0 && end - n >= kGroupPixels) {
+        // Whole groups of rows, each row's chain from the bounds over the
+        // row before; the rows whose start they leave open settled in
+        // order, or left to the head while the value before is unknown.
+        const int groups = std::min(kLaneGroups, (end - n) / kGroupPixels);
+        std::uint16_t row_end[kLaneRows * kLaneGroups];
+        std::uint32_t open[kLaneGroups];
+        DrawRowGroups512(groups, terms, r, known ? &value : nullptr, surface, row_end, open);
+        for (int i = 0; i < kLaneRows * groups; ++i) {
+          const int row = r + i;
+          if ((open[i / kLaneRows] >> (i % kLaneRows) & 1) != 0) {
+            g_unsettled += kWidth;
+            if (!known) continue;  // the head: SettleHead draws it
+            std::uint8_t* pixels = surface.data() + row * kWidth;
+            for (int x = 0; x < kWidth; ++x) {
+              value = static_cast<std::uint16_t>(pc::UWord(value + terms.columns[static_cast<std::size_t>(x)] +
+                                                           terms.rows[static_cast<std::size_t>(row)]) >>
+                                                 5);
+              pixels[x] = static_cast<std::uint8_t>(value);
+            }
+            continue;
+          }
+          if (in_head) span.head_end = row * kWidth;
+          in_head = false;
+          known = true;
+          value = row_end[i];
+        }
+        n += groups * kGroupPixels;
+        continue;
+      }
+      // Rows whose blocks all meet (nearly all) at once, up to the next
+      // whole group of rows; the value before the next pixel is then the
+      // last of them.
+      const int next_row = (r + 1) * kWidth;
+      const int blocks_end = x_begin != 0 && end - next_row >= kGroupPixels ? next_row : end;
       unsigned unmet = 0;
       std::uint16_t last = 0;
-      const int stop = VectorRows512(terms, n, end, surface, &b, &unmet, &last);
+      const int stop = VectorRows512(terms, n, blocks_end, surface, &b, &unmet, &last);
       if (stop != n) {
         value = last;
         known = true;
         if (in_head) span.head_end = n;
         in_head = false;
         n = stop;
-        if (n == end) break;
-        continue;  // the next row, whose bounds are in b
+        continue;  // the next row, whose bounds are in b, or a group of rows
       }
       for (int x0 = x_begin; x0 < x_end; x0 += kBlock) {
         const int k = x0 / kBlock;
@@ -360,6 +597,13 @@ std::uint16_t DrawFrameOf(const SineTableType& table, std::uint16_t frame, std::
   const FrameTerms terms =
       TermsWith(kForm == kAvx512Form ? video::VectorForm::kAvx512 : video::VectorForm::kPlain, table, frame);
   if (!terms.bounded) return plasma_palette::DrawFrame(table, frame, accumulator, port_byte, surface);
+#ifdef PLASMA_BRACKETED_AVX2
+  if constexpr (kForm == kAvx512Form) {
+    // From the first pixel on, by groups of rows.
+    const auto start = static_cast<std::uint16_t>((accumulator & 0xFF00u) | port_byte);
+    return DrawSpanOf<kForm>(terms, 0, kPixels, &start, surface).last;
+  }
+#endif
   const std::uint16_t first = DrawFirstBlock(terms, accumulator, port_byte, surface);
   return DrawSpanOf<kForm>(terms, kBlock, kPixels, &first, surface).last;
 }
@@ -370,20 +614,21 @@ FrameTerms TermsOf(const SineTableType& table, std::uint16_t frame) { return Ter
 
 FrameTerms TermsWith(video::VectorForm form, const SineTableType& table, std::uint16_t frame) {
   FrameTerms terms;
+  int most = 0;
 #ifdef PLASMA_BRACKETED_AVX2
   if (FormOf(form) == kAvx512Form) {
-    VectorSums(table, frame, terms);
+    most = VectorSums(table, frame, terms);
   } else
 #endif
   {
     (void)form;
     PlainSums(table, frame, terms);
+    for (int i = 0; i < kBracket - 1; ++i)
+      terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
+    std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
+    most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
+           *std::max_element(terms.rows.begin(), terms.rows.end());
   }
-  for (int i = 0; i < kBracket - 1; ++i)
-    terms.wrapped[static_cast<std::size_t>(i)] = terms.columns[kWidth - (kBracket - 1) + i];
-  std::copy(terms.columns.begin(), terms.columns.end(), terms.wrapped.begin() + (kBracket - 1));
-  const int most = *std::max_element(terms.columns.begin(), terms.columns.end()) +
-                   *std::max_element(terms.rows.begin(), terms.rows.end());
   terms.bounded = most + kHighest <= 0xFFFF;
   return terms;
 }

@@ -56,7 +56,11 @@ struct Span {
 // The forms of the bounds besides the plain one (both chains lane by lane):
 // AVX2 runs the two chains sixteen lanes to a vector; AVX-512 runs one chain,
 // from 0, 32 lanes to a vector and tells from the remainders of its last
-// steps where the chain from 2047 would have parted from it.
+// steps where the chain from 2047 would have parted from it. Where a span
+// holds whole groups of 32 rows, AVX-512 bounds only each row's start (the
+// last value of the row before) that way and then runs each row's own chain,
+// one step a pixel, a row to a lane: the rows whose start stays open are
+// drawn again in order from the true value.
 inline constexpr std::initializer_list<video::VectorForm> kForms = {video::VectorForm::kAvx2,
                                                                     video::VectorForm::kAvx512};
 

@@ -120,5 +120,103 @@ TEST(BracketedFormsOnLargeTables, EveryFormDrawsWhatTheProgramDraws) {
   }
 }
 
+// The column and row sums of a frame as written down plainly (16-bit
+// look-up indices, the table read modulo its 512 entries).
+struct PlainSums {
+  unsigned columns[320];
+  unsigned rows[200];
+};
+PlainSums SumsOf(const SineTableType& t, unsigned f) {
+  const auto w = [](unsigned v) { return v & 0xFFFFu; };
+  const auto look = [&t](unsigned index) -> unsigned { return t[index % 512]; };
+  PlainSums s{};
+  for (unsigned x = 0; x < 320; ++x) {
+    const unsigned c = 320 - x;
+    s.columns[x] = look(w(4 * w(f / 4 + c))) + look(w(2 * w(2 * f + c))) + look(w(f / 2 + c) / 2);
+  }
+  for (unsigned y = 0; y < 200; ++y)
+    s.rows[y] = look(w(4 * w(2 * f + y))) + look(w(8 * w(f / 2 + y))) + look(w(4 * f + y) / 2);
+  return s;
+}
+
+// The frames whose rows start where the bounds part: for some row, the
+// chains from 0 and from 2047 over the last five pixels of the row before
+// end apart, and the true value there is one that the chain from 0 does not
+// reach. A form that judges a row's start decided from the wrong remainders
+// (or settles it wrongly) draws such a row wrong from its first pixel on.
+// Found among random tables as large as the bounds allow, with the true
+// values worked out by the plain loop; drawn whole, and in spans that start
+// at the open rows (whose heads are settled from the value before).
+TEST(BracketedFormsAtOpenRowStarts, EveryFormDrawsWhatTheProgramDraws) {
+  std::vector<video::VectorForm> forms = {video::VectorForm::kPlain};
+  for (video::VectorForm form : kForms) {
+    if (video::FormSupported(form)) forms.push_back(form);
+  }
+  auto want = std::make_unique<pc::Surface>();
+  auto got = std::make_unique<pc::Surface>();
+  std::uint32_t seed = 777;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int open = 0, parted = 0, frames = 0;
+  for (int tries = 0; tries < 400000 && frames < 60; ++tries) {
+    SineTableType table{};
+    const unsigned top = (65535 - 2047) / 6, floor = top - 2000 - next() % 4000;
+    for (auto& v : table) v = static_cast<std::uint16_t>(floor + (next() >> 8) % (top - floor + 1));
+    const auto frame = static_cast<std::uint16_t>(next());
+    const PlainSums sums = SumsOf(table, frame);
+    bool any = false;
+    for (int r = 1; r < 200 && !any; ++r) {
+      unsigned low = 0, high = 2047;
+      for (int x = 315; x < 320; ++x) {
+        low = (low + sums.columns[x] + sums.rows[r - 1]) >> 5;
+        high = (high + sums.columns[x] + sums.rows[r - 1]) >> 5;
+      }
+      any = low != high;
+    }
+    if (!any) continue;
+    // The true values, and the rows whose start the chain from 0 misses.
+    const auto accumulator = static_cast<std::uint16_t>(next());
+    const auto port = static_cast<std::uint8_t>(next() >> 24);
+    unsigned value = ((accumulator & 0xFF00u) | port) & 0xFFFFu;
+    std::vector<int> bounds = {32};  // spans that start at the open rows
+    for (int r = 0; r < 200; ++r) {
+      if (r > 0) {
+        unsigned low = 0, high = 2047;
+        for (int x = 315; x < 320; ++x) {
+          low = (low + sums.columns[x] + sums.rows[r - 1]) >> 5;
+          high = (high + sums.columns[x] + sums.rows[r - 1]) >> 5;
+        }
+        open += low != high;
+        parted += low != value;
+        if (low != high && r * 320 > bounds.back()) bounds.push_back(r * 320);
+      }
+      for (int x = 0; x < 320; ++x) value = ((value + sums.columns[x] + sums.rows[r]) & 0xFFFFu) >> 5;
+    }
+    ++frames;
+    const std::uint16_t a = plasma_palette::DrawFrame(table, frame, accumulator, port, *want);
+    ASSERT_EQ(a, value);
+    for (video::VectorForm form : forms) {
+      got->fill(0xEE);
+      ASSERT_EQ(DrawFrameWith(form, table, frame, accumulator, port, *got), a)
+          << video::FormName(form) << ", try " << tries;
+      ASSERT_TRUE(*got == *want) << video::FormName(form) << ", try " << tries;
+      // The same frame in spans drawn apart and joined in order.
+      got->fill(0xEE);
+      const FrameTerms terms = TermsOf(table, frame);
+      std::uint16_t last = DrawFirstBlock(terms, accumulator, port, *got);
+      bounds.push_back(64000);
+      std::vector<Span> spans;
+      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        spans.push_back(DrawSpanWith(form, terms, bounds[i], bounds[i + 1], nullptr, *got));
+      }
+      for (std::size_t i = 0; i < spans.size(); ++i) last = SettleHead(terms, bounds[i], spans[i], last, *got);
+      bounds.pop_back();
+      ASSERT_EQ(last, a) << video::FormName(form) << " in spans, try " << tries;
+      ASSERT_TRUE(*got == *want) << video::FormName(form) << " in spans, try " << tries;
+    }
+  }
+  // Enough of them to have met every way a start can be open.
+  EXPECT_GE(parted, 100) << open << " open starts in " << frames << " frames";
+}
+
 }  // namespace
 }  // namespace plasma_palette::bracketed

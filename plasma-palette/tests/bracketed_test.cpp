@@ -150,7 +150,10 @@ TEST(Bracketed, ASpanWhoseFirstPixelsAreOpenIsSettledFromThePixelBefore) {
   for (std::uint16_t frame = 2; found < 12 && frame < 4000; frame = static_cast<std::uint16_t>(frame + 2)) {
     const FrameTerms terms = TermsOf(table, frame);
     for (int begin = 64; begin < 64000 && found < 12; begin += 32) {
+      // A block whose first pixels are open, and the span from it open too
+      // (at the start of a row the span goes by rows, which it may not be).
       if (DrawSpan(terms, begin, begin + 32, nullptr, *scratch).head_end == begin) continue;
+      if (DrawSpan(terms, begin, 64000, nullptr, *scratch).head_end == begin) continue;
       ++found;
       const auto running = static_cast<std::uint16_t>(gen());
       const auto port = static_cast<std::uint8_t>(gen());
