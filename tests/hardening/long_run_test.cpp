@@ -53,8 +53,15 @@ void ExpectFlatMemory(const ProgramEntry& program, const testing_support::RunRes
   // stacks of use-after-return) to be filled as far as the long run fills
   // them; after 1000 frames they were not always, and the difference came
   // close to the slack below on a loaded machine.
-  const auto short_run = RunFrames(program, 7000).run;
-  ASSERT_EQ(short_run.exit_code, 0);
+  // The peak counts the shared libraries' pages as well, and how many of
+  // those a run maps around each page it touches depends on what the page
+  // cache holds at that moment: on a loaded machine two runs of the same
+  // frames differed by 1.6 MB. The larger of two short runs is the measure.
+  const auto first = RunFrames(program, 7000).run;
+  const auto second = RunFrames(program, 7000).run;
+  ASSERT_EQ(first.exit_code, 0);
+  ASSERT_EQ(second.exit_code, 0);
+  const auto& short_run = first.max_rss_kb >= second.max_rss_kb ? first : second;
   // The same program after ten times as many frames: a few pages of slack
   // for the allocator, nothing that grows with the frames (16 bytes a frame
   // over the 63000 more frames would pass it). Under AddressSanitizer its
