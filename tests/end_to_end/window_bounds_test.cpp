@@ -48,33 +48,59 @@ long PeakKilobytes(pid_t pid) {
   return 0;
 }
 
+struct Point {
+  int x = 0, y = 0;
+};
+
 class WindowBounds : public WindowEndToEnd {
  protected:
-  // The part of the window that is on the screen, as the screen shows it.
-  std::optional<Image> GrabOnScreen(Window w) {
-    XSync(x(), False);
+  // Where the window's top left is on the screen.
+  std::optional<Point> Origin(Window w) {
     int left = 0, top = 0;
     Window child = 0;
+    XSync(x(), False);
     if (!XTranslateCoordinates(x(), w, DefaultRootWindow(x()), 0, 0, &left, &top, &child)) return std::nullopt;
-    const display::Size size = WindowSizeOf(w);
-    const int screen_w = DisplayWidth(x(), DefaultScreen(x())), screen_h = DisplayHeight(x(), DefaultScreen(x()));
-    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
-    const int x1 = std::min(left + size.w, screen_w), y1 = std::min(top + size.h, screen_h);
-    if (x1 <= x0 || y1 <= y0) return std::nullopt;
-    const auto whole = Grab(DefaultRootWindow(x()));
-    if (!whole) return std::nullopt;
-    return whole->Crop({x0, y0, x1 - x0, y1 - y0});
+    return Point{left, top};
+  }
+
+  // How far the window's top left is from that of the window manager's
+  // frame around it (none without one).
+  std::optional<Point> InFrame(Window w) {
+    Window top = w;
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(x(), top, &root, &parent, &children, &n)) return std::nullopt;
+      if (children) XFree(children);
+      if (parent == root || parent == 0) break;
+      top = parent;
+    }
+    const auto inner = Origin(w), outer = Origin(top);
+    if (!inner || !outer) return std::nullopt;
+    return Point{inner->x - outer->x, inner->y - outer->y};
+  }
+
+  // Makes the window `size` large with its top left at `at`, as another
+  // client would; a window manager puts its frame where the client asks.
+  void MoveAndResize(Window w, Point at, display::Size size) {
+    const Point frame = InFrame(w).value_or(Point{});
+    XMoveResizeWindow(x(), w, at.x - frame.x, at.y - frame.y, static_cast<unsigned>(size.w),
+                      static_cast<unsigned>(size.h));
+    XSync(x(), False);
   }
 };
 
-bool AllBlack(const Image& img) {
-  return std::all_of(img.px.begin(), img.px.end(), [](display::Argb p) { return p == 0xFF000000u; });
-}
-
 // As large as X allows (32767 x 32767), with a window manager between and
-// without: the picture goes to the middle of the window, no larger than the
-// screen, so what the screen shows of the window is black.
+// without, the window put with its middle on the screen: the picture is
+// there, as large as the screen takes at its shape (1280 x 960 on 1280 x
+// 1024), black around. Never larger: every buffer that follows the window's
+// size would be 768 MB at 16000 x 12000, and at 32767 x 32767 more than the
+// X protocol carries.
 TEST_F(WindowBounds, AWindowMadeHugeByAnotherClientIsDrawnAtMostAtTheScreensSize) {
+  struct Case {
+    display::Size window;
+    Point canvas;  // the picture's top left in the window
+  } cases[] = {{{16000, 12000}, {7360, 5520}}, {{32767, 32767}, {15743, 15903}}};
   for (const bool window_manager : {true, false}) {
     SCOPED_TRACE(window_manager ? "with a window manager" : "without a window manager");
     if (!window_manager) {
@@ -88,15 +114,30 @@ TEST_F(WindowBounds, AWindowMadeHugeByAnotherClientIsDrawnAtMostAtTheScreensSize
     Type(w, {XK_Return});
     ASSERT_TRUE(WaitForFrame(w, 1000, 3)) << "no frame of the animation showed" << State(*p, w);
 
-    for (const display::Size huge : {display::Size{16000, 12000}, display::Size{32767, 32767}}) {
-      SCOPED_TRACE(std::to_string(huge.w) + " x " + std::to_string(huge.h));
-      XResizeWindow(x(), w, static_cast<unsigned>(huge.w), static_cast<unsigned>(huge.h));
-      XSync(x(), False);
-      ASSERT_TRUE(WaitFor([&] { return WindowSizeOf(w) == huge; })) << State(*p, w);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.window.w) + " x " + std::to_string(c.window.h));
+      // The picture's place at the screen's left, 32 rows down.
+      const Point at{-c.canvas.x, 32 - c.canvas.y};
+      MoveAndResize(w, at, c.window);
+      ASSERT_TRUE(WaitFor([&] { return WindowSizeOf(w) == c.window; })) << State(*p, w);
+      ASSERT_TRUE(WaitFor([&] {
+        const auto origin = Origin(w);
+        return origin && origin->x == at.x && origin->y == at.y;
+      })) << "the window is not where it was put"
+          << State(*p, w);
+      const Rect canvas{0, 32, 1280, 960};
+      std::optional<int> shown;
       EXPECT_TRUE(WaitFor([&] {
-        const auto shown = GrabOnScreen(w);
-        return shown && AllBlack(*shown);
-      })) << "the picture is not in the middle of the window"
+        const auto screen = Grab(DefaultRootWindow(x()));
+        if (!screen) return false;
+        // Black above and below the picture.
+        if (canvas.top > 0 && (screen->at(640, canvas.top - 1) != 0xFF000000u ||
+                               screen->at(640, canvas.top + canvas.height) != 0xFF000000u)) {
+          return false;
+        }
+        shown = ShownFrame(screen->Crop(canvas), 1000, 3);
+        return shown.has_value();
+      })) << "no frame in the middle of the window"
           << State(*p, w);
       ASSERT_TRUE(p->running()) << State(*p, w);
     }
@@ -104,8 +145,7 @@ TEST_F(WindowBounds, AWindowMadeHugeByAnotherClientIsDrawnAtMostAtTheScreensSize
       EXPECT_LT(PeakKilobytes(p->pid()), kMostKilobytes);
     }
 
-    XResizeWindow(x(), w, 960, 720);
-    XSync(x(), False);
+    MoveAndResize(w, {0, 0}, {960, 720});
     EXPECT_TRUE(WaitFor([&] { return WindowSizeOf(w) == display::Size{960, 720}; })) << State(*p, w);
     EXPECT_TRUE(WaitForFrame(w, 1000, 3, display::Size{4, 3})) << "no frame after the resizes" << State(*p, w);
     Type(w, {XK_Escape});
