@@ -1,11 +1,13 @@
 // The built program in a real window, on a virtual X server of the test's
-// own, that another client makes as large as the X server allows: the
-// program draws on in bounded memory, and shows the picture as before once
-// the window is back to a size that shows it.
+// own, at the bounds of its size: a window that another client makes as
+// large as the X server allows (the program draws on in bounded memory, and
+// shows the picture as before once the window is back to a size that shows
+// it), and a screen smaller than the smallest scale.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -151,6 +153,56 @@ TEST_F(WindowBounds, AWindowMadeHugeByAnotherClientIsDrawnAtMostAtTheScreensSize
     Type(w, {XK_Escape});
     EXPECT_EQ(p->Wait(), 0) << State(*p, w);
     EXPECT_EQ(Lines(p->out()), AllLines());
+  }
+}
+
+// On a screen smaller than the smallest scale (320 x 240), the window opens
+// at the largest size of its shape that the screen takes, which is what the
+// line about the --scale that had to come down says; the window's frame too
+// stays on the screen.
+TEST_F(WindowBounds, OnAScreenSmallerThanScaleOneTheWindowOpensAtTheSizeItSays) {
+  for (const bool window_manager : {false, true}) {
+    SCOPED_TRACE(window_manager ? "with a window manager" : "without a window manager");
+    ASSERT_TRUE(server_.Start(dir_, {.screen = "100x100x24", .window_manager = window_manager, .no_reset = true}))
+        << ReadFile(dir_ + "/xvfb.log");
+    auto p = Run({"--scale=3"});
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << p->err();
+    ASSERT_TRUE(WaitFor([&] { return !p->err().empty(); })) << State(*p, w);
+    const display::Size size = WindowSizeOf(w);
+    EXPECT_EQ(p->err(), "plasma-fixed: --scale 3 does not fit the screen: the window opens at (" +
+                            std::to_string(size.w) + " x " + std::to_string(size.h) + ")\n")
+        << State(*p, w);
+    if (!window_manager) {
+      EXPECT_EQ(size, (display::Size{100, 75})) << State(*p, w);
+    }
+    // The shape kept, to the nearest pixel.
+    EXPECT_LE(std::abs(size.w * 3 - size.h * 4), 4) << size.w << " x " << size.h;
+    const display::Size frame = FrameSizeOf(w);
+    EXPECT_LE(frame.w, 100) << frame.w << " x " << frame.h << State(*p, w);
+    EXPECT_LE(frame.h, 100) << frame.w << " x " << frame.h << State(*p, w);
+    // It stays at that size, and shows the animation: the square of plasma
+    // in its top left corner, a third of its width, black beside it.
+    Type(w, {XK_Return});
+    // (From the screen: a window manager may put a part of the window off it.)
+    const auto origin = Origin(w);
+    ASSERT_TRUE(origin);
+    const auto at = [&](const Image& screen, int x, int y) -> std::optional<display::Argb> {
+      x += origin->x;
+      y += origin->y;
+      if (x < 0 || y < 0 || x >= screen.w || y >= screen.h) return std::nullopt;
+      return screen.at(x, y);
+    };
+    EXPECT_TRUE(WaitFor([&] {
+      const auto screen = Grab(DefaultRootWindow(x()));
+      if (!screen) return false;
+      const auto square = at(*screen, size.w / 6, size.h / 4), beside = at(*screen, size.w * 3 / 4, size.h / 4);
+      return square && beside && *square != 0xFF000000u && *beside == 0xFF000000u;
+    })) << "no animation at "
+        << origin->x << ", " << origin->y << State(*p, w);
+    EXPECT_EQ(WindowSizeOf(w), size);
+    CloseWindow(w);
+    EXPECT_EQ(p->Wait(), 0) << State(*p, w);
   }
 }
 

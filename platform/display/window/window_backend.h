@@ -84,6 +84,7 @@ class WindowBackend final : public Backend {
   void Close();
   // window_placement.cpp
   void FitFrame(Size usable, display::FittedWindow* fitted);
+  void KeepMinimum(Size size);
   // window_events.cpp
   void Handle(const SDL_Event& e);
   void HotKey(display::HotKey hot);

@@ -68,7 +68,7 @@ std::string WindowBackend::Open() {
   // server could not tell it and may crash: not made then. The window
   // goes as a closed one.
   if (!window::WatchWindow(window_)) return ClosedWhileOpening();
-  SDL_SetWindowMinimumSize(window_, 160, 100);
+  KeepMinimum(size);
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   // Drawn into a canvas inside the window, whose size the program alone
   // sets, where there can be one.
