@@ -36,7 +36,7 @@ display::Size Screens() {
 // The canvas where the picture's letterbox is in the window, no larger than
 // the screens, however large another client made the window.
 void WindowBackend::PlaceCanvas() {
-  if (!canvas_ || lost_) return;
+  if (!canvas_ || lost_ || destroyed_) return;
   Size area;
   SDL_GetWindowSize(window_, &area.w, &area.h);
   window::PlaceCanvas(canvas_, display::Canvas(area, display::ScreenShape(aspect_), display::CanvasBound(Screens())));
