@@ -23,6 +23,7 @@
 
 #include "fuzz/escape_generator.h"
 #include "tests/support/programs.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/spawn.h"
 
 namespace {
@@ -43,7 +44,12 @@ bool SameSettings(const termios& a, const termios& b) {
 // own (removed at the end); the test is the terminal.
 class PtyRun {
  public:
-  explicit PtyRun(const std::string& binary) {
+  explicit PtyRun(const std::string& binary, std::vector<std::string> args = {}, unsigned short columns = 80,
+                  unsigned short rows = 30) {
+    args.insert(args.begin(), {binary, "--display=terminal", "--terminal-graphics=half"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     char dir_template[] = "/tmp/plasma-hostile-XXXXXX";
     if (!mkdtemp(dir_template)) return;
     dir_ = dir_template;
@@ -51,13 +57,14 @@ class PtyRun {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     slave_ = ptsname(master_);
     winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 30;
+    ws.ws_col = columns;
+    ws.ws_row = rows;
     ioctl(master_, TIOCSWINSZ, &ws);
-    // The slave stays open here too, so that its settings can be read after
-    // the program has gone.
-    slave_fd_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_fd_ < 0 || tcgetattr(slave_fd_, &before_) != 0) return;
+    // The terminal's settings are read through the master, also once the
+    // program has gone: the slave is the program's alone, so that its end
+    // shows when all it wrote has been read.
+    testing_support::KeepOutputOnInterrupt(master_);
+    if (tcgetattr(master_, &before_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
@@ -72,8 +79,7 @@ class PtyRun {
       setenv("TERM", "xterm-256color", 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
-      execl(binary.c_str(), binary.c_str(), "--display=terminal", "--terminal-graphics=half",
-            static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(121);
     }
   }
@@ -82,7 +88,6 @@ class PtyRun {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (slave_fd_ >= 0) close(slave_fd_);
     if (master_ >= 0) close(master_);
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
@@ -95,7 +100,7 @@ class PtyRun {
   const termios& before() const { return before_; }
   std::optional<termios> Settings() const {
     termios t{};
-    if (tcgetattr(slave_fd_, &t) != 0) return std::nullopt;
+    if (tcgetattr(master_, &t) != 0) return std::nullopt;
     return t;
   }
 
@@ -120,28 +125,26 @@ class PtyRun {
         if ((pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) std::this_thread::sleep_for(10ms);
       }
       if (Ended()) {
-        Drain();
+        // What the ended program wrote and the test did not read yet: its
+        // last frames and the restore may still wait in the terminal.
+        output_ += testing_support::ReadToClose(master_);
         return !until.empty() && output_.find(until, from) != std::string::npos;
       }
     }
     return !until.empty() && output_.find(until, from) != std::string::npos;
   }
 
-  // What the ended program wrote and the test did not read yet: its last
-  // frames and the restore may still wait in the terminal's buffer.
-  void Drain() {
-    pollfd pfd{master_, POLLIN, 0};
-    while (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
-      char buf[65536];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return;
-      output_.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
   // Writes `bytes` in one write (the terminal's buffer takes them whole).
   void Write(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Waits, without reading, until the program has ended.
+  bool AwaitEnd(std::chrono::milliseconds limit) {
+    for (const auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+      if (Ended()) return true;
+    }
+    return Ended();
   }
 
   // Whether the program has ended (a program stopped by Ctrl+Z is let go on).
@@ -162,7 +165,7 @@ class PtyRun {
 
  private:
   std::string dir_, slave_;
-  int master_ = -1, slave_fd_ = -1;
+  int master_ = -1;
   pid_t pid_ = -1;
   termios before_{};
   std::optional<int> code_;
@@ -239,6 +242,30 @@ TEST(HostileInput, EveryProgramRunsOnAndRestoresTheTerminal) {
       }
     }
   }
+}
+
+// The terminal that the tests provide is left with the program's own
+// settings at its end, a cooked terminal where Ctrl+C is an interrupt; one
+// typed then (as the rounds above type theirs when the program may just have
+// ended) leaves what the program wrote last, unread, to be read: its frame,
+// its restore and its closing lines. On a terminal of 60 x 20 that is about
+// 7 kB, more than the line discipline holds (4096 bytes), so a part of it
+// still waits in the terminal's buffer before it, and less than the two
+// hold together, so the program never waits for the test to read.
+TEST(HostileInput, ACtrlCAfterTheEndLeavesTheProgramsLastOutputToRead) {
+  PtyRun run(testing_support::PlasmaFixed().binary, {"--frames=1"}, 60, 20);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.Pump(30s, testing_support::PlasmaFixed().intro.back())) << run.output();
+  const std::size_t intro = run.output().size();
+  run.Write("\r");
+  ASSERT_TRUE(run.AwaitEnd(30s)) << "hangs";
+  run.Write("\x03");
+  run.Pump(15s, "\x01never");
+  EXPECT_EQ(run.code(), 0);
+  EXPECT_TRUE(LeftAfterEntered(run.output(), "\x1b[?25l", "\x1b[?25h")) << "the cursor stays hidden";
+  EXPECT_TRUE(LeftAfterEntered(run.output(), "\x1b[?1049h", "\x1b[?1049l")) << "the alternate screen is not left";
+  EXPECT_NE(run.output().find(testing_support::PlasmaFixed().Text().back(), intro), std::string::npos)
+      << "no closing lines";
 }
 
 }  // namespace

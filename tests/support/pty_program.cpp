@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -30,7 +31,16 @@ int OpenMaster(std::string* slave, int width_pixels, int height_pixels) {
   ws.ws_xpixel = static_cast<unsigned short>(width_pixels);
   ws.ws_ypixel = static_cast<unsigned short>(height_pixels);
   ioctl(master, TIOCSWINSZ, &ws);
+  KeepOutputOnInterrupt(master);
   return master;
+}
+
+void KeepOutputOnInterrupt(int master) {
+  // The settings of the terminal's other side, through the master.
+  termios t{};
+  if (tcgetattr(master, &t) != 0) return;
+  t.c_lflag |= NOFLSH;
+  tcsetattr(master, TCSANOW, &t);
 }
 
 std::string ReadAvailable(int master) {
@@ -42,6 +52,27 @@ std::string ReadAvailable(int master) {
     const ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) return out;
     out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+std::string ReadToClose(int master, std::chrono::milliseconds limit) {
+  std::string out;
+  char buf[65536];
+  for (const auto end = Clock::now() + limit;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return out;
+    pollfd pfd{master, POLLIN, 0};
+    const int ready = poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 100)));
+    if (ready < 0 && errno != EINTR) return out;
+    if (ready <= 0) continue;
+    if (pfd.revents & POLLIN) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      // Once all is read, a closed other side reads as an error.
+      if (n <= 0) return out;
+      out.append(buf, static_cast<std::size_t>(n));
+    } else if (pfd.revents & (POLLHUP | POLLERR)) {
+      return out;
+    }
   }
 }
 
@@ -136,7 +167,7 @@ std::optional<int> Program::ReadToExit(std::chrono::seconds limit) {
     if (poll(&pfd, 1, 20) > 0) output_ += ReadAvailable(master_);
     if (Exit(0s)) break;
   }
-  output_ += ReadAvailable(master_);
+  output_ += code_ ? ReadToClose(master_) : ReadAvailable(master_);
   return code_;
 }
 

@@ -29,8 +29,21 @@ inline constexpr char kLastClosing[] = " is the place to write.";
 // The terminal's size in pixels, when given (else 0).
 int OpenMaster(std::string* slave, int width_pixels = 0, int height_pixels = 0);
 
+// The terminal keeps what was written to it, unread, when it is sent an
+// interrupt character: by default the line discipline discards it, so a
+// Ctrl+C typed once the program has given back the terminal's own settings
+// (at its end) would take the program's last frames and its restore with it
+// wherever the test had not read them yet. Set on every terminal the tests
+// provide; a program gives the setting back as it found it.
+void KeepOutputOnInterrupt(int master);
+
 // Whatever the terminal has to read now, without waiting.
 std::string ReadAvailable(int master);
+
+// Reads until the terminal's other side is closed, by every process that
+// had it open, and nothing written to it is left unread; or until `limit`
+// passes. What was read.
+std::string ReadToClose(int master, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The bytes the terminal has not read yet.
 int Unread(int master);
@@ -65,7 +78,8 @@ class Program {
   // program writes no more.
   bool WaitStalled(std::chrono::seconds limit = std::chrono::seconds(30)) const;
 
-  // Reads (and keeps) the output until the program has ended; its exit code.
+  // Reads (and keeps) the output until the program has ended, and then all
+  // it wrote; its exit code.
   std::optional<int> ReadToExit(std::chrono::seconds limit = std::chrono::seconds(30));
 
   // The exit code (128 + the signal when killed by one), or nothing when the

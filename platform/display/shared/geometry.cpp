@@ -38,6 +38,18 @@ Rect Letterbox(Size area, Size shape) {
   return {(area.w - fit.w) / 2, (area.h - fit.h) / 2, fit.w, fit.h};
 }
 
+Size CanvasBound(Size screens) {
+  if (screens.w <= 0 || screens.h <= 0) return kUnknownScreens;
+  return {std::min(screens.w, kLargestCanvas.w), std::min(screens.h, kLargestCanvas.h)};
+}
+
+Rect Canvas(Size window, Size shape, Size bound) {
+  const Rect box = Letterbox(window, shape);
+  if (box.width <= bound.w && box.height <= bound.h) return box;
+  const Rect inner = Letterbox({std::min(box.width, bound.w), std::min(box.height, bound.h)}, shape);
+  return {(window.w - inner.width) / 2, (window.h - inner.height) / 2, inner.width, inner.height};
+}
+
 Size Prescale(Size source, Size target) {
   auto factor = [](int from, int to) { return from <= 0 || to <= from ? 1 : (to + from - 1) / from; };
   return {factor(source.w, target.w), factor(source.h, target.h)};

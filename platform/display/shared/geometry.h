@@ -1,6 +1,7 @@
 // Where the emulated screen goes in the window: its shape, the window's
-// starting size, the letterbox in a window of any size, and the whole-number
-// prescale that keeps pixels crisp before the last, smoothed step.
+// starting size, the letterbox in a window of any size (and the part of it
+// drawn into, never larger than the screens), and the whole-number prescale
+// that keeps pixels crisp before the last, smoothed step.
 #pragma once
 
 #include "platform/base/display_options.h"
@@ -34,6 +35,19 @@ FittedWindow FitWindow(Aspect aspect, int scale, Size usable);
 // The largest rectangle of the given shape that fits the area, centred.
 // Empty when the area is.
 Rect Letterbox(Size area, Size shape);
+
+// The most that is drawn into at once: the screens' extent (no more of a
+// window can be seen), never more than kLargestCanvas, and kUnknownScreens
+// when the screens are not known.
+inline constexpr Size kLargestCanvas{8192, 8192};
+inline constexpr Size kUnknownScreens{3840, 2400};
+Size CanvasBound(Size screens);
+
+// The part of a window of any size that the picture is drawn into: the
+// letterbox of the shape, or, where that is larger than `bound`, the largest
+// rectangle of the shape within the bound, centred; black around. A window
+// that another client made huge costs no more than one of the screen's size.
+Rect Canvas(Size window, Size shape, Size bound);
 
 // How many times to repeat each source pixel across and down before the
 // smoothed scaling to the target: the least whole numbers that reach the

@@ -15,7 +15,7 @@
 //   window_open.cpp       opening the window and closing it again;
 //   window_placement.cpp  fitting the window inside the window manager's frame;
 //   window_events.cpp     SDL's events and the hot keys;
-//   window_drawing.cpp    the textures, their upload and the drawing.
+//   window_drawing.cpp    the canvas, the textures, their upload and the drawing.
 #pragma once
 
 #include <SDL.h>
@@ -84,12 +84,14 @@ class WindowBackend final : public Backend {
   void Close();
   // window_placement.cpp
   void FitFrame(Size usable, display::FittedWindow* fitted);
+  void KeepMinimum(Size size);
   // window_events.cpp
   void Handle(const SDL_Event& e);
   void HotKey(display::HotKey hot);
   void RequestClose();
   static void ConnectionLost(void* context);
   // window_drawing.cpp
+  void PlaceCanvas();
   SDL_Texture* MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode);
   void Upload();
   void Draw();
@@ -132,6 +134,7 @@ class WindowBackend final : public Backend {
   // The display thread only.
   bool video_ = false;
   SDL_Window* window_ = nullptr;
+  SDL_Window* canvas_ = nullptr;  // drawn into, inside window_ (x11_canvas.h); none: window_ is
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* graphics_texture_ = nullptr;
   SDL_Texture* text_texture_ = nullptr;

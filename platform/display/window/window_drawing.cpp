@@ -1,15 +1,47 @@
-// The textures of the window: the current picture uploaded into one, and
-// drawn letterboxed, prescaled for a smooth last step where it can be.
+// The canvas in the window, and its textures: the current picture uploaded
+// into one, and drawn letterboxed, prescaled for a smooth last step where it
+// can be.
 #include <SDL.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <span>
 
 #include "platform/display/shared/argb_picture.h"
 #include "platform/display/shared/geometry.h"
 #include "platform/display/window/window_backend.h"
+#include "platform/display/window/x11_canvas.h"
 
 namespace pc {
+namespace {
+
+// The extent of all the screens together; none when SDL knows of none.
+display::Size Screens() {
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+    left = std::min(left, r.x);
+    top = std::min(top, r.y);
+    right = std::max(right, r.x + r.w);
+    bottom = std::max(bottom, r.y + r.h);
+  }
+  if (right <= left || bottom <= top) return {};
+  return {right - left, bottom - top};
+}
+
+}  // namespace
+
+// The canvas where the picture's letterbox is in the window, no larger than
+// the screens, however large another client made the window.
+void WindowBackend::PlaceCanvas() {
+  if (!canvas_ || lost_ || destroyed_) return;
+  Size area;
+  SDL_GetWindowSize(window_, &area.w, &area.h);
+  window::PlaceCanvas(canvas_, display::Canvas(area, display::ScreenShape(aspect_), display::CanvasBound(Screens())));
+  redraw_ = true;
+}
 
 SDL_Texture* WindowBackend::MakeTexture(SDL_TextureAccess access, Size size, SDL_ScaleMode mode) {
   SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, size.w, size.h);

@@ -19,8 +19,12 @@ void WindowBackend::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: RequestClose(); break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // The window's own size, not the canvas's that follows it.
+          if (e.window.windowID == SDL_GetWindowID(window_)) PlaceCanvas();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: redraw_ = true; break;
         // For --pause-on-focus-loss; the host acts on them only then.

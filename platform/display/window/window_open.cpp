@@ -11,6 +11,7 @@
 #include "platform/display/shared/argb_picture.h"
 #include "platform/display/shared/geometry.h"
 #include "platform/display/window/window_backend.h"
+#include "platform/display/window/x11_canvas.h"
 #include "platform/display/window/x11_errors.h"
 
 namespace pc {
@@ -67,10 +68,16 @@ std::string WindowBackend::Open() {
   // server could not tell it and may crash: not made then. The window
   // goes as a closed one.
   if (!window::WatchWindow(window_)) return ClosedWhileOpening();
-  SDL_SetWindowMinimumSize(window_, 160, 100);
+  KeepMinimum(size);
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // Drawn into a canvas inside the window, whose size the program alone
+  // sets, where there can be one.
+  bool gone = false;
+  canvas_ = window::MakeCanvas(window_, &gone);
+  if (gone) return ClosedWhileOpening();
+  SDL_Window* drawn = canvas_ ? canvas_ : window_;
+  renderer_ = SDL_CreateRenderer(drawn, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(drawn, -1, 0);
   if (!renderer_) return std::string("cannot draw in the window: ") + SDL_GetError();
   x_window_ = window::XWindowOf(window_);
   // Again: the renderer may have put another window in its place.
@@ -86,6 +93,7 @@ std::string WindowBackend::Open() {
     SDL_ShowWindow(window_);
   }
   FitFrame(usable, &fitted);
+  PlaceCanvas();
   if (scale_given_ && fitted.scale != scale_) {
     const std::string at = fitted.scale > 0 ? "scale " + std::to_string(fitted.scale) + " (" : "(";
     ReportLine(name_, {"--scale ", std::to_string(scale_), " does not fit the screen: the window opens at ", at,
@@ -112,6 +120,9 @@ void WindowBackend::Close() {
   graphics_texture_ = text_texture_ = prescaled_ = nullptr;
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
+  // Its X window goes with the window's.
+  if (canvas_) SDL_DestroyWindow(canvas_);
+  canvas_ = nullptr;
   if (window_) {
     if (!lost_) window::EndWaitForUnmap(window_);
     SDL_DestroyWindow(window_);

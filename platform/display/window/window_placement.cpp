@@ -1,4 +1,5 @@
-// The window's size against the window manager's frame around it.
+// The window's size against the window manager's frame around it, and the least
+// size it can be made.
 #include <SDL.h>
 
 #include <algorithm>
@@ -11,6 +12,11 @@ namespace pc {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The least size the window can be made, unless it opens smaller still (on
+// a screen smaller than that): a minimum larger than the window would make
+// it larger than the screen at once.
+constexpr display::Size kMinimum{160, 100};
 
 // A window this close to the usable area's size waits (at most kFrameWait)
 // to learn the size of the window manager's frame around it.
@@ -40,7 +46,12 @@ void WindowBackend::FitFrame(Size usable, display::FittedWindow* fitted) {
                          {std::max(usable.w - left - right, 1), std::max(usable.h - top - bottom, 1)});
   if (inner.size == fitted->size) return;
   *fitted = inner;
+  KeepMinimum(inner.size);
   SDL_SetWindowSize(window_, inner.size.w, inner.size.h);
+}
+
+void WindowBackend::KeepMinimum(Size size) {
+  SDL_SetWindowMinimumSize(window_, std::min(kMinimum.w, size.w), std::min(kMinimum.h, size.h));
 }
 
 }  // namespace pc

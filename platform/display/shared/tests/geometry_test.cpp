@@ -72,6 +72,40 @@ TEST(WindowGeometry, LetterboxCentresTheLargestFit) {
   }
 }
 
+// The part of the window drawn into is the letterbox, but never larger than
+// the screens: a window another client made huge is drawn into no more than
+// a full-screen one.
+TEST(WindowGeometry, CanvasIsTheLetterboxUpToTheScreens) {
+  struct Case {
+    Size window, shape, bound;
+    Rect canvas;
+  } cases[] = {
+      {{960, 720}, {4, 3}, {1280, 1024}, {0, 0, 960, 720}},        // within the screen: the letterbox
+      {{1920, 1080}, {4, 3}, {1920, 1080}, {240, 0, 1440, 1080}},  // full screen: the letterbox
+      {{1280, 960}, {4, 3}, {1280, 1024}, {0, 0, 1280, 960}},      // exactly as large as allowed
+      {{16000, 12000}, {4, 3}, {1280, 1024}, {7360, 5520, 1280, 960}},
+      {{32767, 32767}, {4, 3}, {1280, 1024}, {15743, 15903, 1280, 960}},
+      {{32767, 32767}, {8, 5}, {1280, 1024}, {15743, 15983, 1280, 800}},
+      {{32767, 200}, {4, 3}, {1280, 1024}, {16250, 0, 267, 200}},  // the letterbox is small already
+      {{3000, 3000}, {4, 3}, {100, 100}, {1450, 1462, 100, 75}},   // a small screen
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Canvas(c.window, c.shape, c.bound), c.canvas) << c.window.w << "x" << c.window.h;
+  }
+}
+
+TEST(WindowGeometry, CanvasBoundIsTheScreensUpToALimit) {
+  struct Case {
+    Size screens, bound;
+  } cases[] = {
+      {{1280, 1024}, {1280, 1024}},   {{3840 * 2, 2160}, {7680, 2160}},  // two screens side by side
+      {{32767, 32767}, {8192, 8192}},                                    // a server with a screen no monitor has
+      {{0, 0}, {3840, 2400}},                                            // not known
+      {{-1, 500}, {3840, 2400}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CanvasBound(c.screens), c.bound) << c.screens.w << "x" << c.screens.h;
+}
+
 TEST(WindowGeometry, PrescaleReachesTheTargetWithWholeNumbers) {
   struct Case {
     Size source, target, factor;
