@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include "platform/display/terminal/multiplexer.h"
 #include "platform/display/terminal/screen_bounds.h"
 
 namespace pc::terminal {
@@ -106,6 +107,21 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
       return;
     case TerminalGraphics::kSixel:
       if (box_.width <= 0) return;
+      if (tmux_pane_) {
+        // The pane's cells are blank to tmux: a redraw of them (a clear, a
+        // window shown again) takes the picture away, and the next frame
+        // draws it anew.
+        inner_ =
+            "\x1b"
+            "7";
+        MoveTo(tmux_pane_->top + box_.top, tmux_pane_->left + box_.left, &inner_);
+        sixel_.Encode(frame, palette, box_.width, box_.height, choice_.registers, &inner_);
+        inner_ +=
+            "\x1b"
+            "8";
+        AppendTmuxPassthrough(inner_, out);
+        return;
+      }
       MoveTo(box_.top, box_.left, out);
       sixel_.Encode(frame, palette, box_.width, box_.height, choice_.registers, out);
       return;

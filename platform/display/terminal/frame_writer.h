@@ -51,6 +51,17 @@ class FrameWriter {
   // Where a pixel picture stands for this size.
   PixelBox Box(const TerminalSize& size) const;
 
+  // A sixel picture drawn by the terminal that tmux runs in, through tmux's
+  // passthrough: placed there with the pane's top-left cell at row `top`,
+  // column `left` (0-based), the cursor there kept where tmux left it.
+  // nullopt: drawn on our own terminal, as by default.
+  struct Offset {
+    int top = 0, left = 0;
+    friend constexpr bool operator==(const Offset&, const Offset&) = default;
+  };
+  void ThroughTmux(std::optional<Offset> pane) { tmux_pane_ = pane; }
+  bool through_tmux() const { return tmux_pane_.has_value(); }
+
  private:
   void CellShape(const TerminalSize& size, int* width, int* height) const;
 
@@ -63,6 +74,8 @@ class FrameWriter {
   std::vector<MosaicCell> cells_;
   SixelEncoder sixel_;
   KittyEncoder kitty_;
+  std::optional<Offset> tmux_pane_;
+  std::string inner_;  // what goes through the passthrough
 };
 
 }  // namespace pc::terminal

@@ -27,6 +27,7 @@
 #include "platform/display/terminal/host_keys.h"
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/key_relay.h"
+#include "platform/display/terminal/multiplexer.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
 #include "platform/display/terminal/screen_bounds.h"
@@ -62,6 +63,8 @@ constexpr auto kConsoleReaderWait = 300ms;
 constexpr auto kConsoleReaderWrite = 5ms;
 // The most input read in one call.
 constexpr std::size_t kMostRead = 16384;
+// How often tmux is asked where the pane is, when the picture goes through it.
+constexpr auto kPaneWatchEvery = 200ms;
 
 class TerminalBackend final : public Backend {
  public:
@@ -314,24 +317,36 @@ class TerminalBackend final : public Backend {
   TerminalSize CurrentSize() const { return terminal::SizeOf(out_); }
 
   // Asks the terminal what it can show (unless told, or behind a
-  // multiplexer that would answer for itself), and settles how to draw.
+  // multiplexer that would answer for itself; under tmux with its
+  // passthrough on, the terminal tmux runs in), and settles how to draw.
   void ChooseGraphics() {
-    const bool multiplexer = terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    const auto which = terminal::WhichMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    const bool multiplexer = which != terminal::Multiplexer::kNone;
+    std::optional<terminal::TmuxPane> pane;
+    if (which == terminal::Multiplexer::kTmux && !linux_console_) pane = terminal::AskTmuxPane(terminal::kQueryTimeout);
+    const bool through = pane && pane->passthrough;
     terminal::TerminalReplies replies;
     const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
-    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
+    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && (!multiplexer || through)))) {
       std::string typed;
-      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed);
+      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed, through);
       if (!typed.empty()) {
         decoder_.Feed(typed);
         last_input_ = Clock::now();
       }
     }
+    // Kitty graphics are not placed through tmux: sixel or the mosaic.
+    const bool outer_kitty = through && replies.kitty;
+    if (through) replies.kitty = false;
     const auto colours = terminal::ColoursFromEnvironment(linux_console_);
+    const std::string asked =
+        through ? "the terminal tmux runs in" + (pane->termname.empty() ? "" : " (" + pane->termname + ")")
+                : "the terminal";
     auto choice =
-        terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
-                                 terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
+        terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer && !through, linux_console_,
+                                 terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")), asked);
     choice.colour_reason = colours.reason;
+    if (through && choice.mode == TerminalGraphics::kSixel) choice.reason += ", through tmux's passthrough";
     // No cell size told, but the text area's: the cell from that.
     const TerminalSize size = CurrentSize();
     if (choice.cell_width <= 0 && replies.area_width > 0 && replies.area_height > 0) {
@@ -339,18 +354,45 @@ class TerminalBackend final : public Backend {
       choice.cell_height = replies.area_height / size.rows;
     }
     writer_.emplace(choice, aspect_);
+    if (through && choice.mode == TerminalGraphics::kSixel) {
+      tmux_pane_ = pane;
+      writer_->ThroughTmux(FrameWriter::Offset{pane->top, pane->left});
+      pane_watch_.emplace(kPaneWatchEvery);
+    }
     if (verbose_) {
       // The terminal is raw by now: it needs the carriage return too.
-      const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
-      [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
+      const char* end = isatty(STDERR_FILENO) ? "\r\n" : "\n";
+      std::string lines = terminal::Describe(choice) + end;
+      const bool mosaic = !writer_->pixels() && graphics_ == TerminalGraphics::kAuto && !linux_console_;
+      if (const std::string hint = terminal::PixelsHint(which, pane, replies.sixel, outer_kitty);
+          mosaic && !hint.empty())
+        lines += hint + end;
+      [[maybe_unused]] const auto n = write(STDERR_FILENO, lines.data(), lines.size());
     }
     // The picture goes with the alternate screen, on every way out.
     const std::string leave = writer_->Leave();
     if (!leave.empty()) terminal::PrepareRestore(!linux_console_, leave);
   }
 
+  // Under tmux: the pane moved, was resized or zoomed, or its window was
+  // hidden or shown again. A hidden pane's picture is not drawn (it would
+  // stand over another window's), and what was drawn over that window before
+  // the news came goes with a fresh screen from tmux. Whether the pane shows.
+  bool FollowPane() {
+    if (!pane_watch_) return true;
+    if (const auto now = pane_watch_->Poll(Clock::now()); now && now != tmux_pane_) {
+      const bool hidden = tmux_pane_ && tmux_pane_->visible && !now->visible;
+      tmux_pane_ = now;
+      writer_->ThroughTmux(FrameWriter::Offset{now->top, now->left});
+      placement_.reset();
+      if (hidden) terminal::TmuxRefreshClient();
+    }
+    return tmux_pane_ && tmux_pane_->visible;
+  }
+
   void Draw(const Machine& machine) {
     behind_ = false;
+    if (!FollowPane()) return;
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
     const TerminalSize size = CurrentSize();
@@ -460,7 +502,9 @@ class TerminalBackend final : public Backend {
   int interrupts_ = 0;
   TerminalGraphics graphics_;
   bool verbose_;
-  std::optional<FrameWriter> writer_;  // settled at start
+  std::optional<FrameWriter> writer_;                  // settled at start
+  std::optional<terminal::TmuxPane> tmux_pane_;        // under tmux, drawing through its passthrough
+  std::optional<terminal::TmuxPaneWatch> pane_watch_;  // and how it changes
   KeyDecoder decoder_;
   KeyRelay relay_;
   terminal::HostKeys host_keys_;
