@@ -127,8 +127,11 @@ TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (sent < query.size()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return reader.replies();
     pollfd pfd{out, POLLOUT, 0};
-    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return reader.replies();
+    const int ready = poll(&pfd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return reader.replies();
     const ssize_t n = write(out, query.data() + sent, query.size() - sent);
     if (n > 0) sent += static_cast<std::size_t>(n);
     else if (n < 0 && errno != EINTR && errno != EAGAIN) return reader.replies();

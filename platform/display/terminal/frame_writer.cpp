@@ -133,7 +133,24 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
   }
 }
 
-std::string FrameWriter::Leave() const { return choice_.mode == TerminalGraphics::kKitty ? KittyDelete() : ""; }
+std::string FrameWriter::Leave() const {
+  if (choice_.mode == TerminalGraphics::kKitty) return KittyDelete();
+  if (choice_.mode != TerminalGraphics::kSixel || !tmux_pane_ || box_.rows <= 0) return "";
+  // tmux redraws the pane when it leaves the alternate screen, but a redraw
+  // of a pane narrower than the window writes no blanks where the picture
+  // stood: its cells are erased there (ECH, which takes the sixel pixels
+  // too), a row at a time.
+  std::string inner =
+      "\x1b"
+      "7";
+  MoveTo(tmux_pane_->top + box_.top, tmux_pane_->left + box_.left, &inner);
+  const std::string row = "\x1b[" + std::to_string(box_.columns) + "X";
+  for (int r = 0; r < box_.rows; ++r) inner += (r ? "\x1b[B" : "") + row;
+  inner +=
+      "\x1b"
+      "8";
+  return TmuxPassthrough(inner);
+}
 
 TerminalSize SizeOf(int fd) {
   winsize ws{};

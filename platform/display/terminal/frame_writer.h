@@ -45,7 +45,8 @@ class FrameWriter {
   void Draw(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::string* out);
 
   // What takes the picture off the terminal for good (kitty: the image and
-  // its data), to send before leaving the screen it is on.
+  // its data; sixel through tmux: the cells it stood on, erased in the
+  // terminal tmux runs in), to send before leaving the screen it is on.
   std::string Leave() const;
 
   // Where a pixel picture stands for this size.

@@ -85,6 +85,7 @@ std::optional<TmuxPane> ParseTmuxPane(std::string_view line) {
   p.height = std::min(numbers[3], kMostRows);
   const bool hidden_by_zoom = numbers[6] != 0 && numbers[7] == 0;
   p.visible = numbers[4] != 0 && numbers[5] > 0 && !hidden_by_zoom;
+  p.active = p.visible && numbers[7] != 0;
   p.passthrough = numbers[8] != 0;
   p.termname = std::string(fields[11]);
   p.features = std::string(fields[12]);
@@ -155,8 +156,12 @@ std::string TmuxDisplay(const char* tmux, const char* pane, std::string_view for
   bool ended = false;
   while (true) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    // A signal (the pane resized as a client attaches) ends the poll early.
     pollfd pfd{fd, POLLIN, 0};
-    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+    const int ready = poll(&pfd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[512];
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -225,6 +230,9 @@ std::string PixelsHint(Multiplexer which, const std::optional<TmuxPane>& pane, b
   if (!pane) return head + "none, as tmux did not tell of the pane";
   if (!pane->passthrough) return head + "for sixel through tmux: tmux set -g allow-passthrough on";
   const std::string outer = "the terminal tmux runs in" + (pane->termname.empty() ? "" : " (" + pane->termname + ")");
+  if (!pane->visible) return head + "not asked for, as the pane is not shown (a detached session, another window)";
+  if (!pane->active)
+    return head + "not asked for, as tmux hands the answers to the active pane only: start in the active pane";
   if (outer_sixel) return "";
   if (outer_kitty) return head + outer + " has kitty graphics, which are not placed through tmux; sixel would be";
   return head + outer + " shows none; a sixel terminal (xterm -ti vt340) around tmux shows them";

@@ -33,6 +33,7 @@ inline constexpr std::size_t kTmuxLongestPassthrough = 1024 * 1024;
 struct TmuxPane {
   int top = 0, left = 0, width = 0, height = 0;
   bool visible = false;      // its window is the current one of an attached session, not hidden by a zoom
+  bool active = false;       // and the one that the terminal's input goes to
   bool passthrough = false;  // allow-passthrough
   std::string termname;      // #{client_termname}
   std::string features;      // #{client_termfeatures}
@@ -75,8 +76,9 @@ class TmuxPaneWatch {
 // The line for --verbose that says, where a multiplexer left the picture a
 // mosaic, how to get the terminal's pixels: for tmux, `pane` as it answered
 // (nullopt: it did not), and whether the terminal it runs in answered with
-// sixel or kitty graphics through the passthrough. Empty outside a
-// multiplexer.
+// sixel or kitty graphics through the passthrough. tmux hands that
+// terminal's answers to the active pane only: another is not asked. Empty
+// outside a multiplexer, and where the pixels are shown.
 std::string PixelsHint(Multiplexer which, const std::optional<TmuxPane>& pane, bool outer_sixel, bool outer_kitty);
 
 // Has tmux draw the client's screen afresh: what a picture left over other

@@ -65,6 +65,13 @@ constexpr auto kConsoleReaderWrite = 5ms;
 constexpr std::size_t kMostRead = 16384;
 // How often tmux is asked where the pane is, when the picture goes through it.
 constexpr auto kPaneWatchEvery = 200ms;
+// Through tmux: the status report asked after each frame and its answer, and
+// how long a frame waits for it at most, or, in a pane that gets no answers,
+// at all.
+constexpr char kStatusReport[] = "\x1b[5n";
+constexpr char kStatusOk[] = "\x1b[0n";
+constexpr auto kTmuxFrameWait = 1000ms;
+constexpr auto kTmuxInactiveFrameWait = 200ms;
 
 class TerminalBackend final : public Backend {
  public:
@@ -203,7 +210,8 @@ class TerminalBackend final : public Backend {
     };
     if (decoder_.Waiting()) due(last_input_ + decoder_.Wait());
     if (auto d = relay_.Deadline()) due(*d);
-    const bool drawing = behind_ && machine.graphics() && !broken_;
+    if (pace_until_) due(*pace_until_);
+    const bool drawing = behind_ && machine.graphics() && !broken_ && !Paced();
     if (until > now) {
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
       // Input is looked at only while none is read and waiting; a closed
@@ -310,8 +318,32 @@ class TerminalBackend final : public Backend {
 
   // The terminal has not yet taken the last frame: it has no room for more.
   bool Busy() const {
+    if (Paced()) return true;
     pollfd pfd{write_fd_, POLLOUT, 0};
     return poll(&pfd, 1, 0) == 0;
+  }
+
+  // Through tmux, the pane takes a frame at once and tmux holds it for the
+  // terminal it runs in, however slow that is: a frame waits until that
+  // terminal has answered a status report sent after the last one (the
+  // answer comes to the active pane only, so another pane waits a while
+  // instead), and at most kTmuxFrameWait.
+  bool Paced() const { return pace_until_ && Clock::now() < *pace_until_; }
+  void Pace() {
+    if (!writer_->through_tmux() || !tmux_pane_) return;
+    if (tmux_pane_->active) {
+      Send(terminal::TmuxPassthrough(kStatusReport));
+      pace_until_ = Clock::now() + kTmuxFrameWait;
+    } else {
+      pace_until_ = Clock::now() + kTmuxInactiveFrameWait;
+    }
+  }
+  // Takes the terminal's status reports out of what it sent.
+  void TakeStatusReports(std::string* input) {
+    for (std::size_t at; (at = input->find(kStatusOk)) != std::string::npos;) {
+      input->erase(at, std::strlen(kStatusOk));
+      pace_until_.reset();
+    }
   }
 
   TerminalSize CurrentSize() const { return terminal::SizeOf(out_); }
@@ -324,12 +356,19 @@ class TerminalBackend final : public Backend {
     const bool multiplexer = which != terminal::Multiplexer::kNone;
     std::optional<terminal::TmuxPane> pane;
     if (which == terminal::Multiplexer::kTmux && !linux_console_) pane = terminal::AskTmuxPane(terminal::kQueryTimeout);
-    const bool through = pane && pane->passthrough;
+    // tmux hands what the terminal answers to the active pane: another
+    // pane's program would have it typed in.
+    const bool through = pane && pane->passthrough && pane->active;
     terminal::TerminalReplies replies;
     const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
     if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && (!multiplexer || through)))) {
       std::string typed;
       replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed, through);
+      // A client of tmux that has only just attached takes the terminal's
+      // device attributes for itself while it asks its own questions: once
+      // more, when those are done.
+      if (through && !replies.answered)
+        replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed, through);
       if (!typed.empty()) {
         decoder_.Feed(typed);
         last_input_ = Clock::now();
@@ -375,17 +414,19 @@ class TerminalBackend final : public Backend {
   }
 
   // Under tmux: the pane moved, was resized or zoomed, or its window was
-  // hidden or shown again. A hidden pane's picture is not drawn (it would
-  // stand over another window's), and what was drawn over that window before
-  // the news came goes with a fresh screen from tmux. Whether the pane shows.
+  // hidden or shown again. tmux's redraw of the panes does not always erase
+  // the picture where it stood (a pane narrower than the window is redrawn
+  // without blanks), and a frame may have been drawn there before the news
+  // came: tmux draws the whole screen afresh, which takes every sixel pixel
+  // away, and the picture is drawn anew where the pane is now, if it shows
+  // (a hidden pane's would stand over another window). Whether it shows.
   bool FollowPane() {
     if (!pane_watch_) return true;
     if (const auto now = pane_watch_->Poll(Clock::now()); now && now != tmux_pane_) {
-      const bool hidden = tmux_pane_ && tmux_pane_->visible && !now->visible;
       tmux_pane_ = now;
       writer_->ThroughTmux(FrameWriter::Offset{now->top, now->left});
       placement_.reset();
-      if (hidden) terminal::TmuxRefreshClient();
+      terminal::TmuxRefreshClient();
     }
     return tmux_pane_ && tmux_pane_->visible;
   }
@@ -399,6 +440,8 @@ class TerminalBackend final : public Backend {
     if (!placement_ || *placement_ != size) {
       placement_ = size;
       writer_->Reset(size, &frame_);
+      // The picture's erasing through tmux follows where it stands.
+      if (writer_->through_tmux()) terminal::PrepareRestore(!linux_console_, writer_->Leave());
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
@@ -407,6 +450,7 @@ class TerminalBackend final : public Backend {
     writer_->Draw(machine.frame_buffer, colours_, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
+    Pace();
   }
 
   // Returns how much of s was written. What is not written is dropped: the
@@ -460,7 +504,9 @@ class TerminalBackend final : public Backend {
       }
       if (n < 0) return;
       read_now += static_cast<std::size_t>(n);
-      decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      std::string got(buf, static_cast<std::size_t>(n));
+      if (writer_ && writer_->through_tmux()) TakeStatusReports(&got);
+      decoder_.Feed(got);
       last_input_ = Clock::now();
     }
   }
@@ -505,6 +551,7 @@ class TerminalBackend final : public Backend {
   std::optional<FrameWriter> writer_;                  // settled at start
   std::optional<terminal::TmuxPane> tmux_pane_;        // under tmux, drawing through its passthrough
   std::optional<terminal::TmuxPaneWatch> pane_watch_;  // and how it changes
+  std::optional<Clock::time_point> pace_until_;        // the next frame through tmux waits until then
   KeyDecoder decoder_;
   KeyRelay relay_;
   terminal::HostKeys host_keys_;

@@ -68,18 +68,20 @@ TEST(ParseTmuxPane, ReadsWhatTmuxTellsOfThePane) {
   };
   const Case cases[] = {
       {"0|0|80|23|1|1|0|1|1|on|bottom|xterm|256,RGB,title",
-       TmuxPane{0, 0, 80, 23, true, true, "xterm", "256,RGB,title"}},
+       TmuxPane{0, 0, 80, 23, true, true, true, "xterm", "256,RGB,title"}},
       // The right pane of two, passthrough off, the terminal's features not told.
-      {"0|41|38|23|1|1|0|1|0|on|bottom|xterm-kitty|", TmuxPane{0, 41, 38, 23, true, false, "xterm-kitty", ""}},
+      {"0|41|38|23|1|1|0|1|0|on|bottom|xterm-kitty|", TmuxPane{0, 41, 38, 23, true, true, false, "xterm-kitty", ""}},
       // A status line of two rows at the top stands above the window.
-      {"5|0|80|10|1|2|0|1|1|2|top|xterm|", TmuxPane{7, 0, 80, 10, true, true, "xterm", ""}},
-      {"5|0|80|10|1|1|0|1|on|off|top|xterm|", TmuxPane{5, 0, 80, 10, true, true, "xterm", ""}},
+      {"5|0|80|10|1|2|0|1|1|2|top|xterm|", TmuxPane{7, 0, 80, 10, true, true, true, "xterm", ""}},
+      {"5|0|80|10|1|1|0|1|on|off|top|xterm|", TmuxPane{5, 0, 80, 10, true, true, true, "xterm", ""}},
       // Hidden: another window is shown, nobody is attached, or another
       // pane of the window is zoomed; the zoomed pane itself shows.
-      {"0|0|80|23|0|1|0|1|1|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, false, true, "xterm", ""}},
-      {"0|0|80|23|1|0|0|1|1|on|bottom||", TmuxPane{0, 0, 80, 23, false, true, "", ""}},
-      {"0|0|80|23|1|1|1|0|1|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, false, true, "xterm", ""}},
-      {"0|0|80|23|1|1|1|1|all|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, true, true, "xterm", ""}},
+      {"0|0|80|23|0|1|0|1|1|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, false, false, true, "xterm", ""}},
+      {"0|0|80|23|1|0|0|1|1|on|bottom||", TmuxPane{0, 0, 80, 23, false, false, true, "", ""}},
+      {"0|0|80|23|1|1|1|0|1|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, false, false, true, "xterm", ""}},
+      {"0|0|80|23|1|1|1|1|all|on|bottom|xterm|", TmuxPane{0, 0, 80, 23, true, true, true, "xterm", ""}},
+      // Shown, but not the pane that the terminal's input goes to.
+      {"0|41|38|23|1|1|0|0|1|on|bottom|xterm|", TmuxPane{0, 41, 38, 23, true, false, true, "xterm", ""}},
       // Not what the format makes: a tmux too old for a field, an error.
       {"0|0|80|23|1|1|0|1||on|bottom|xterm|", std::nullopt},
       {"0|0|80|23|1|1|0|1|1|on|xterm|", std::nullopt},
@@ -93,8 +95,9 @@ TEST(ParseTmuxPane, ReadsWhatTmuxTellsOfThePane) {
 }
 
 TEST(PixelsHint, SaysHowToGetThePixels) {
-  const TmuxPane off{0, 0, 80, 23, true, false, "xterm", ""};
-  const TmuxPane on{0, 0, 80, 23, true, true, "xterm", ""};
+  const TmuxPane off{0, 0, 80, 23, true, true, false, "xterm", ""};
+  const TmuxPane on{0, 0, 80, 23, true, true, true, "xterm", ""};
+  const TmuxPane aside{0, 41, 38, 23, true, false, true, "xterm", ""};
   struct Case {
     Multiplexer which;
     std::optional<TmuxPane> pane;
@@ -112,7 +115,12 @@ TEST(PixelsHint, SaysHowToGetThePixels) {
        "terminal pixels: the terminal tmux runs in (xterm) has kitty graphics, which are not placed through tmux; "
        "sixel would be"},
       {Multiplexer::kTmux, on, true, false, ""},
+      {Multiplexer::kTmux, aside, false, false,
+       "terminal pixels: not asked for, as tmux hands the answers to the active pane only: start in the active "
+       "pane"},
       {Multiplexer::kTmux, std::nullopt, false, false, "terminal pixels: none, as tmux did not tell of the pane"},
+      {Multiplexer::kTmux, TmuxPane{0, 0, 80, 23, false, false, true, "", ""}, false, false,
+       "terminal pixels: not asked for, as the pane is not shown (a detached session, another window)"},
       {Multiplexer::kScreen, std::nullopt, false, false,
        "terminal pixels: none through GNU screen, the mosaic instead; tmux with allow-passthrough on passes sixel"},
       {Multiplexer::kOther, std::nullopt, false, false,
@@ -201,6 +209,17 @@ TEST(FrameWriter, SixelThroughTmuxStandsWhereThePaneDoes) {
   EXPECT_EQ(out, TmuxPassthrough("\x1b"
                                  "7\x1b[4;30H" +
                                  plain.substr(7) + "\x1b" + "8"));
+  // On the way out, the 62 x 23 cells it covers are erased there, a row at
+  // a time from its top-left cell, the cursor kept.
+  std::string erase =
+      "\x1bPtmux;\x1b\x1b"
+      "7\x1b\x1b[4;30H\x1b\x1b[62X";
+  for (int row = 1; row < 23; ++row) erase += "\x1b\x1b[B\x1b\x1b[62X";
+  erase +=
+      "\x1b\x1b"
+      "8\x1b\\";
+  EXPECT_EQ(w.Leave(), erase);
+  EXPECT_EQ(direct.Leave(), "");
   // Back on our own terminal.
   w.ThroughTmux(std::nullopt);
   out.clear();
