@@ -226,9 +226,7 @@ std::string TmuxClientFeatures(const char* tmux, std::chrono::milliseconds timeo
 }
 
 bool UnderMultiplexer(const char* tmux, const char* sty, const char* term) {
-  if ((tmux && *tmux) || (sty && *sty)) return true;
-  const std::string_view t = term ? term : "";
-  return t.starts_with("screen") || t.starts_with("tmux");
+  return WhichMultiplexer(tmux, sty, term) != Multiplexer::kNone;
 }
 
 std::string Describe(const GraphicsChoice& c) {
