@@ -164,4 +164,50 @@ TEST(MultiplexerScreen, SixelThroughTmuxShowsThePictureInsideThePane) {
   EXPECT_EQ(pane.Tmux("display-message -p -t %0 '#{alternate_on} #{cursor_flag}'"), "0 1\n");
 }
 
+// kitty answers through tmux's passthrough, but its graphics are not placed
+// through tmux (that takes Unicode placeholders, which Debian's kitty lacks):
+// the mosaic, in sextants, which kitty draws itself, as tmux says its client
+// is kitty; and -v says why.
+TEST(MultiplexerScreen, KittyAroundTmuxGetsTheSextantMosaic) {
+  const std::string kitty = FindTool("kitty");
+  if (kitty.empty()) GTEST_SKIP() << "kitty is not installed";
+  if (!testing_support::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = testing_support::TempDir();
+  XServer x;
+  if (!x.Start(dir, {.screen = "1024x768x24"})) GTEST_SKIP() << "no virtual X server";
+  const std::string wait_for_client =
+      "until [ \"$(tmux display-message -p '#{session_attached}')\" -gt 0 ] 2>/dev/null; do sleep 0.1; done\n";
+  Pane pane("env -u COLORTERM -u KITTY_WINDOW_ID", PLASMA_TRICKS_BIN, "-v --keys=Enter 2> " + dir + "/err",
+            wait_for_client);
+  pane.Tmux("set -g allow-passthrough on");
+  pane.Tmux("set -g status-style bg=black,fg=white");  // not tmux's green
+  const testing_support::ChildGuard terminal(
+      Spawn({kitty, "--config", "NONE", "-o", "initial_window_width=800", "-o", "initial_window_height=500", "-o",
+             "update_check_interval=0", "tmux", "-L", pane.Socket(), "-f", "/dev/null", "attach"},
+            Environment(x.name()), dir + "/terminal.log"));
+  ASSERT_GT(terminal.pid(), 0);
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(dir + "/err").find("terminal pixels:") != std::string::npos; }))
+      << ReadFile(dir + "/err") << ReadFile(dir + "/terminal.log");
+  const std::string err = ReadFile(dir + "/err");
+  EXPECT_EQ(err.rfind("terminal graphics: sextant mosaic in 256 colours, cells of ", 0), 0u) << err;
+  EXPECT_NE(err.find(" pixels (the terminal tmux runs in (xterm-kitty) has kitty graphics, which are not placed "
+                     "through tmux; the terminal draws sextants itself); colours: "),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\nterminal pixels: the terminal tmux runs in (xterm-kitty) has kitty graphics, which are not "
+                     "placed through tmux; sixel would be\n"),
+            std::string::npos)
+      << err;
+  // The mosaic shows; after SIGTERM nothing of it is left.
+  Colours seen;
+  EXPECT_TRUE(WaitFor([&] {
+    int width = 0, height = 0;
+    seen = Measure(x.Screenshot(&width, &height), 0);
+    return seen.coloured > 40000;
+  })) << seen.coloured;
+  kill(pane.Pid(), SIGTERM);
+  EXPECT_EQ(pane.Code(), 143);
+  EXPECT_TRUE(WaitFor([&] { return Gone(x, pane); }, 10s)) << Describe(Look(x, pane));
+}
+
 }  // namespace

@@ -381,11 +381,16 @@ class TerminalBackend final : public Backend {
     const std::string asked =
         through ? "the terminal tmux runs in" + (pane->termname.empty() ? "" : " (" + pane->termname + ")")
                 : "the terminal";
-    auto choice =
-        terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer && !through, linux_console_,
-                                 terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")), asked);
+    // kitty draws the sextants itself, also when tmux runs in it and the
+    // pane has none of kitty's environment: tmux tells its client's TERM.
+    const bool sextants = terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")) ||
+                          (pane && terminal::DrawsSextants(pane->termname.c_str(), nullptr));
+    auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer && !through, linux_console_,
+                                           sextants, asked);
     choice.colour_reason = colours.reason;
     if (through && choice.mode == TerminalGraphics::kSixel) choice.reason += ", through tmux's passthrough";
+    if (const auto at = choice.reason.find(" has no pictures"); outer_kitty && at != std::string::npos)
+      choice.reason.replace(at, 16, " has kitty graphics, which are not placed through tmux");
     // No cell size told, but the text area's: the cell from that.
     const TerminalSize size = CurrentSize();
     if (choice.cell_width <= 0 && replies.area_width > 0 && replies.area_height > 0) {
