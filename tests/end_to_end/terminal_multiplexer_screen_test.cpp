@@ -4,6 +4,7 @@
 // the pane wherever the pane stands, follows the pane as it moves, hides
 // with its window, and is gone from xterm once the program has ended.
 #include <signal.h>
+#include <string.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,42 @@ TEST(MultiplexerScreen, SixelThroughTmuxShowsThePictureInsideThePane) {
   EXPECT_EQ(pane.Code(), 143);
   EXPECT_TRUE(WaitFor([&] { return Gone(x, pane); }, 10s)) << Describe(Look(x, pane));
   EXPECT_EQ(pane.Tmux("display-message -p -t %0 '#{alternate_on} #{cursor_flag}'"), "0 1\n");
+}
+
+// Every way out from the outside, in a pane narrower than the window (whose
+// redraw by tmux writes no blanks over the picture): the picture's cells are
+// erased in xterm, and nothing of it is left.
+TEST(MultiplexerScreen, EveryWayOutLeavesNothingOfThePictureInXterm) {
+  const std::string xterm = FindTool("xterm");
+  if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
+  if (!testing_support::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = testing_support::TempDir();
+  const std::string wait_for_client =
+      "until [ \"$(tmux display-message -p '#{session_attached}')\" -gt 0 ] 2>/dev/null; do sleep 0.1; done\n";
+  for (const int signal : {SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    // A server of its own each time: one that an xterm has left shows what
+    // that xterm drew where the next one has drawn nothing yet.
+    XServer x;
+    if (!x.Start(dir, {.screen = "1024x768x24"})) GTEST_SKIP() << "no virtual X server";
+    Pane pane("env -u COLORTERM", PLASMA_TRICKS_BIN, "--aspect=square -v --keys=Enter 2> " + dir + "/err",
+              wait_for_client);
+    for (const char* set :
+         {"set -g allow-passthrough on", "set -g status-style bg=black,fg=white",
+          "set -g pane-active-border-style fg=white", "split-window -h -l 40% 'exec sleep 600'", "select-pane -t %0"}) {
+      pane.Tmux(set);
+    }
+    const testing_support::ChildGuard terminal(
+        Spawn({xterm, "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "DejaVu Sans Mono", "-fs", "11",
+               "-geometry", "100x30", "-e", "tmux", "-L", pane.Socket(), "-f", "/dev/null", "attach"},
+              Environment(x.name()), dir + "/terminal.log"));
+    ASSERT_GT(terminal.pid(), 0);
+    ExpectPicture(x, pane, "before the signal");
+    kill(pane.Pid(), signal);
+    EXPECT_TRUE(pane.Code().has_value());
+    EXPECT_TRUE(WaitFor([&] { return Gone(x, pane); }, 10s)) << Describe(Look(x, pane));
+    EXPECT_EQ(pane.Tmux("display-message -p -t %0 '#{alternate_on} #{cursor_flag}'"), "0 1\n");
+  }
 }
 
 // kitty answers through tmux's passthrough, but its graphics are not placed

@@ -72,6 +72,9 @@ constexpr char kStatusReport[] = "\x1b[5n";
 constexpr char kStatusOk[] = "\x1b[0n";
 constexpr auto kTmuxFrameWait = 1000ms;
 constexpr auto kTmuxInactiveFrameWait = 200ms;
+// How often a pane whose size tmux and its terminal do not yet agree on is
+// looked at again.
+constexpr auto kPaneSettleWait = 20ms;
 
 class TerminalBackend final : public Backend {
  public:
@@ -439,6 +442,16 @@ class TerminalBackend final : public Backend {
   void Draw(const Machine& machine) {
     behind_ = false;
     if (!FollowPane()) return;
+    // tmux resizes a pane's terminal some time after its layout changed (a
+    // split while no client is attached: when one attaches): a picture for
+    // the old size would stand over the panes beside, which tmux does not
+    // blank. Drawn once the two agree.
+    if (const TerminalSize now = CurrentSize();
+        tmux_pane_ && (now.columns != tmux_pane_->width || now.rows != tmux_pane_->height)) {
+      behind_ = true;
+      pace_until_ = Clock::now() + kPaneSettleWait;
+      return;
+    }
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
     const TerminalSize size = CurrentSize();
