@@ -136,10 +136,10 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
 std::string FrameWriter::Leave() const {
   if (choice_.mode == TerminalGraphics::kKitty) return KittyDelete();
   if (choice_.mode != TerminalGraphics::kSixel || !tmux_pane_ || box_.rows <= 0) return "";
-  // tmux redraws the pane when it leaves the alternate screen, but a redraw
-  // of a pane narrower than the window writes no blanks where the picture
-  // stood: its cells are erased there (ECH, which takes the sixel pixels
-  // too), a row at a time.
+  // tmux redraws the pane as it leaves the alternate screen, which in xterm
+  // takes the picture away too; its cells are erased in the outer terminal
+  // as well (ECH, which takes sixel pixels with it), a row at a time, for a
+  // way out after which tmux has nothing more to draw there.
   std::string inner =
       "\x1b"
       "7";
