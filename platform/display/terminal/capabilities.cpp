@@ -1,10 +1,6 @@
 #include "platform/display/terminal/capabilities.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +8,8 @@
 #include <vector>
 
 #include "platform/display/terminal/kitty.h"
+#include "platform/display/terminal/multiplexer.h"
 #include "platform/display/terminal/screen_bounds.h"
-
-extern char** environ;
 
 namespace pc::terminal {
 
@@ -124,15 +119,19 @@ void ReplyReader::Finish(std::string* other) {
   pending_.clear();
 }
 
-TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout, std::string* other) {
+TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout, std::string* other,
+                              bool through_tmux) {
   ReplyReader reader;
-  const std::string query = CapabilityQuery();
+  const std::string query = through_tmux ? TmuxPassthrough(CapabilityQuery()) : CapabilityQuery();
   std::size_t sent = 0;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (sent < query.size()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return reader.replies();
     pollfd pfd{out, POLLOUT, 0};
-    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) return reader.replies();
+    const int ready = poll(&pfd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return reader.replies();
     const ssize_t n = write(out, query.data() + sent, query.size() - sent);
     if (n > 0) sent += static_cast<std::size_t>(n);
     else if (n < 0 && errno != EINTR && errno != EAGAIN) return reader.replies();
@@ -155,7 +154,8 @@ TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout
 }
 
 GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColourMode colours,
-                              bool multiplexer, bool linux_console, bool draws_sextants) {
+                              bool multiplexer, bool linux_console, bool draws_sextants, std::string_view asked) {
+  const std::string who(asked);
   GraphicsChoice c;
   c.colours = colours;
   c.cell_width = replies.cell_width;
@@ -188,14 +188,14 @@ GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies&
     mosaic("no colours wanted");
   } else if (replies.kitty) {
     c.mode = TerminalGraphics::kKitty;
-    c.reason = "the terminal has kitty graphics";
+    c.reason = who + " has kitty graphics";
   } else if (replies.sixel && geometry) {
     c.mode = TerminalGraphics::kSixel;
-    c.reason = "the terminal has sixel";
+    c.reason = who + " has sixel";
   } else if (replies.sixel) {
-    mosaic("the terminal has sixel but did not tell its largest image");
+    mosaic(who + " has sixel but did not tell its largest image");
   } else {
-    mosaic(replies.answered ? "the terminal has no pictures" : "the terminal did not answer");
+    mosaic(who + (replies.answered ? " has no pictures" : " did not answer"));
   }
   return c;
 }
@@ -222,52 +222,11 @@ ColourDecision DecideColours(const char* term, const char* colorterm, std::strin
 }
 
 std::string TmuxClientFeatures(const char* tmux, std::chrono::milliseconds timeout) {
-  if (!tmux || !*tmux) return "";
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char tool[] = "tmux", command[] = "display-message", print[] = "-p", format[] = "#{client_termfeatures}";
-  char* argv[] = {tool, command, print, format, nullptr};
-  pid_t pid = -1;
-  const bool started = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool ended = false;
-  while (started) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    pollfd pfd{fds[0], POLLIN, 0};
-    if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
-    char buf[256];
-    const ssize_t n = read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ended = true;
-      break;
-    }
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  if (started) {
-    if (!ended) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  return TmuxDisplay(tmux, nullptr, "#{client_termfeatures}", timeout);
 }
 
 bool UnderMultiplexer(const char* tmux, const char* sty, const char* term) {
-  if ((tmux && *tmux) || (sty && *sty)) return true;
-  const std::string_view t = term ? term : "";
-  return t.starts_with("screen") || t.starts_with("tmux");
+  return WhichMultiplexer(tmux, sty, term) != Multiplexer::kNone;
 }
 
 std::string Describe(const GraphicsChoice& c) {

@@ -48,8 +48,11 @@ class ReplyReader {
 inline constexpr std::chrono::milliseconds kQueryTimeout{400};
 
 // Asks the terminal on `out` and reads its answers from `in` (raw) for at
-// most `timeout`. Keys typed meanwhile go to *other.
-TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout, std::string* other);
+// most `timeout`. Keys typed meanwhile go to *other. through_tmux: the
+// questions go to the terminal that tmux runs in, through its passthrough
+// (tmux hands that terminal's answers on as they come).
+TerminalReplies QueryTerminal(int in, int out, std::chrono::milliseconds timeout, std::string* other,
+                              bool through_tmux = false);
 
 // How a frame is drawn, settled.
 struct GraphicsChoice {
@@ -67,9 +70,11 @@ struct GraphicsChoice {
 // half blocks on the Linux console (whose fonts have no quadrants). Of the
 // mosaics, sextants only where the terminal draws them itself
 // (draws_sextants), as common fonts have none; quadrants elsewhere. Sixel
-// only from a terminal that told its largest image.
+// only from a terminal that told its largest image. `asked`: the terminal
+// that answered, as the reason names it.
 GraphicsChoice ChooseGraphics(TerminalGraphics requested, const TerminalReplies& replies, ColourMode colours,
-                              bool multiplexer, bool linux_console, bool draws_sextants = false);
+                              bool multiplexer, bool linux_console, bool draws_sextants = false,
+                              std::string_view asked = "the terminal");
 
 // Whether the terminal is one known to draw the sextants itself rather than
 // take them from a font (kitty), from TERM and kitty's KITTY_WINDOW_ID, which

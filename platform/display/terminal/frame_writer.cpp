@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include "platform/display/terminal/multiplexer.h"
 #include "platform/display/terminal/screen_bounds.h"
 
 namespace pc::terminal {
@@ -106,6 +107,21 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
       return;
     case TerminalGraphics::kSixel:
       if (box_.width <= 0) return;
+      if (tmux_pane_) {
+        // The pane's cells are blank to tmux: a redraw of them (a clear, a
+        // window shown again) takes the picture away, and the next frame
+        // draws it anew.
+        inner_ =
+            "\x1b"
+            "7";
+        MoveTo(tmux_pane_->top + box_.top, tmux_pane_->left + box_.left, &inner_);
+        sixel_.Encode(frame, palette, box_.width, box_.height, choice_.registers, &inner_);
+        inner_ +=
+            "\x1b"
+            "8";
+        AppendTmuxPassthrough(inner_, out);
+        return;
+      }
       MoveTo(box_.top, box_.left, out);
       sixel_.Encode(frame, palette, box_.width, box_.height, choice_.registers, out);
       return;
@@ -117,7 +133,24 @@ void FrameWriter::Draw(std::span<const std::uint8_t> frame, std::span<const Rgb>
   }
 }
 
-std::string FrameWriter::Leave() const { return choice_.mode == TerminalGraphics::kKitty ? KittyDelete() : ""; }
+std::string FrameWriter::Leave() const {
+  if (choice_.mode == TerminalGraphics::kKitty) return KittyDelete();
+  if (choice_.mode != TerminalGraphics::kSixel || !tmux_pane_ || box_.rows <= 0) return "";
+  // tmux redraws the pane as it leaves the alternate screen, which in xterm
+  // takes the picture away too; its cells are erased in the outer terminal
+  // as well (ECH, which takes sixel pixels with it), a row at a time, for a
+  // way out after which tmux has nothing more to draw there.
+  std::string inner =
+      "\x1b"
+      "7";
+  MoveTo(tmux_pane_->top + box_.top, tmux_pane_->left + box_.left, &inner);
+  const std::string row = "\x1b[" + std::to_string(box_.columns) + "X";
+  for (int r = 0; r < box_.rows; ++r) inner += (r ? "\x1b[B" : "") + row;
+  inner +=
+      "\x1b"
+      "8";
+  return TmuxPassthrough(inner);
+}
 
 std::optional<int> FrameWriter::FreeRow(const TerminalSize& size) const {
   int below = 0;  // the first row below the picture

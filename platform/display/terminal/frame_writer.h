@@ -45,7 +45,8 @@ class FrameWriter {
   void Draw(std::span<const std::uint8_t> frame, std::span<const Rgb> palette, std::string* out);
 
   // What takes the picture off the terminal for good (kitty: the image and
-  // its data), to send before leaving the screen it is on.
+  // its data; sixel through tmux: the cells it stood on, erased in the
+  // terminal tmux runs in), to send before leaving the screen it is on.
   std::string Leave() const;
 
   // Where a pixel picture stands for this size.
@@ -54,6 +55,17 @@ class FrameWriter {
   // The terminal's last row when the picture leaves it free at this size,
   // else nothing.
   std::optional<int> FreeRow(const TerminalSize& size) const;
+
+  // A sixel picture drawn by the terminal that tmux runs in, through tmux's
+  // passthrough: placed there with the pane's top-left cell at row `top`,
+  // column `left` (0-based), the cursor there kept where tmux left it.
+  // nullopt: drawn on our own terminal, as by default.
+  struct Offset {
+    int top = 0, left = 0;
+    friend constexpr bool operator==(const Offset&, const Offset&) = default;
+  };
+  void ThroughTmux(std::optional<Offset> pane) { tmux_pane_ = pane; }
+  bool through_tmux() const { return tmux_pane_.has_value(); }
 
  private:
   void CellShape(const TerminalSize& size, int* width, int* height) const;
@@ -67,6 +79,8 @@ class FrameWriter {
   std::vector<MosaicCell> cells_;
   SixelEncoder sixel_;
   KittyEncoder kitty_;
+  std::optional<Offset> tmux_pane_;
+  std::string inner_;  // what goes through the passthrough
 };
 
 }  // namespace pc::terminal

@@ -211,7 +211,10 @@ void PrepareRestore(bool keyboard_protocol, std::string_view leave_picture) {
   const std::string head = kCancel + std::string(kSyncEnd) + (g_focus_reports ? kFocusReportsOff : "");
   const std::string tail = "\x1b[0m\x1b[?25h";
   const std::string normal = head + pop + tail;
-  const std::string alternate = head + std::string(leave_picture) + pop + "\x1b[?1049l" + pop + tail;
+  const std::string rest = pop + "\x1b[?1049l" + pop + tail;
+  // A control string cut short would swallow what follows it.
+  const bool fits = head.size() + leave_picture.size() + rest.size() <= sizeof g_saved.leave_alternate;
+  const std::string alternate = head + (fits ? std::string(leave_picture) : "") + rest;
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);

@@ -34,7 +34,8 @@ struct Saved {
   volatile std::sig_atomic_t alternate = 0;  // the alternate screen is shown
   char leave_normal[96]{};
   std::size_t leave_normal_size = 0;
-  char leave_alternate[96]{};
+  // Room for a picture's erasing in the terminal that tmux runs in too.
+  char leave_alternate[16384]{};
   std::size_t leave_alternate_size = 0;
 };
 extern Saved g_saved;
@@ -72,7 +73,8 @@ void Store(char* dst, std::size_t* size, std::size_t capacity, const std::string
 
 // Prepares what the restore writes: for the normal screen, and for the
 // alternate one, where what takes the picture away (leave_picture: the kitty
-// image deleted) comes before the switch back. With keyboard_protocol, the
+// image deleted, a sixel picture drawn through tmux erased) comes before the
+// switch back; left out whole where it does not fit. With keyboard_protocol, the
 // keyboard protocol pushed on each screen is popped. The signals are held
 // meanwhile, so that no handler sees a sequence half written.
 void PrepareRestore(bool keyboard_protocol, std::string_view leave_picture);

@@ -27,6 +27,7 @@
 #include "platform/display/terminal/host_keys.h"
 #include "platform/display/terminal/key_decoder.h"
 #include "platform/display/terminal/key_relay.h"
+#include "platform/display/terminal/multiplexer.h"
 #include "platform/display/terminal/notice_line.h"
 #include "platform/display/terminal/rgb.h"
 #include "platform/display/terminal/saved_terminal.h"
@@ -63,6 +64,18 @@ constexpr auto kConsoleReaderWait = 300ms;
 constexpr auto kConsoleReaderWrite = 5ms;
 // The most input read in one call.
 constexpr std::size_t kMostRead = 16384;
+// How often tmux is asked where the pane is, when the picture goes through it.
+constexpr auto kPaneWatchEvery = 200ms;
+// Through tmux: the status report asked after each frame and its answer, and
+// how long a frame waits for it at most, or, in a pane that gets no answers,
+// at all.
+constexpr char kStatusReport[] = "\x1b[5n";
+constexpr char kStatusOk[] = "\x1b[0n";
+constexpr auto kTmuxFrameWait = 1000ms;
+constexpr auto kTmuxInactiveFrameWait = 200ms;
+// How often a pane whose size tmux and its terminal do not yet agree on is
+// looked at again.
+constexpr auto kPaneSettleWait = 20ms;
 
 class TerminalBackend final : public Backend {
  public:
@@ -204,7 +217,8 @@ class TerminalBackend final : public Backend {
     };
     if (decoder_.Waiting()) due(last_input_ + decoder_.Wait());
     if (auto d = relay_.Deadline()) due(*d);
-    const bool drawing = behind_ && machine.graphics() && !broken_;
+    if (pace_until_) due(*pace_until_);
+    const bool drawing = behind_ && machine.graphics() && !broken_ && !Paced();
     if (until > now) {
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
       // Input is looked at only while none is read and waiting; a closed
@@ -331,31 +345,79 @@ class TerminalBackend final : public Backend {
 
   // The terminal has not yet taken the last frame: it has no room for more.
   bool Busy() const {
+    if (Paced()) return true;
     pollfd pfd{write_fd_, POLLOUT, 0};
     return poll(&pfd, 1, 0) == 0;
+  }
+
+  // Through tmux, the pane takes a frame at once and tmux holds it for the
+  // terminal it runs in, however slow that is: a frame waits until that
+  // terminal has answered a status report sent after the last one (the
+  // answer comes to the active pane only, so another pane waits a while
+  // instead), and at most kTmuxFrameWait.
+  bool Paced() const { return pace_until_ && Clock::now() < *pace_until_; }
+  void Pace() {
+    if (!writer_->through_tmux() || !tmux_pane_) return;
+    if (tmux_pane_->active) {
+      Send(terminal::TmuxPassthrough(kStatusReport));
+      pace_until_ = Clock::now() + kTmuxFrameWait;
+    } else {
+      pace_until_ = Clock::now() + kTmuxInactiveFrameWait;
+    }
+  }
+  // Takes the terminal's status reports out of what it sent.
+  void TakeStatusReports(std::string* input) {
+    for (std::size_t at; (at = input->find(kStatusOk)) != std::string::npos;) {
+      input->erase(at, std::strlen(kStatusOk));
+      pace_until_.reset();
+    }
   }
 
   TerminalSize CurrentSize() const { return terminal::SizeOf(out_); }
 
   // Asks the terminal what it can show (unless told, or behind a
-  // multiplexer that would answer for itself), and settles how to draw.
+  // multiplexer that would answer for itself; under tmux with its
+  // passthrough on, the terminal tmux runs in), and settles how to draw.
   void ChooseGraphics() {
-    const bool multiplexer = terminal::UnderMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    const auto which = terminal::WhichMultiplexer(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM"));
+    const bool multiplexer = which != terminal::Multiplexer::kNone;
+    std::optional<terminal::TmuxPane> pane;
+    if (which == terminal::Multiplexer::kTmux && !linux_console_) pane = terminal::AskTmuxPane(terminal::kQueryTimeout);
+    // tmux hands what the terminal answers to the active pane: another
+    // pane's program would have it typed in.
+    const bool through = pane && pane->passthrough && pane->active;
     terminal::TerminalReplies replies;
     const bool pixels = graphics_ == TerminalGraphics::kKitty || graphics_ == TerminalGraphics::kSixel;
-    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && !multiplexer))) {
+    if (!linux_console_ && (pixels || (graphics_ == TerminalGraphics::kAuto && (!multiplexer || through)))) {
       std::string typed;
-      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed);
+      replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed, through);
+      // A client of tmux that has only just attached takes the terminal's
+      // device attributes for itself while it asks its own questions: once
+      // more, when those are done.
+      if (through && !replies.answered)
+        replies = terminal::QueryTerminal(in_, write_fd_, terminal::kQueryTimeout, &typed, through);
       if (!typed.empty()) {
         decoder_.Feed(typed);
         last_input_ = Clock::now();
       }
     }
+    // Kitty graphics are not placed through tmux: sixel or the mosaic.
+    const bool outer_kitty = through && replies.kitty;
+    if (through) replies.kitty = false;
     const auto colours = terminal::ColoursFromEnvironment(linux_console_);
-    auto choice =
-        terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer, linux_console_,
-                                 terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")));
+    const std::string asked =
+        through ? "the terminal tmux runs in" + (pane->termname.empty() ? "" : " (" + pane->termname + ")")
+                : "the terminal";
+    // kitty draws the sextants itself, also when tmux runs in it and the
+    // pane has none of kitty's environment: tmux tells its client's TERM.
+    const bool sextants = terminal::DrawsSextants(std::getenv("TERM"), std::getenv("KITTY_WINDOW_ID")) ||
+                          (pane && terminal::DrawsSextants(pane->termname.c_str(), nullptr));
+    auto choice = terminal::ChooseGraphics(graphics_, replies, colours.mode, multiplexer && !through, linux_console_,
+                                           sextants, asked);
     choice.colour_reason = colours.reason;
+    if (through && choice.mode == TerminalGraphics::kSixel) choice.reason += ", through tmux's passthrough";
+    if (const auto at = choice.reason.find(" has no pictures"); outer_kitty && at != std::string::npos)
+      choice.reason.replace(at, 16, " has kitty graphics, which are not placed through tmux");
     // No cell size told, but the text area's: the cell from that.
     const TerminalSize size = CurrentSize();
     if (choice.cell_width <= 0 && replies.area_width > 0 && replies.area_height > 0) {
@@ -363,18 +425,57 @@ class TerminalBackend final : public Backend {
       choice.cell_height = replies.area_height / size.rows;
     }
     writer_.emplace(choice, aspect_);
+    if (through && choice.mode == TerminalGraphics::kSixel) {
+      tmux_pane_ = pane;
+      writer_->ThroughTmux(FrameWriter::Offset{pane->top, pane->left});
+      pane_watch_.emplace(kPaneWatchEvery);
+    }
     if (verbose_) {
       // The terminal is raw by now: it needs the carriage return too.
-      const std::string line = terminal::Describe(choice) + (isatty(STDERR_FILENO) ? "\r\n" : "\n");
-      [[maybe_unused]] const auto n = write(STDERR_FILENO, line.data(), line.size());
+      const char* end = isatty(STDERR_FILENO) ? "\r\n" : "\n";
+      std::string lines = terminal::Describe(choice) + end;
+      const bool mosaic = !writer_->pixels() && graphics_ == TerminalGraphics::kAuto && !linux_console_;
+      if (const std::string hint = terminal::PixelsHint(which, pane, replies.sixel, outer_kitty);
+          mosaic && !hint.empty())
+        lines += hint + end;
+      [[maybe_unused]] const auto n = write(STDERR_FILENO, lines.data(), lines.size());
     }
     // The picture goes with the alternate screen, on every way out.
     const std::string leave = writer_->Leave();
     if (!leave.empty()) terminal::PrepareRestore(!linux_console_, leave);
   }
 
+  // Under tmux: the pane moved, was resized or zoomed, or its window was
+  // hidden or shown again. tmux's redraw of the panes does not always erase
+  // the picture where it stood (a pane narrower than the window is redrawn
+  // without blanks), and a frame may have been drawn there before the news
+  // came: tmux draws the whole screen afresh, which takes every sixel pixel
+  // away, and the picture is drawn anew where the pane is now, if it shows
+  // (a hidden pane's would stand over another window). Whether it shows.
+  bool FollowPane() {
+    if (!pane_watch_) return true;
+    if (const auto now = pane_watch_->Poll(Clock::now()); now && now != tmux_pane_) {
+      tmux_pane_ = now;
+      writer_->ThroughTmux(FrameWriter::Offset{now->top, now->left});
+      placement_.reset();
+      terminal::TmuxRefreshClient();
+    }
+    return tmux_pane_ && tmux_pane_->visible;
+  }
+
   void Draw(const Machine& machine) {
     behind_ = false;
+    if (!FollowPane()) return;
+    // tmux resizes a pane's terminal some time after its layout changed (a
+    // split while no client is attached: when one attaches): a picture for
+    // the old size would stand over the panes beside, which tmux does not
+    // blank. Drawn once the two agree.
+    if (const TerminalSize now = CurrentSize();
+        tmux_pane_ && (now.columns != tmux_pane_->width || now.rows != tmux_pane_->height)) {
+      behind_ = true;
+      pace_until_ = Clock::now() + kPaneSettleWait;
+      return;
+    }
     frame_.clear();
     if (!linux_console_) frame_ += kSyncBegin;
     const TerminalSize size = CurrentSize();
@@ -382,6 +483,8 @@ class TerminalBackend final : public Backend {
     if (cleared) {
       placement_ = size;
       writer_->Reset(size, &frame_);
+      // The picture's erasing through tmux follows where it stands.
+      if (writer_->through_tmux()) terminal::PrepareRestore(!linux_console_, writer_->Leave());
     }
     if (palette_version_ != machine.palette_version()) {
       palette_version_ = machine.palette_version();
@@ -391,6 +494,7 @@ class TerminalBackend final : public Backend {
     UpdateNotice(cleared, &frame_);
     if (!linux_console_) frame_ += kSyncEnd;
     Send(frame_);
+    Pace();
   }
 
   // Returns how much of s was written. What is not written is dropped: the
@@ -444,7 +548,9 @@ class TerminalBackend final : public Backend {
       }
       if (n < 0) return;
       read_now += static_cast<std::size_t>(n);
-      decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      std::string got(buf, static_cast<std::size_t>(n));
+      if (writer_ && writer_->through_tmux()) TakeStatusReports(&got);
+      decoder_.Feed(got);
       last_input_ = Clock::now();
     }
   }
@@ -486,8 +592,11 @@ class TerminalBackend final : public Backend {
   int interrupts_ = 0;
   TerminalGraphics graphics_;
   bool verbose_;
-  bool focus_reports_;                 // asked of the terminal
-  std::optional<FrameWriter> writer_;  // settled at start
+  bool focus_reports_;                                 // asked of the terminal
+  std::optional<FrameWriter> writer_;                  // settled at start
+  std::optional<terminal::TmuxPane> tmux_pane_;        // under tmux, drawing through its passthrough
+  std::optional<terminal::TmuxPaneWatch> pane_watch_;  // and how it changes
+  std::optional<Clock::time_point> pace_until_;        // the next frame through tmux waits until then
   KeyDecoder decoder_;
   KeyRelay relay_;
   terminal::HostKeys host_keys_;
