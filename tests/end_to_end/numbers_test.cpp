@@ -83,6 +83,8 @@ TEST(NumbersEndToEnd, ListedWithTheirDefaults) {
       {PlasmaPalette(),
        {"  start     40960  0..53247  the Accumulator before the first frame (A000h)",
         "  feedback  5      0..15     the pixel sum shifted right by this (divided by 32)",
+        "  ramp      4      0..4      palette: a band's ramp steps by this an entry, up",
+        "                             to 15 times it (60)",
         "  blue      2      0..3      palette: the blue of bands 0 and 7 steps by this,",
         "                             from 16 times it (32)"}},
   };
