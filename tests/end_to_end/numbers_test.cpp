@@ -196,6 +196,16 @@ TEST(NumbersEndToEnd, TheFilesNameTheChangedNumbers) {
     EXPECT_EQ(xmp, changed ? 1 : 0);
     EXPECT_EQ(chunks.back().first, changed ? "XMP " : "ANMF");
 
+    // A GIF: a comment extension (21h FEh, one sub-block of the note) just
+    // before the trailer.
+    args = {"--display=none", "--frames", "3", "--record", dir + "/film.gif"};
+    if (changed) args.insert(args.end(), {"--set", "w2=7"});
+    ASSERT_EQ(testing_support::Run(PlasmaFixed().binary, args).exit_code, 0);
+    const std::string gif = ReadFile(dir + "/film.gif");
+    const std::string comment = std::string("\x21\xFE") + static_cast<char>(note.size()) + note + '\0' + ';';
+    EXPECT_EQ(gif.ends_with(comment), changed);
+    EXPECT_EQ(gif.find(note) != std::string::npos, changed);
+
 #ifdef PLASMA_TEST_MP4
     args = {"--display=none", "--frames", "3", "--record", dir + "/film.mp4"};
     if (changed) args.insert(args.end(), {"--set", "w2=7"});
