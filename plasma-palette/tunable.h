@@ -65,7 +65,7 @@ inline constexpr std::array<pc::Number, 19> kNumbers = {{
     {"k5", "P2's index: m5 x (k5 x Frame + c), the 2", 2, 0, 65535},
     {"s6", "P3's index: ((Frame shr s6) + c) shr t6, the first 1", 1, 0, 15},
     {"t6", "P3's index: ((Frame shr s6) + c) shr t6, the second 1", 1, 0, 15},
-    {"ramp", "palette: a band's ramp steps by this a entry, up to 15 times it (60)", 4, 0, 4},
+    {"ramp", "palette: a band's ramp steps by this an entry, up to 15 times it (60)", 4, 0, 4},
     {"blue", "palette: the blue of bands 0 and 7 steps by this, from 16 times it (32)", 2, 0, 3},
 }};
 

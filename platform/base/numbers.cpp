@@ -118,6 +118,37 @@ std::string NudgeNumber(Numbers& numbers, std::size_t* picked, NumberKey key) {
          (now == n.original ? " (the original)" : " (original " + std::to_string(n.original) + ")");
 }
 
+namespace {
+
+// The width the listing keeps to, that of the smallest common terminal.
+constexpr std::size_t kListingWidth = 80;
+
+// `text` broken between words into lines of at most `room` characters (a word
+// longer than that stands alone), each one after the first indented by
+// `indent` spaces.
+std::string Wrapped(std::string_view text, std::size_t room, std::size_t indent) {
+  std::string out;
+  std::size_t line = 0;  // characters on the current line
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (word.empty()) continue;
+    if (line > 0 && line + 1 + word.size() > room) {
+      out += '\n' + std::string(indent, ' ');
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string NumbersListing(std::string_view program, const Numbers& numbers) {
   struct Row {
     std::string name, value, range;
@@ -141,9 +172,13 @@ std::string NumbersListing(std::string_view program, const Numbers& numbers) {
   };
   std::string text = "The numbers of " + std::string(program) + " (--set NAME=VALUE changes one):\n";
   text += "  " + padded("name", name_width) + padded("value", value_width) + padded("range", range_width) + "meaning\n";
+  // A meaning goes on under itself where the line would pass the width,
+  // with at least a few words a line when the other columns are wide.
+  const std::size_t indent = 2 + (name_width + 2) + (value_width + 2) + (range_width + 2);
+  const std::size_t room = std::max<std::size_t>(kListingWidth > indent ? kListingWidth - indent : 0, 24);
   for (const Row& row : rows) {
     text += "  " + padded(row.name, name_width) + padded(row.value, value_width) + padded(row.range, range_width) +
-            std::string(row.meaning) + "\n";
+            Wrapped(row.meaning, room, indent) + "\n";
   }
   return text;
 }

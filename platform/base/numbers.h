@@ -132,7 +132,8 @@ class Numbers {
 enum class NumberKey { kNext, kDown, kUp };
 std::string NudgeNumber(Numbers& numbers, std::size_t* picked, NumberKey key);
 
-// --numbers: a heading and one line a number, name, value, range and meaning;
+// --numbers: a heading and one line a number, name, value, range and meaning
+// (a meaning too long for 80 columns goes on under itself, between words);
 // a number whose starting value is not the original says both.
 std::string NumbersListing(std::string_view program, const Numbers& numbers);
 

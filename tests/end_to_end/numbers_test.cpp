@@ -64,26 +64,37 @@ TEST(NumbersEndToEnd, ListedWithTheirDefaults) {
       {PlasmaArray(),
        {"The numbers of plasma-array (--set NAME=VALUE changes one):", "  name  value  range          meaning",
         "  w1    20     -32768..32767  weight of E1 in ColumnSum, index 4x + Frame",
-        "  d3    6      1..32767       divisor of Frame in E6's index (the 6 of Frame div 6)",
-        "  size  101    1..200         side of the square drawn at the top left, in pixels"}},
+        "  d3    6      1..32767       divisor of Frame in E6's index (the 6 of Frame div",
+        "                              6)",
+        "  size  101    1..200         side of the square drawn at the top left, in",
+        "                              pixels"}},
       {PlasmaFixed(),
-       {"  w3     50     -32768..32767  weight of column term a, index x div 4 + Frame div 4",
-        "  scale  1024   1..32767       table scale: entry i is the sine of i degrees times this",
-        "  shift  10     0..15          colour: the 16-bit sum shifted right by this, its low 8 bits"}},
+       {"  w3     50     -32768..32767  weight of column term a, index x div 4 + Frame",
+        "                               div 4",
+        "  scale  1024   1..32767       table scale: entry i is the sine of i degrees",
+        "  shift  10     0..15          colour: the 16-bit sum shifted right by this, its",
+        "                               low 8 bits"}},
       {PlasmaTricks(),
-       {"  w1      50     -32768..32767  weight of column term 1, index (Frame shr 2) + (x shr 2)",
+       {"  w1      50     -32768..32767  weight of column term 1, index (Frame shr 2) +",
+        "                                (x shr 2)",
         "  s7      3      0..15          row term 3: y shifted left by this (8y)",
-        "  period  512    2..4096        table entries a sine period; the indices are masked with period - 1"}},
+        "  period  512    2..4096        table entries a sine period; the indices are",
+        "                                masked with period - 1"}},
       {PlasmaPalette(),
        {"  start     40960  0..53247  the Accumulator before the first frame (A000h)",
         "  feedback  5      0..15     the pixel sum shifted right by this (divided by 32)",
-        "  blue      2      0..3      palette: the blue of bands 0 and 7 steps by this, from 16 times it (32)"}},
+        "  ramp      4      0..4      palette: a band's ramp steps by this an entry, up",
+        "                             to 15 times it (60)",
+        "  blue      2      0..3      palette: the blue of bands 0 and 7 steps by this,",
+        "                             from 16 times it (32)"}},
   };
   for (const Case& c : cases) {
     const RunResult r = testing_support::Run(c.program.binary, {"--numbers"});
     EXPECT_EQ(r.exit_code, 0) << c.program.name;
     EXPECT_EQ(r.err, "") << c.program.name;
     const std::vector<std::string> lines = Lines(r.out);
+    // Readable in an 80-column terminal: a long meaning goes on under itself.
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << c.program.name << ": " << line;
     for (const std::string& line : c.lines) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.program.name << ": " << line << "\n"
                                                                           << r.out;
@@ -184,6 +195,16 @@ TEST(NumbersEndToEnd, TheFilesNameTheChangedNumbers) {
     }
     EXPECT_EQ(xmp, changed ? 1 : 0);
     EXPECT_EQ(chunks.back().first, changed ? "XMP " : "ANMF");
+
+    // A GIF: a comment extension (21h FEh, one sub-block of the note) just
+    // before the trailer.
+    args = {"--display=none", "--frames", "3", "--record", dir + "/film.gif"};
+    if (changed) args.insert(args.end(), {"--set", "w2=7"});
+    ASSERT_EQ(testing_support::Run(PlasmaFixed().binary, args).exit_code, 0);
+    const std::string gif = ReadFile(dir + "/film.gif");
+    const std::string comment = std::string("\x21\xFE") + static_cast<char>(note.size()) + note + '\0' + ';';
+    EXPECT_EQ(gif.ends_with(comment), changed);
+    EXPECT_EQ(gif.find(note) != std::string::npos, changed);
 
 #ifdef PLASMA_TEST_MP4
     args = {"--display=none", "--frames", "3", "--record", dir + "/film.mp4"};

@@ -151,5 +151,23 @@ TEST(Numbers, Listing) {
             "  odd     3                         0..9       anything but seven\n");
 }
 
+// The listing keeps to 80 columns: a meaning too long for the room beside the
+// other columns goes on under itself, broken between words.
+TEST(Numbers, ListingMeaningsWrappedWithinEightyColumns) {
+  constexpr std::array<Number, 2> list = {{
+      {"period", "a period", 512, 2, 4096, PowerOfTwoLimit},
+      {"long", "a meaning long enough that it cannot stand on one line beside the other columns of the listing", 1,
+       -100, 100},
+  }};
+  const Numbers numbers(list, "period=64");
+  EXPECT_EQ(NumbersListing("plasma-test", numbers),
+            "The numbers of plasma-test (--set NAME=VALUE changes one):\n"
+            "  name    value                     range      meaning\n"
+            "  period  64 (built; original 512)  2..4096    a period\n"
+            "  long    1                         -100..100  a meaning long enough that it\n"
+            "                                               cannot stand on one line beside\n"
+            "                                               the other columns of the listing\n");
+}
+
 }  // namespace
 }  // namespace pc

@@ -243,6 +243,19 @@ void GifRecorder::Finish() noexcept {
     report_.NothingRecorded();
     return;
   }
+  // What the file says of its frames beyond the pictures: a comment
+  // extension before the trailer.
+  std::string comment;
+  try {
+    if (settings_.comment) comment = settings_.comment();
+  } catch (...) {
+    Fail("out of memory");
+    return;
+  }
+  if (!comment.empty() && EGifPutComment(writer_->gif, comment.c_str()) != GIF_OK) {
+    Fail(writer_->Reason(writer_->gif->Error));
+    return;
+  }
   const std::string reason = writer_->Complete();
   writer_.reset();
   if (!reason.empty()) {

@@ -26,7 +26,7 @@ struct RecorderSettings {
   bool square = false;
   // What the file says of its frames beyond the pictures (their changed
   // numbers), asked for when the file is completed: WebP's XMP, MP4's
-  // comment. Empty, or no function, for nothing.
+  // comment, a GIF's comment extension. Empty, or no function, for nothing.
   std::function<std::string()> comment = {};
   std::uint64_t reserve = kRecordingReserve;
   FreeSpaceProbe free_space = FreeBytes;

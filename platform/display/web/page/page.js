@@ -113,7 +113,9 @@ export class Page {
     this.captures.stopRecording();
     this.el('stop').disabled = true;
     this.showRate(run);
-    this.setStatus(`${run.name} ended with exit code ${run.exitCode}. Pick a program to run it again.`);
+    // A run that failed (a setting of the address it refused) keeps saying why.
+    const why = run.exitCode !== 0 && run.lastMessage ? `: ${run.lastMessage}` : '';
+    this.setStatus(`${run.name} ended with exit code ${run.exitCode}${why}. Pick a program to run it again.`);
   }
 
   frameCompleted(number, pixels) {

@@ -16,6 +16,7 @@ export class Run {
     this.dead = false;      // abandoned for another run: never resumed again
     this.ended = false;     // the host was restored
     this.exitCode = null;
+    this.lastMessage = null;  // the last line on standard error: why a run that failed did
     this.graphics = false;
     this.frames = 0;
     this.textImages = null;
@@ -39,7 +40,10 @@ export class Run {
     this.module = await factory({
       page: this,
       print: (line) => console.log(line),
-      printErr: (line) => this.page.setStatus(line.replace(/^[\w-]+: /, '')),
+      printErr: (line) => {
+        this.lastMessage = line.replace(/^[\w-]+: /, '');
+        this.page.setStatus(this.lastMessage);
+      },
     });
     if (this.dead) return;
     const m = this.module;

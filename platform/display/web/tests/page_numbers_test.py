@@ -119,3 +119,17 @@ class Numbers(PageTest):
         n, got = step_and_take()
         self.assertEqual(got, native_frame("plasma-fixed", n, ["w1=21"]))
         self.assertIn("set=w1=21", self.js("location.search"))
+
+    def test_a_link_with_a_setting_the_program_refuses_says_why(self):
+        cases = [
+            ("plasma-palette", "bogus=3", "no number named 'bogus'"),
+            ("plasma-tricks", "period=500", "number period must be a power of two"),
+            ("plasma-fixed", "w1=x", "number w1 takes a whole number, not 'x'"),
+        ]
+        for program, setting, why in cases:
+            with self.subTest(program=program, setting=setting):
+                self.open("?program=%s&set=%s" % (program, setting))
+                status = self.wait("(() => { const s = document.getElementById('status').textContent;"
+                                   " return s.includes('ended') && s; })()")
+                self.assertIn("%s ended with exit code 2" % program, status)
+                self.assertIn(why, status)
