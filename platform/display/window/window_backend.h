@@ -41,6 +41,9 @@
 #include "platform/display/window/mailbox.h"
 
 namespace pc {
+namespace window {
+class WindowProbe;
+}
 
 class WindowBackend final : public Backend {
  public:
@@ -49,7 +52,7 @@ class WindowBackend final : public Backend {
 
   // Starts the display thread and waits for its window (window_start.cpp).
   bool Start(std::string* error);
-  bool AwaitOpening(std::future<std::string>& result);
+  bool AwaitOpening(std::future<std::string>& result, window::WindowProbe& probe);
 
   void ModeSet(const Machine& machine) override;
   ConsoleStatus ConsoleLine(const Machine& machine, std::string_view line) override;

@@ -42,8 +42,9 @@ bool WindowBackend::Start(std::string* error) {
   // Shared with the display thread, which may outlive this wait (below).
   auto opened = std::make_shared<std::promise<std::string>>();
   auto result = opened->get_future();
+  window::WindowProbe probe;  // its connection open before the thread's
   thread_ = std::thread([this, opened] { DisplayThread(*opened); });
-  if (!AwaitOpening(result)) {
+  if (!AwaitOpening(result, probe)) {
     // SDL waits, inside the set-up of the window, for the server's word
     // about a window that another client destroyed meanwhile: a word that
     // never comes. The window counts as closed, and the display thread is
@@ -69,8 +70,7 @@ bool WindowBackend::Start(std::string* error) {
 
 // Waits for the display thread's set-up; false when the window was
 // destroyed and the set-up still waits well after.
-bool WindowBackend::AwaitOpening(std::future<std::string>& result) {
-  window::WindowProbe probe;
+bool WindowBackend::AwaitOpening(std::future<std::string>& result, window::WindowProbe& probe) {
   Clock::time_point gone_since{};
   unsigned long gone_id = 0;  // the window seen gone, since gone_since
   while (result.wait_for(kOpeningPoll) != std::future_status::ready) {

@@ -142,15 +142,13 @@ bool HasWindowOfProcess(Display* display, Window parent, int depth) {
 
 }  // namespace
 
+WindowProbe::WindowProbe() : display_(XOpenDisplay(nullptr)) {}
+
 WindowProbe::~WindowProbe() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }
 
 bool WindowProbe::Gone(unsigned long id) {
-  if (!display_ && !tried_) {
-    tried_ = true;
-    display_ = XOpenDisplay(nullptr);
-  }
   if (!display_) return false;
   Display* display = static_cast<Display*>(display_);
   // A window that is gone answers with an error, which the handler that
@@ -218,6 +216,7 @@ void TolerateVanishedWindows() {}
 void TolerateVanishedGlWindows(SDL_Window*) {}
 void SurviveLostConnection(SDL_Window*, void (*)(void*), void*) {}
 unsigned long XWindowOf(SDL_Window*) { return 0; }
+WindowProbe::WindowProbe() = default;
 WindowProbe::~WindowProbe() = default;
 bool WindowProbe::Gone(unsigned long) { return false; }
 int ConnectionFd(SDL_Window*) { return -1; }

@@ -33,12 +33,15 @@ int ConnectionFd(SDL_Window* window);
 unsigned long XWindowOf(SDL_Window* window);
 
 // Whether the X window `id` is gone from the server named by DISPLAY, asked
-// over a connection of this object's own (opened at the first question), so
-// that a thread other than SDL's can ask while SDL waits in a call. False
-// when it cannot be told.
+// over a connection of this object's own, so that a thread other than SDL's
+// can ask while SDL waits in a call. False when it cannot be told. The
+// connection is opened at once, before the display thread starts: opening
+// it while that thread holds the server (the canvas is made under a grab)
+// would wait for the server with the X library's global lock held, which
+// that thread needs before it lets the server go.
 class WindowProbe {
  public:
-  WindowProbe() = default;
+  WindowProbe();
   ~WindowProbe();
   WindowProbe(const WindowProbe&) = delete;
   WindowProbe& operator=(const WindowProbe&) = delete;
@@ -46,7 +49,6 @@ class WindowProbe {
 
  private:
   void* display_ = nullptr;
-  bool tried_ = false;
 };
 
 // Whether events from the X server were already read and wait in the X
