@@ -3,6 +3,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
 #include "plasma-array/plasma_array.h"
+#include "plasma-array/tunable.h"
 #include "platform/pc/word16.h"
 
 namespace bench {
@@ -27,6 +28,19 @@ void BM_ArrayFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ArrayFrame);
+
+// The form that runs while a number is changed, here at the original numbers:
+// the same frames, the numbers read at run time.
+void BM_ArrayFrameTunable(benchmark::State& state) {
+  const auto table = plasma_array::BuildSineTable();
+  const pc::Numbers numbers(plasma_array::kNumbers);
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    plasma_array::DrawTunableFrame(numbers, table, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_ArrayFrameTunable);
 
 // Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
 const bool g_forms = RegisterForms("BM_ArrayFrameForm",

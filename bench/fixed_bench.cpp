@@ -2,6 +2,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
 #include "plasma-fixed/plasma_fixed.h"
+#include "plasma-fixed/tunable.h"
 #include "platform/pc/word16.h"
 
 namespace bench {
@@ -26,6 +27,18 @@ void BM_FixedFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FixedFrame);
+
+// The form that runs while a number is changed, here at the original numbers.
+void BM_FixedFrameTunable(benchmark::State& state) {
+  const pc::Numbers numbers(plasma_fixed::kNumbers);
+  plasma_fixed::TunableFrames frames;
+  std::int16_t frame = 0;
+  FrameLoop(state, kSquarePixels, g_surface.pixels, [&] {
+    frame = pc::Add16(frame, 1);
+    frames.Draw(numbers, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_FixedFrameTunable);
 
 // Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
 const bool g_forms = RegisterForms(

@@ -4,6 +4,7 @@
 #include "bench/bench_common.h"
 #include "plasma-palette/bracketed.h"
 #include "plasma-palette/plasma_palette.h"
+#include "plasma-palette/tunable.h"
 
 namespace bench {
 namespace {
@@ -30,6 +31,18 @@ void BM_PaletteFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PaletteFrame);
+
+// The form that runs while a number is changed, here at the original numbers.
+void BM_PaletteFrameTunable(benchmark::State& state) {
+  const pc::Numbers numbers(plasma_palette::kNumbers);
+  plasma_palette::TunableFrames frames;
+  std::uint16_t frame = 0, accumulator = plasma_palette::kAccumulatorStart;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    frame = static_cast<std::uint16_t>(frame + 2);
+    accumulator = frames.Draw(numbers, frame, accumulator, kPortByte, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_PaletteFrameTunable);
 
 template <auto Baseline>
 void PaletteFrameC(benchmark::State& state) {

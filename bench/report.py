@@ -231,6 +231,19 @@ def main():
         out += ["", "Each vector form (PLASMA_VECTOR_FORM), ns/frame (x the fair C):"]
         out += table(["program"] + FORMS, form_rows)
 
+    # The form that draws while a number is changed (--set), at the original
+    # numbers: the same frames, with the numbers read at run time.
+    tunable_rows = []
+    for program, key in SERIES:
+        frame, tunable = bench.get(f"BM_{key}Frame"), bench.get(f"BM_{key}FrameTunable")
+        if not frame or not tunable:
+            continue
+        ns, tns = ns_per_iteration(frame), ns_per_iteration(tunable)
+        tunable_rows.append([program, f"{ns:.0f}", f"{tns:.0f}", f"{tns / ns:.1f}x"])
+    if tunable_rows:
+        out += ["", "With numbers changed (--set), the plain form that takes them, at the original numbers:"]
+        out += table(["program", "original ns/frame", "changeable ns/frame", "slower by"], tunable_rows)
+
     # The whole programs headless.
     whole_rows = []
     for program, _ in SERIES:

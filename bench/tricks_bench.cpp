@@ -2,6 +2,7 @@
 #include "bench/baseline/baseline.h"
 #include "bench/bench_common.h"
 #include "plasma-tricks/plasma_tricks.h"
+#include "plasma-tricks/tunable.h"
 
 namespace bench {
 namespace {
@@ -25,6 +26,18 @@ void BM_TricksFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_TricksFrame);
+
+// The form that runs while a number is changed, here at the original numbers.
+void BM_TricksFrameTunable(benchmark::State& state) {
+  const pc::Numbers numbers(plasma_tricks::kNumbers);
+  plasma_tricks::TunableFrames frames;
+  std::uint16_t frame = 0;
+  FrameLoop(state, kScreenPixels, g_surface.pixels, [&] {
+    ++frame;
+    frames.Draw(numbers, frame, g_surface.pixels);
+  });
+}
+BENCHMARK(BM_TricksFrameTunable);
 
 // Each form, the plain one included, whatever PLASMA_VECTOR_FORM says.
 const bool g_forms = RegisterForms(
