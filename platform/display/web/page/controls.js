@@ -124,7 +124,11 @@ export class Controls {
     run.setPaused(paused);
     this.showRunState();
     if (say) page.notice(paused ? 'paused' : `running, ${speedText(this.fps())}`);
-    if (paused) page.setStatus(`${run.name} is paused: Pause or Ctrl+F7 goes on, Ctrl+F8 shows the next frame.`);
+    // A touch screen has the buttons and none of the keys.
+    const how = document.documentElement.classList.contains('touch')
+      ? 'Resume goes on, Step shows the next frame'
+      : 'Pause or Ctrl+F7 goes on, Ctrl+F8 shows the next frame';
+    if (paused) page.setStatus(`${run.name} is paused: ${how}.`);
     else page.programStarted(run, run.name);
   }
 

@@ -133,3 +133,22 @@ class Numbers(PageTest):
                                    " return s.includes('ended') && s; })()")
                 self.assertIn("%s ended with exit code 2" % program, status)
                 self.assertIn(why, status)
+
+    def test_on_a_phone_each_number_says_what_it_is_and_a_pause_names_the_buttons(self):
+        self.open("?fps=35", emulation=page_harness.PHONE)
+        self.start("plasma-fixed")
+        self.wait_for_text(PROGRAMS["plasma-fixed"][0])
+        self.browser.tap("Space")
+        self.wait("plasmaPage.state().frames > 3", what="frames")
+        self.js("document.getElementById('pause').click()")
+        self.wait("plasmaPage.state().paused", what="paused")
+        # A phone has the buttons and none of the keys.
+        self.assertIn("plasma-fixed is paused: Resume goes on, Step shows the next frame.", self.state()["status"])
+        meaning = self.js("(() => { const m = document.querySelector('#numbers-list .number[data-name=w3] .meaning');"
+                          " const r = m.getBoundingClientRect();"
+                          " return {text: m.textContent, height: r.height, left: r.left, right: r.right,"
+                          " width: innerWidth}; })()")
+        self.assertEqual(meaning["text"], "weight of column term a, index x div 4 + Frame div 4")
+        self.assertGreater(meaning["height"], 0, "the meaning is not shown")
+        self.assertGreaterEqual(meaning["left"], 0)
+        self.assertLessEqual(meaning["right"], meaning["width"], "the meaning runs off the screen")
