@@ -21,6 +21,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/base/messages.h"
 #include "platform/display/backend_factories.h"
 #include "platform/display/console_out.h"
 #include "platform/display/terminal/frame_writer.h"
@@ -142,7 +143,7 @@ class TerminalBackend final : public Backend {
         if (!linux_console_) s += kKeyboardPush;
       }
       s += "\x1b[?25l\x1b[0m\x1b[2J";
-      if (Send(s) >= switched && switched > 0) g_saved.alternate = 1;
+      if (Send(s) >= switched && switched > 0) ShowingAlternate();
       placement_.reset();
       Draw(machine);
     } else {
@@ -162,6 +163,8 @@ class TerminalBackend final : public Backend {
       s.append(static_cast<std::size_t>(CurrentSize().rows), '\n');
       s += "\x1b[H\x1b[2J\x1b[?25h";
       if (Send(s) >= switched && switched > 0) g_saved.alternate = 0;
+      // The lines on standard error held meanwhile, on the text screen now.
+      if (!g_saved.alternate) ReleaseTerminalLines();
     }
   }
 
@@ -296,6 +299,14 @@ class TerminalBackend final : public Backend {
                         cleared, out);
   }
 
+  // The picture is on the alternate screen: the lines on standard error, when
+  // that is this terminal too, wait until it is left, rather than land
+  // across the picture where the cursor stands.
+  void ShowingAlternate() {
+    g_saved.alternate = 1;
+    HoldTerminalLines(write_fd_);
+  }
+
   // Back from a stop: the terminal was restored for the shell.
   void Reenter(const Machine& machine) {
     EnterRaw();
@@ -304,7 +315,7 @@ class TerminalBackend final : public Backend {
       const std::size_t switched = s.size();
       if (!linux_console_) s += kKeyboardPush;
       s += "\x1b[?25l";
-      if (Send(s) >= switched) g_saved.alternate = 1;
+      if (Send(s) >= switched) ShowingAlternate();
       placement_.reset();
       Draw(machine);
     }
