@@ -69,6 +69,10 @@ TEST(PtyMessages, AScreenshotsLineWaitsForTheNormalScreen) {
     const std::size_t left = out.find(kLeaveAlternate, noticed);
     ASSERT_NE(left, std::string::npos) << "the alternate screen is not left";
     EXPECT_GT(out.find(line), left);
+    // Back in text mode, before the program's closing lines.
+    if (!c.by_signal) {
+      EXPECT_LT(out.find(line), out.find(kLastClosing));
+    }
     PtyScreen screen;
     screen.Write(out);
     int rows_with_it = 0;
