@@ -18,6 +18,16 @@ std::atomic<std::uint64_t> g_dropped{0};
 bool g_secured = false;
 bool g_stdout_closed = false;
 
+// The lines held for the terminal that a display draws a picture on: its
+// device, and what is held, to write where the first one was to go.
+std::atomic<bool> g_holding{false};
+std::atomic<dev_t> g_held_device{0};
+std::atomic<int> g_held_fd{-1};
+char g_held[16384];
+std::atomic<std::size_t> g_held_size{0};
+// How long the release waits for a terminal that takes nothing, each time.
+constexpr int kHeldStallMs = 100;
+
 // Appends to a fixed buffer, cutting what does not fit.
 class LineBuffer {
  public:
@@ -68,7 +78,57 @@ bool WriteNow(int fd, const char* data, std::size_t size) noexcept {
   return true;
 }
 
+// Whether lines to fd go to the terminal that is held.
+bool Held(int fd) noexcept {
+  if (!g_holding.load()) return false;
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == g_held_device.load();
+}
+
+// Keeps the line for the release: whether it had room. A release that comes
+// meanwhile (a signal's) takes only what was kept before; the line then goes
+// out at once.
+bool Hold(int fd, const char* data, std::size_t size, bool* kept) noexcept {
+  std::size_t at = g_held_size.load();
+  if (size > sizeof(g_held) - at) return false;
+  std::memcpy(g_held + at, data, size);
+  if (at == 0) g_held_fd.store(fd);
+  *kept = g_held_size.compare_exchange_strong(at, at + size);
+  return true;
+}
+
 }  // namespace
+
+void HoldTerminalLines(int fd) noexcept {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return;
+  g_held_device.store(st.st_rdev);
+  g_holding.store(true);
+}
+
+// Only async-signal-safe calls here.
+void ReleaseTerminalLines() noexcept {
+  g_holding.store(false);
+  std::size_t size = g_held_size.exchange(0);
+  const int fd = g_held_fd.load();
+  const int saved_errno = errno;
+  // At the left edge, wherever the picture's screen left the cursor.
+  if (size > 0) [[maybe_unused]]
+    const ssize_t cr = write(fd, "\r", 1);
+  for (const char* data = g_held; size > 0;) {
+    const ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, kHeldStallMs) == 0) break;
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  errno = saved_errno;
+}
 
 void ReportLine(std::string_view program, std::initializer_list<std::string_view> message, std::FILE* to) noexcept {
   const std::string_view end = LineEnd(to);
@@ -97,7 +157,10 @@ void ReportLine(std::string_view program, std::initializer_list<std::string_view
   line.Reserve(0);
   line.Add(end);
   std::fflush(to);  // what the stream holds goes first
-  if (WriteNow(fd, line.data(), line.size())) {
+  bool kept = false;
+  if (Held(fd) && !Hold(fd, line.data(), line.size(), &kept)) {
+    g_dropped.fetch_add(1);
+  } else if (kept || WriteNow(fd, line.data(), line.size())) {
     g_dropped.fetch_sub(dropped);
   } else {
     g_dropped.fetch_add(1);

@@ -21,6 +21,15 @@ inline void ReportLine(std::string_view program, std::string_view message, std::
   ReportLine(program, {message}, to);
 }
 
+// While a display shows a picture on the terminal that `fd` writes to, the
+// lines for that terminal (standard error on it) wait in a fixed buffer
+// rather than land across the picture; a line the buffer cannot take is
+// dropped and counted.
+void HoldTerminalLines(int fd) noexcept;
+// Stops holding and writes what was held, on the terminal's text screen now;
+// safe in a signal handler.
+void ReleaseTerminalLines() noexcept;
+
 // Lines dropped so far because their stream could not take them.
 std::uint64_t DroppedReportLines() noexcept;
 

@@ -1,12 +1,17 @@
 // Messages on a stream that cannot take them: never a wait, and a count of
-// what was lost in the next line that gets through.
+// what was lost in the next line that gets through; and messages held while
+// a display draws on the terminal they would go to.
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "platform/base/messages.h"
 
@@ -63,6 +68,70 @@ TEST(ReportLine, AFullPipeDropsLinesAndTheNextOneCountsThem) {
   }
   std::fclose(to);
   close(fds[0]);
+}
+
+// Lines to the terminal that is held wait, in order, until the release,
+// which writes them from the left edge; a line to another stream goes at
+// once; a line the held room cannot take is counted as dropped.
+TEST(ReportLine, LinesToAHeldTerminalWaitForTheRelease) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  std::FILE* terminal = fdopen(dup(slave), "w");
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+  std::FILE* pipe = fdopen(fds[1], "w");
+  ASSERT_NE(terminal, nullptr);
+  ASSERT_NE(pipe, nullptr);
+  const std::uint64_t before = DroppedReportLines();
+
+  HoldTerminalLines(slave);
+  ReportLine("prog", "first", terminal);
+  ReportLine("prog", "to the pipe", pipe);
+  ReportLine("prog", {"sec", "ond"}, terminal);
+  EXPECT_EQ(Drain(fds[0]), "prog: to the pipe\n");
+  EXPECT_EQ(Drain(master), "") << "written over the picture";
+  ReleaseTerminalLines();
+  EXPECT_EQ(Drain(master), "\rprog: first\r\nprog: second\r\n");
+  ReportLine("prog", "after", terminal);
+  EXPECT_EQ(Drain(master), "prog: after\r\n");
+
+  // 16 KiB held: four lines of 4000 characters fit, the fifth does not.
+  const std::string long_text(4000, 'y');
+  HoldTerminalLines(slave);
+  for (int i = 0; i < 5; ++i) ReportLine("prog", long_text, terminal);
+  EXPECT_EQ(DroppedReportLines(), before + 1);
+  std::string expected = "\r";
+  for (int i = 0; i < 4; ++i) expected += "prog: " + long_text + "\r\n";
+  // More than the terminal holds unread: read while the release writes.
+  std::string got;
+  std::thread reader([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < expected.size() && std::chrono::steady_clock::now() < until) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) got += Drain(master);
+    }
+  });
+  ReleaseTerminalLines();
+  reader.join();
+  EXPECT_EQ(got, expected);
+  ReportLine("prog", "through", terminal);
+  EXPECT_EQ(Drain(master), "prog: 1 message was dropped: standard error took no more\r\nprog: through\r\n");
+  EXPECT_EQ(DroppedReportLines(), before);
+
+  std::fclose(pipe);
+  std::fclose(terminal);
+  close(fds[0]);
+  close(slave);
+  close(master);
 }
 
 }  // namespace

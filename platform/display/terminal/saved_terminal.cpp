@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/base/crash_restore.h"
+#include "platform/base/messages.h"
 
 namespace pc::terminal {
 
@@ -131,6 +132,8 @@ void RestoreTerminal() noexcept {
   // Now, not after the output drained: a terminal that does not read would
   // hold the program here for good.
   tcsetattr(g_saved.in, TCSANOW, &g_saved.attributes);
+  // The lines held while the picture was shown, on the normal screen now.
+  ReleaseTerminalLines();
   errno = saved_errno;
 }
 
