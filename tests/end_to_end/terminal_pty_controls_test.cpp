@@ -30,9 +30,8 @@ const char kCtrlF6[] = "\x1b[17;5~";
 const char kCtrlF7[] = "\x1b[18;5~";
 // The bottom row of the pseudo-terminal's 40, as a cursor position.
 const char kBottomRow[] = "\x1b[40;1H";
-const char kCursorBack[] =
-    "\x1b"
-    "8";
+// What ends the notice's output: its attributes reset.
+const char kNoticeEnd[] = "\x1b[0m";
 
 // Every cell of the picture's rows as the screen shows it: character and
 // colours.
@@ -78,16 +77,16 @@ TEST(PtyControls, TheNoticeIsInTheFreeBottomRowForAMoment) {
   ASSERT_TRUE(program.ReadUntil(" paused ", before)) << "no notice";
   const auto noticed = Clock::now();
   const std::size_t at = program.output().find(" paused ", before);
-  ASSERT_TRUE(program.ReadUntil(kCursorBack, at));
+  ASSERT_TRUE(program.ReadUntil(kNoticeEnd, at));
   std::vector<std::string> shown;
   EXPECT_EQ(ScreenRow(program.output(), kRows - 1, &shown), " paused");
 
   // Gone after its time, not before: the row blank, every cell of the
   // picture as before.
-  const std::size_t after_notice = program.output().find(kCursorBack, at);
+  const std::size_t after_notice = program.output().find(kNoticeEnd, at);
   ASSERT_TRUE(program.ReadUntil(kBottomRow, after_notice, 5s)) << "the notice stays";
   EXPECT_GE(Clock::now() - noticed, 1s) << "gone too soon";
-  ASSERT_TRUE(program.ReadUntil(kCursorBack, program.output().find(kBottomRow, after_notice)));
+  ASSERT_TRUE(program.ReadUntil(kNoticeEnd, program.output().find(kBottomRow, after_notice)));
   std::vector<std::string> cleared;
   EXPECT_EQ(ScreenRow(program.output(), kRows - 1, &cleared), "");
   EXPECT_EQ(cleared, shown) << "the picture's cells changed";
@@ -136,14 +135,8 @@ TEST(PtyControls, ARecordingCountsItsFramesAndKeepsTheStartingPace) {
   ASSERT_TRUE(program.ReadUntil(" recording: plasma-fixed-", from)) << "no notice of the start";
   // The counts, a second apart, and growing.
   const auto count_after = [&](std::size_t from) -> long {
-    if (!program.ReadUntil(" frames \x1b"
-                           "8",
-                           from, 10s))
-      return -1;
-    const std::size_t end = program.output().find(
-        " frames \x1b"
-        "8",
-        from);
+    if (!program.ReadUntil(" frames \x1b[0m", from, 10s)) return -1;
+    const std::size_t end = program.output().find(" frames \x1b[0m", from);
     const std::size_t start = program.output().rfind(" recording: ", end);
     if (start == std::string::npos || start < from) return -1;
     return std::strtol(program.output().c_str() + start + 12, nullptr, 10);
@@ -163,10 +156,7 @@ TEST(PtyControls, ARecordingCountsItsFramesAndKeepsTheStartingPace) {
   program.Type(kCtrlF6);
   ASSERT_TRUE(program.ReadUntil(" recording saved: plasma-fixed-", from)) << "no notice of the end";
   const std::size_t name_at = program.output().find(" recording saved: ", from) + 18;
-  ASSERT_TRUE(
-      program.ReadUntil(" \x1b"
-                        "8",
-                        name_at));
+  ASSERT_TRUE(program.ReadUntil(" \x1b[0m", name_at));
   const std::string name = program.output().substr(name_at, program.output().find(' ', name_at) - name_at);
   EXPECT_TRUE(name.ends_with(".gif")) << name;
   EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;

@@ -16,21 +16,19 @@ const char* SurroundColour(ColourMode colours) {
   return "27";  // the terminal's own background
 }
 
-// DECSC before, DECRC after: the cursor, its colours and attributes as the
-// picture's output left them.
+// Placed absolutely, the attributes reset after: every frame places its own
+// output and sets its own colours from its start, so nothing needs keeping.
+// No DECSC: some terminals keep the cursor that entering the alternate
+// screen saved in DECSC's one slot, and leaving it would then put the
+// cursor where the notice was.
 void WriteRow(int row, ColourMode colours, std::string_view text, std::string* out) {
-  *out +=
-      "\x1b"
-      "7\x1b[" +
-      std::to_string(row + 1) + ";1H\x1b[0;" + SurroundColour(colours) + "m\x1b[2K";
+  *out += "\x1b[" + std::to_string(row + 1) + ";1H\x1b[0;" + SurroundColour(colours) + "m\x1b[2K";
   if (!text.empty()) {
     *out += "\x1b[0;7m ";
     *out += text;
     *out += ' ';
   }
-  *out +=
-      "\x1b"
-      "8";
+  *out += "\x1b[0m";
 }
 
 }  // namespace

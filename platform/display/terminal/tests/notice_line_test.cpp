@@ -49,12 +49,13 @@ TEST(TerminalFreeRow, TheLastRowWhereThePictureLeavesIt) {
 }
 
 // A screen with a picture in rows 0 to 18 of 20, the cursor left in the
-// middle of it with a colour set, as a mosaic's output leaves it.
+// middle of it with a colour set, as a mosaic's output leaves it; on the
+// normal screen underneath, the cursor was at row 3, column 5.
 struct Fixture {
   Screen screen{20, 40, true};
   std::string picture_rows[19];
   Fixture() {
-    std::string s = "\x1b[?1049h\x1b[0;48;2;0;0;0m\x1b[2J";
+    std::string s = "\x1b[4;6H\x1b[?1049h\x1b[0;48;2;0;0;0m\x1b[2J";
     for (int row = 0; row < 19; ++row) {
       s += "\x1b[" + std::to_string(row + 1) + ";1H" + std::string(40, static_cast<char>('a' + row % 26));
     }
@@ -76,10 +77,6 @@ TEST(NoticeLine, ShownInTheFreeRowForItsTimeThenWipedInTheSurroundsColour) {
   f.screen.Write(out);
   EXPECT_EQ(f.screen.Row(19), " paused");
   f.ExpectPictureKept();
-  // The picture's output goes on where it was, in its colour.
-  f.screen.Write("Z");
-  EXPECT_EQ(f.screen.Row(4).substr(6, 1), "Z");
-  EXPECT_EQ(f.screen.Background(4, 6), 0xFF0000);
 
   out.clear();
   line.Update(t0 + 600ms, 19, 40, ColourMode::kTrueColour, false, &out);
@@ -120,6 +117,17 @@ TEST(NoticeLine, ANewerTextReplacesTheOlderAndAClearedScreenGetsItAgain) {
   line.Update(t0 + 100ms + NoticeLine::kShown, 19, 40, ColourMode::k256, false, &out);
   f.screen.Write(out);
   EXPECT_EQ(f.screen.Row(19), "");
+}
+
+TEST(NoticeLine, LeavingTheAlternateScreenAfterANoticeFindsTheCursorWhereItWas) {
+  Fixture f;
+  NoticeLine line;
+  std::string out;
+  line.Show("paused", t0);
+  line.Update(t0, 19, 40, ColourMode::kTrueColour, false, &out);
+  line.Update(t0 + NoticeLine::kShown, 19, 40, ColourMode::kTrueColour, false, &out);
+  f.screen.Write(out + "\x1b[?1049lZ");
+  EXPECT_EQ(f.screen.Row(3), "     Z");
 }
 
 TEST(NoticeLine, NoFreeRowNoNoticeAndARowTakenByThePictureIsLeftToIt) {
