@@ -102,6 +102,23 @@ TEST(NumbersEndToEnd, ListedWithTheirDefaults) {
   }
 }
 
+// With --set, the listing shows what that run would use, marked as set.
+TEST(NumbersEndToEnd, ListedWithTheSetValues) {
+  const RunResult r =
+      testing_support::Run(PlasmaTricks().binary, {"--numbers", "--set", "w1=3", "--set", "period=256"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = Lines(r.out);
+  for (const std::string line : {
+           "  name    value                    range          meaning",
+           "  w1      3 (set; original 50)     -32768..32767  weight of column term 1, index",
+           "  w2      30                       -32768..32767  weight of column term 2, index",
+           "  period  256 (set; original 512)  2..4096        table entries a sine period;",
+       }) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.out;
+  }
+}
+
 TEST(NumbersEndToEnd, BadSettingsAreOneLineAndExit2BeforeTheProgramStarts) {
   struct Case {
     const ProgramEntry& program;
