@@ -358,6 +358,11 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     std::string line, note;
     info.frame_form(&line, &note);
     if (!note.empty()) ReportLine(info.name, note);
+    // A changed number is drawn by the plain form that takes the numbers;
+    // the program's own forms know only its own values.
+    if (options->verbose && info.numbers && info.numbers->changed()) {
+      line = "frame function: plain form, with the numbers as parameters (a number is changed)";
+    }
     if (options->verbose) ReportLine(info.name, line);
   }
   if (options->verbose && info.numbers && info.numbers->changed()) ReportLine(info.name, ChangedNote(*info.numbers));
