@@ -344,6 +344,12 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, why);
     return kUsageExitCode;
   }
+  if (!options->capture_dir.empty()) {
+    if (const std::string why = CheckCaptureFolder(options->capture_dir); !why.empty()) {
+      ReportLine(info.name, why);
+      return kUsageExitCode;
+    }
+  }
 
   Display chosen = Display::kNone;
   // The signal handlers are in place since the start: a signal before the
