@@ -24,6 +24,7 @@ class Controls(PageTest):
 
     def test_pause_holds_the_frame_a_step_shows_the_next_and_the_frames_are_the_native_ones(self):
         self.animate()
+        self.wait("/^[1-9]\\d* fps$/.test(plasmaPage.state().rate)", what="a measured rate")
         self.browser.tap("Pause")
         self.wait("plasmaPage.state().paused", what="paused")
         self.assertEqual(self.state()["notice"], "paused")
