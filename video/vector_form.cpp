@@ -23,6 +23,26 @@ std::optional<VectorForm> FormNamed(std::string_view name) {
   return std::nullopt;
 }
 
+bool FormBuilt(VectorForm form) {
+  switch (form) {
+    case VectorForm::kPlain: return true;
+#if defined(__wasm_simd128__)
+    case VectorForm::kSimd128: return true;
+#else
+    case VectorForm::kSimd128: return false;
+#endif
+    case VectorForm::kSse2:
+    case VectorForm::kAvx2:
+    case VectorForm::kAvx512:
+#if defined(__x86_64__) && defined(__GNUC__)
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
 bool FormSupported(VectorForm form) {
   switch (form) {
     case VectorForm::kPlain: return true;
@@ -53,12 +73,19 @@ VectorForm FormFor(std::string_view request, std::string* note) {
   if (request.empty()) return WidestSupported();
   const std::optional<VectorForm> asked = FormNamed(request);
   if (!asked) {
-    if (note) *note = "PLASMA_VECTOR_FORM='" + std::string(request) + "' is none of plain, simd128, sse2, avx2, avx512";
+    if (note) {
+      std::string built;
+      for (VectorForm form : kAllForms) {
+        if (FormBuilt(form)) built += (built.empty() ? "" : ", ") + std::string(FormName(form));
+      }
+      *note = "PLASMA_VECTOR_FORM='" + std::string(request) + "' is none of " + built;
+    }
     return WidestSupported();
   }
   const VectorForm form = WidestSupported(*asked);
   if (form != *asked && note) {
-    *note = "this processor cannot run the " + std::string(request) + " form";
+    *note = FormBuilt(*asked) ? "this processor cannot run the " + std::string(request) + " form"
+                              : "this build has no " + std::string(request) + " form";
   }
   return form;
 }

@@ -24,6 +24,10 @@ inline constexpr VectorForm kAllForms[] = {VectorForm::kPlain, VectorForm::kSimd
 std::string_view FormName(VectorForm form);
 std::optional<VectorForm> FormNamed(std::string_view name);
 
+// Whether this build has the form: the x86 ones in an x86-64 build,
+// simd128 in a WebAssembly build with its SIMD, plain in every build.
+bool FormBuilt(VectorForm form);
+
 // Whether this build and this processor can run the form (AVX-512: the
 // foundation and the byte-and-word instructions).
 bool FormSupported(VectorForm form);
@@ -33,7 +37,8 @@ VectorForm WidestSupported(VectorForm limit = VectorForm::kAvx512);
 
 // The form for a request: the widest supported one no wider than the form
 // `request` names; an empty or unknown request asks for the widest. `note`,
-// if given, receives a sentence on a request that could not be followed.
+// if given, receives a sentence on a request that could not be followed,
+// naming only the forms this build has.
 VectorForm FormFor(std::string_view request, std::string* note = nullptr);
 
 // FormFor(PLASMA_VECTOR_FORM), worked out at the first call and then fixed.

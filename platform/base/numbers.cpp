@@ -159,9 +159,19 @@ std::string NumbersListing(std::string_view program, const Numbers& numbers) {
   std::size_t name_width = 4, value_width = 5, range_width = 5;
   for (std::size_t i = 0; i < numbers.list().size(); ++i) {
     const Number& n = numbers.list()[i];
-    Row row{std::string(n.name), std::to_string(numbers.start(i)), std::to_string(n.min) + ".." + std::to_string(n.max),
+    const int value = numbers[i], start = numbers.start(i);
+    Row row{std::string(n.name), std::to_string(value), std::to_string(n.min) + ".." + std::to_string(n.max),
             n.meaning};
-    if (numbers.start(i) != n.original) row.value += " (built; original " + std::to_string(n.original) + ")";
+    // The value a run would use, and where it comes from when it is not the
+    // program's own: the build's setting, or --set over it.
+    if (value != start) {
+      std::string from;
+      if (start != n.original) from += "built " + std::to_string(start);
+      if (value != n.original) from += (from.empty() ? "original " : ", original ") + std::to_string(n.original);
+      row.value += " (set" + (from.empty() ? "" : "; " + from) + ")";
+    } else if (start != n.original) {
+      row.value += " (built; original " + std::to_string(n.original) + ")";
+    }
     name_width = std::max(name_width, row.name.size());
     value_width = std::max(value_width, row.value.size());
     range_width = std::max(range_width, row.range.size());

@@ -133,8 +133,9 @@ enum class NumberKey { kNext, kDown, kUp };
 std::string NudgeNumber(Numbers& numbers, std::size_t* picked, NumberKey key);
 
 // --numbers: a heading and one line a number, name, value, range and meaning
-// (a meaning too long for 80 columns goes on under itself, between words);
-// a number whose starting value is not the original says both.
+// (a meaning too long for 80 columns goes on under itself, between words).
+// The value is the one in force, as a run would start with it: one the
+// build's settings or --set changed says so, and the value it replaces.
 std::string NumbersListing(std::string_view program, const Numbers& numbers);
 
 // What a run with changed numbers says of itself: "changed numbers: w1=3 w4=7

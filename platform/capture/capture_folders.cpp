@@ -1,8 +1,15 @@
 #include "platform/capture/capture_folders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -76,6 +83,49 @@ CaptureFolders ChooseCaptureFolders(const std::string& capture_dir, std::string_
         text << in.rdbuf();
         return text.str();
       });
+}
+
+std::string CheckCaptureFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string named = "--capture-dir '" + folder + "' ";
+  std::error_code ec;
+  const fs::path dir = fs::absolute(folder, ec);
+  if (ec) return named + "cannot be used: " + ec.message();
+  // The folders missing on the way, outermost first.
+  std::vector<fs::path> missing;
+  struct stat st {};
+  fs::path at = dir;
+  while (lstat(at.c_str(), &st) != 0 && errno == ENOENT && at.has_relative_path()) {
+    missing.insert(missing.begin(), at);
+    at = at.parent_path();
+  }
+  if (missing.empty()) {
+    if (stat(dir.c_str(), &st) != 0) return named + "cannot be made: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return named + "is not a folder";
+  }
+  std::string why;
+  std::vector<fs::path> made;
+  for (const fs::path& p : missing) {
+    if (mkdir(p.c_str(), 0777) != 0) {
+      why = named + "cannot be made: " + std::strerror(errno);
+      break;
+    }
+    made.push_back(p);
+  }
+  if (why.empty()) {
+    // A file made in it and removed: the one test that holds for root and
+    // read-only file systems alike.
+    std::string probe = (dir / ".plasma-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+      why = named + "cannot be written in: " + std::strerror(errno);
+    } else {
+      close(fd);
+      unlink(probe.c_str());
+    }
+  }
+  for (auto p = made.rbegin(); p != made.rend(); ++p) rmdir(p->c_str());
+  return why;
 }
 
 }  // namespace pc

@@ -35,4 +35,10 @@ CaptureFolders ChooseCaptureFolders(const std::string& capture_dir, std::string_
 // The same, from the process's environment and files.
 CaptureFolders ChooseCaptureFolders(const std::string& capture_dir, std::string_view project);
 
+// Whether the hot keys can save into `folder` (--capture-dir), checked
+// before the program starts: a folder that can be written in, or one that
+// can be made (the hot keys make it when they first save; the check makes it
+// and removes it again). One line naming the problem, or "".
+std::string CheckCaptureFolder(const std::string& folder);
+
 }  // namespace pc

@@ -63,8 +63,9 @@ class Backend {
   // Hot-key requests since the last call, in the order they came.
   virtual std::vector<HostCommand> TakeCommands() { return {}; }
   // A short state of the host to show (a window title), e.g. "recording" or
-  // "paused, 35 frames a second"; "" for none.
-  virtual void SetStatus(std::string_view) {}
+  // "paused, 35 frames a second"; "" for none. `paused`: the program is held,
+  // computing no frames but those stepped through.
+  virtual void SetStatus(std::string_view /*text*/, bool /*paused*/) {}
   // Whether the display, once the program has ended by itself, keeps showing
   // the text screen with its closing lines until a key or a close: a window
   // whose standard output shows or keeps them nowhere.

@@ -87,8 +87,9 @@ std::string RecordingCount::Tick(std::optional<std::uint64_t> frames, Clock::tim
 }
 
 std::string Controls::Status() const {
-  if (paused_) return "paused, " + SpeedText(fps_);
-  return fps_ == start_fps_ ? "" : SpeedText(fps_);
+  std::string speed = fps_ == start_fps_ ? "" : SpeedText(fps_);
+  if (paused_) return speed.empty() ? "paused" : "paused, " + speed;
+  return speed;
 }
 
 }  // namespace pc

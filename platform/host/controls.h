@@ -46,8 +46,9 @@ class Controls {
   // asked for while paused lets exactly one more frame through.
   bool Hold();
 
-  // The state to show beside the program's name: "paused, 35 frames a
-  // second", "35 frames a second", or "" at the starting speed while running.
+  // The state to show beside the program's name: "paused", and the speed
+  // when it is not the starting one ("paused, 35 frames a second", "35 frames
+  // a second"), or "" at the starting speed while running.
   std::string Status() const;
 
  private:

@@ -255,8 +255,8 @@ class RunHost final : public Host {
     return pc::NudgeNumber(*info_.numbers, &picked_number_, key);
   }
 
-  // The window title says "recording" while a recording runs, and "paused"
-  // and the speed when they are not the start's.
+  // The window title says "recording" while a recording runs, "paused" while
+  // paused, and the speed when it is not the start's.
   void ShowStatus() {
     std::string status = controls_.Status();
     if (captures_.recording()) status = status.empty() ? "recording" : "recording, " + status;
@@ -265,9 +265,10 @@ class RunHost final : public Host {
       const std::string changed = "changed numbers: " + info_.numbers->ChangedText();
       status = status.empty() ? changed : changed + ", " + status;
     }
-    if (status == status_) return;
+    if (status == status_ && controls_.paused() == status_paused_) return;
     status_ = status;
-    backend_.SetStatus(status);
+    status_paused_ = controls_.paused();
+    backend_.SetStatus(status, status_paused_);
   }
 
   Machine& machine_;
@@ -279,6 +280,7 @@ class RunHost final : public Host {
   Controls controls_;
   RecordingCount recording_count_;
   std::string status_;
+  bool status_paused_ = false;
   std::uint64_t graphics_polls_ = 0;
   std::uint64_t frames_completed_ = 0;
   bool stop_typed_ = false;
@@ -342,6 +344,12 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     ReportLine(info.name, why);
     return kUsageExitCode;
   }
+  if (!options->capture_dir.empty()) {
+    if (const std::string why = CheckCaptureFolder(options->capture_dir); !why.empty()) {
+      ReportLine(info.name, why);
+      return kUsageExitCode;
+    }
+  }
 
   Display chosen = Display::kNone;
   // The signal handlers are in place since the start: a signal before the
@@ -358,6 +366,11 @@ int RunProgram(Machine& machine, int argc, char** argv, const ProgramInfo& info,
     std::string line, note;
     info.frame_form(&line, &note);
     if (!note.empty()) ReportLine(info.name, note);
+    // A changed number is drawn by the plain form that takes the numbers;
+    // the program's own forms know only its own values.
+    if (options->verbose && info.numbers && info.numbers->changed()) {
+      line = "frame function: plain form, with the numbers as parameters (a number is changed)";
+    }
     if (options->verbose) ReportLine(info.name, line);
   }
   if (options->verbose && info.numbers && info.numbers->changed()) ReportLine(info.name, ChangedNote(*info.numbers));

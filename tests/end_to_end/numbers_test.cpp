@@ -3,6 +3,8 @@
 // shows, while a run without them stays the original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -102,6 +104,23 @@ TEST(NumbersEndToEnd, ListedWithTheirDefaults) {
   }
 }
 
+// With --set, the listing shows what that run would use, marked as set.
+TEST(NumbersEndToEnd, ListedWithTheSetValues) {
+  const RunResult r =
+      testing_support::Run(PlasmaTricks().binary, {"--numbers", "--set", "w1=3", "--set", "period=256"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = Lines(r.out);
+  for (const std::string line : {
+           "  name    value                    range          meaning",
+           "  w1      3 (set; original 50)     -32768..32767  weight of column term 1, index",
+           "  w2      30                       -32768..32767  weight of column term 2, index",
+           "  period  256 (set; original 512)  2..4096        table entries a sine period;",
+       }) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << r.out;
+  }
+}
+
 TEST(NumbersEndToEnd, BadSettingsAreOneLineAndExit2BeforeTheProgramStarts) {
   struct Case {
     const ProgramEntry& program;
@@ -159,8 +178,27 @@ TEST(NumbersEndToEnd, VerboseNamesTheChangedNumbers) {
   EXPECT_EQ(r.exit_code, 0);
   const std::vector<std::string> lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 3u) << r.err;  // the frame form, the numbers, and at the end the numbers again
+  EXPECT_EQ(lines[0],
+            "plasma-tricks: frame function: plain form, with the numbers as parameters (a number is changed)");
   EXPECT_EQ(lines[1], "plasma-tricks: changed numbers: w6=-2 s3=4 (not the original)");
   EXPECT_EQ(lines[2], "plasma-tricks: changed numbers: w6=-2 s3=4 (not the original)");
+  // Every program, whatever form PLASMA_VECTOR_FORM asks for: the form that
+  // draws a changed number is the plain one.
+  for (const ProgramEntry* program : AllPrograms()) {
+    const std::string weight = program->name == "plasma-palette" ? "m1=5" : "w1=60";
+    for (const char* form : {"avx512", "plain"}) {
+      setenv("PLASMA_VECTOR_FORM", form, 1);
+      const RunResult changed =
+          testing_support::Run(program->binary, {"--display=none", "--frames", "1", "-v", "--set", weight});
+      unsetenv("PLASMA_VECTOR_FORM");
+      const std::vector<std::string> said = Lines(changed.err);
+      const std::string line =
+          program->name + ": frame function: plain form, with the numbers as parameters (a number is changed)";
+      EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << form << "\n" << changed.err;
+      EXPECT_EQ(changed.err.find(" form (of plain"), std::string::npos) << changed.err;
+      EXPECT_EQ(changed.err.find("x86-64 steps"), std::string::npos) << changed.err;
+    }
+  }
   // Set back to its own value, a number is not changed.
   const RunResult back = testing_support::Run(PlasmaTricks().binary,
                                               {"--display=none", "--frames", "2", "--set", "w1=9", "--set", "w1=50"});

@@ -287,6 +287,9 @@ TEST(Record, AFileThatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
        "cannot record to '" + dir + "/x.avi': a recording is a " + std::string(kRecordings) + " file"},
       {{"--screenshot", dir + "/x.gif"}, "cannot write screenshot '" + dir + "/x.gif': a screenshot is a .png file"},
       {{"--screenshot", dir + "/x.png", "--record", dir + "/./x.png.gif"}, ""},
+      {{"--capture-dir", "/dev/null"}, "--capture-dir '/dev/null' is not a folder"},
+      {{"--capture-dir", "/proc/x"}, "--capture-dir '/proc/x' cannot be made: No such file or directory"},
+      {{"--capture-dir", dir + "/shots/new"}, ""},  // made by the hot keys when they first save
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--display=none", "--frames", "20"};

@@ -64,8 +64,8 @@ TEST(ProgramVectorForm, ANameThatIsNoFormIsSaidAndTheProgramRuns) {
     const Case& c = CaseOf(i);
     const auto run = testing_support::Run(c.program.binary, {"--display=none", "--frames", "2"});
     EXPECT_EQ(run.exit_code, 0) << c.program.name;
-    EXPECT_TRUE(HasLine(
-        run.err, c.program.name + ": PLASMA_VECTOR_FORM='avx1024' is none of plain, simd128, sse2, avx2, avx512"))
+    EXPECT_TRUE(
+        HasLine(run.err, c.program.name + ": PLASMA_VECTOR_FORM='avx1024' is none of plain, sse2, avx2, avx512"))
         << c.program.name << ":\n"
         << run.err;
   }

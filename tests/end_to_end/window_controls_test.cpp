@@ -53,8 +53,10 @@ TEST_F(WindowEndToEnd, PauseHoldsThePictureAndAStepShowsTheNextFrame) {
   Type(w, {XK_space});
   ASSERT_TRUE(WaitForFrame(w, 30000, 0)) << "no frame of the animation showed" << State(*p, w);
 
+  ASSERT_TRUE(WaitFor([&] { return Title(w).ends_with(" fps"); }, 10s)) << Title(w) << State(*p, w);
   Type(w, {XK_Pause});
-  ASSERT_TRUE(WaitFor([&] { return Title(w).find("paused") != std::string::npos; })) << State(*p, w);
+  // Paused at the starting speed: no rate (it computes none) and no speed.
+  ASSERT_TRUE(WaitFor([&] { return Title(w) == "plasma-fixed - paused"; })) << Title(w) << State(*p, w);
   // The notice is over the picture for a moment: no frame shows whole.
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -95,10 +97,16 @@ TEST_F(WindowEndToEnd, PauseHoldsThePictureAndAStepShowsTheNextFrame) {
     ASSERT_TRUE(after);
     EXPECT_EQ(ShownFrame(*after, 30000, 0), *before + steps) << State(*p, w);
   }
+  EXPECT_EQ(Title(w), "plasma-fixed - paused");  // the frames stepped through are no rate
 
   // Ctrl+F7 as well as Pause: the animation goes on.
   Type(w, {XK_Control_L, XK_F7});
   EXPECT_TRUE(WaitFor([&] { return Title(w).find("paused") == std::string::npos; })) << State(*p, w);
+  // A rate again, measured since it went on.
+  EXPECT_TRUE(WaitFor([&] {
+    const std::string title = Title(w);
+    return title.starts_with("plasma-fixed - ") && title.ends_with(" fps") && std::atoi(title.c_str() + 15) > 0;
+  })) << Title(w);
   std::set<std::vector<display::Argb>> moving;
   for (const auto end = Clock::now() + 1s; Clock::now() < end;) {
     if (auto img = Grab(w)) moving.insert(std::move(img->px));

@@ -85,6 +85,15 @@ TEST(VectorForm, SupportedFormsAreThoseTheProcessorLists) {
 #endif
 }
 
+// The forms this build has, as a note names them.
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr const char* kBuiltForms = "plain, sse2, avx2, avx512";
+#elif defined(__wasm_simd128__)
+constexpr const char* kBuiltForms = "plain, simd128";
+#else
+constexpr const char* kBuiltForms = "plain";
+#endif
+
 TEST(VectorForm, ARequestIsFollowedWhereTheProcessorCanAndSaysWhyWhereNot) {
   for (VectorForm form : kAllForms) {
     std::string note;
@@ -95,14 +104,20 @@ TEST(VectorForm, ARequestIsFollowedWhereTheProcessorCanAndSaysWhyWhereNot) {
     } else {
       EXPECT_LT(got, form);
       EXPECT_TRUE(FormSupported(got));
-      EXPECT_EQ(note, "this processor cannot run the " + std::string(FormName(form)) + " form");
+      EXPECT_EQ(note, (FormBuilt(form) ? "this processor cannot run the " : "this build has no ") +
+                          std::string(FormName(form)) + " form");
     }
   }
   std::string note;
   EXPECT_EQ(FormFor("", &note), WidestSupported());
   EXPECT_EQ(note, "");
   EXPECT_EQ(FormFor("neon", &note), WidestSupported());
-  EXPECT_EQ(note, "PLASMA_VECTOR_FORM='neon' is none of plain, simd128, sse2, avx2, avx512");
+  EXPECT_EQ(note, "PLASMA_VECTOR_FORM='neon' is none of " + std::string(kBuiltForms));
+#if defined(__x86_64__) && defined(__GNUC__)
+  // A form of another build: said to be none of this one's.
+  EXPECT_EQ(FormFor("simd128", &note), VectorForm::kPlain);
+  EXPECT_EQ(note, "this build has no simd128 form");
+#endif
   // The widest: no supported form is wider.
   for (VectorForm form : kAllForms) {
     if (FormSupported(form)) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -149,6 +150,40 @@ TEST(Numbers, Listing) {
             "  w1      20                        -100..100  a weight\n"
             "  period  64 (built; original 512)  2..4096    a period\n"
             "  odd     3                         0..9       anything but seven\n");
+}
+
+// The listing shows the values a run would use: those --set gave over the
+// original or the build's, marked with what they replace.
+TEST(Numbers, ListingShowsTheSetValues) {
+  struct Case {
+    std::string_view built;
+    std::vector<std::string_view> set;
+    std::string_view period_line;
+  };
+  const Case cases[] = {
+      {"", {"period=64"}, "  period  64 (set; original 512)"},
+      {"period=64", {"period=128"}, "  period  128 (set; built 64, original 512)"},
+      {"period=64", {"period=512"}, "  period  512 (set; built 64)"},
+      {"period=64", {"period=128", "period=64"}, "  period  64 (built; original 512)"},
+      {"", {"period=64", "period=512"}, "  period  512"},
+  };
+  for (const Case& c : cases) {
+    Numbers numbers(kList, c.built);
+    std::string error;
+    for (std::string_view setting : c.set) ASSERT_TRUE(numbers.Set(setting, &error)) << error;
+    const std::string listing = NumbersListing("plasma-test", numbers);
+    EXPECT_NE(listing.find(std::string(c.period_line) + "  "), std::string::npos) << c.period_line << "\n" << listing;
+  }
+  // One whole listing: the columns widen to the marked value.
+  Numbers numbers(kList);
+  std::string error;
+  ASSERT_TRUE(numbers.Set("w1=3", &error));
+  EXPECT_EQ(NumbersListing("plasma-test", numbers),
+            "The numbers of plasma-test (--set NAME=VALUE changes one):\n"
+            "  name    value                 range      meaning\n"
+            "  w1      3 (set; original 20)  -100..100  a weight\n"
+            "  period  512                   2..4096    a period\n"
+            "  odd     3                     0..9       anything but seven\n");
 }
 
 // The listing keeps to 80 columns: a meaning too long for the room beside the

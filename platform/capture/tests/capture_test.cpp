@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/capture/capture_folders.h"
 #include "platform/capture/capture_format.h"
 #include "platform/capture/capture_scale.h"
 #include "platform/capture/changed_rect.h"
@@ -263,6 +264,42 @@ TEST(CaptureFiles, WhatCannotBeWrittenIsNamedBeforeTheProgramStarts) {
   std::vector<std::string> expected = {"folder.gif", "later.gif", "link.gif", "pipe.webp", "shot.png"};
   if (geteuid() != 0) expected.insert(expected.begin() + 3, "locked");
   EXPECT_EQ(Names(dir), expected);
+}
+
+// The hot keys' folder, checked before the start: one that is there or can
+// be made is taken, and the check leaves nothing behind.
+TEST(CaptureFolder, WhatCannotTakeTheCapturesIsNamedBeforeTheProgramStarts) {
+  const std::string dir = testing_support::TempDir();
+  std::ofstream(dir + "/file") << "x";
+  fs::create_directory(dir + "/there");
+  fs::create_symlink("nowhere", dir + "/dangling");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir + "/there", ""},
+      {dir + "/new", ""},
+      {dir + "/new/and/deeper", ""},
+      {"/dev/null", "--capture-dir '/dev/null' is not a folder"},
+      {dir + "/file", "--capture-dir '" + dir + "/file' is not a folder"},
+      {"/proc/x", "--capture-dir '/proc/x' cannot be made: No such file or directory"},
+      {"/dev/null/x", "--capture-dir '/dev/null/x' cannot be made: Not a directory"},
+      {dir + "/file/x/y", "--capture-dir '" + dir + "/file/x/y' cannot be made: Not a directory"},
+      {dir + "/dangling", "--capture-dir '" + dir + "/dangling' cannot be made: No such file or directory"},
+      // As root, a kernel folder that takes no files; else one locked.
+      {"/sys", "--capture-dir '/sys' cannot be written in: Permission denied"},
+  };
+  for (const auto& [folder, error] : cases) {
+    if (folder == "/sys" && geteuid() != 0) continue;
+    EXPECT_EQ(CheckCaptureFolder(folder), error) << folder;
+  }
+  if (geteuid() != 0) {
+    fs::create_directory(dir + "/locked");
+    fs::permissions(dir + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(CheckCaptureFolder(dir + "/locked"),
+              "--capture-dir '" + dir + "/locked' cannot be written in: Permission denied");
+    fs::permissions(dir + "/locked", fs::perms::owner_all);
+    fs::remove(dir + "/locked");
+  }
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"dangling", "file", "there"}));
+  EXPECT_TRUE(fs::is_empty(dir + "/there"));
 }
 
 TEST(CaptureFiles, TheNameTellsTheFormat) {

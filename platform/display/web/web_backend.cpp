@@ -118,7 +118,7 @@ class WebBackend final : public Backend {
   bool CloseRequested() const override { return close_requested_; }
 
   // The host's state: the page shows it by the numbers, as a window's title.
-  void SetStatus(std::string_view text) override {
+  void SetStatus(std::string_view text, bool /*paused*/) override {
     const std::string status(text);
     plasma_page_status(status.c_str());
   }

@@ -66,6 +66,7 @@ ConsoleStatus WindowBackend::ConsoleLine(const Machine& machine, std::string_vie
 
 void WindowBackend::Present(const Machine& machine) {
   Hand(machine);
+  if (paused_) return;  // a frame stepped through: no rate
   ++fps_frames_;
   const auto now = Clock::now();
   const auto elapsed = now - fps_since_;
@@ -99,8 +100,16 @@ bool WindowBackend::HoldsClosingScreen() const { return hold_closing_screen_ && 
 
 std::vector<HostCommand> WindowBackend::TakeCommands() { return mailbox_.TakeCommands(); }
 
-void WindowBackend::SetStatus(std::string_view text) {
+void WindowBackend::SetStatus(std::string_view text, bool paused) {
   status_ = text;
+  if (paused != paused_) {
+    // A held program computes no frames: no rate while it is, and a new one
+    // measured from the moment it goes on.
+    paused_ = paused;
+    fps_frames_ = 0;
+    fps_since_ = Clock::now();
+    fps_shown_ = -1;
+  }
   UpdateTitle(fps_shown_);
 }
 

@@ -62,7 +62,7 @@ class WindowBackend final : public Backend {
   bool CloseRequested() const override;
   bool HoldsClosingScreen() const override;
   std::vector<HostCommand> TakeCommands() override;
-  void SetStatus(std::string_view text) override;
+  void SetStatus(std::string_view text, bool paused) override;
   void ShowNotice(std::string_view text) override;
   void Restore() noexcept override;
 
@@ -132,6 +132,7 @@ class WindowBackend final : public Backend {
   Clock::time_point fps_since_ = Clock::now();
   std::uint64_t fps_frames_ = 0;
   int fps_shown_ = -1;
+  bool paused_ = false;
   std::string status_;
 
   // The display thread only.

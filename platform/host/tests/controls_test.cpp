@@ -76,7 +76,7 @@ TEST(Controls, StartsPausedWhenAsked) {
   FrameRun run{Controls(70, true)};
   run.Frames(10);
   EXPECT_EQ(run.frames, 0);
-  EXPECT_EQ(run.controls.Status(), "paused, 70 frames a second");
+  EXPECT_EQ(run.controls.Status(), "paused");  // at the starting speed: not named
   // Steps asked for before the pause is lifted are not saved up for later.
   run.controls.Apply(HostCommand::kStep);
   run.controls.Apply(HostCommand::kTogglePause);
@@ -104,6 +104,9 @@ TEST(Controls, SpeedKeysWalkTheLadderAndComeBack) {
        "1 frame a second"},
       {{C::kSlower, C::kSlower, C::kDefaultSpeed}, 70, "70 frames a second", ""},
       {{C::kTogglePause, C::kFaster}, 140, "140 frames a second", "paused, 140 frames a second"},
+      {{C::kTogglePause}, 70, "paused", "paused"},
+      {{C::kSlower, C::kTogglePause, C::kDefaultSpeed}, 70, "70 frames a second", "paused"},
+      {{C::kStep}, 70, "paused: one frame", "paused"},
       {{C::kScreenshot}, 70, "", ""},
   };
   for (const Case& c : cases) {

@@ -121,7 +121,11 @@ export class Run {
       if (this.paused) {
         if (this.latest) this.page.screen.showGraphics(this.latest.pixels, this.latest.colours);
         this.latest = null;
-        this.rate = { since: now, frames: 0, shown: this.rate.shown };
+        // Held, it computes no frames: no rate, and a new one measured from
+        // when it goes on.
+        const shown = this.rate.shown;
+        this.rate = { since: now, frames: 0, shown: null };
+        if (shown !== null) this.page.showRate(this);
         if (this.steps > 0 || this.closing) {
           this.steps = Math.max(0, this.steps - 1);
           wakeUp();

@@ -24,11 +24,14 @@ class Controls(PageTest):
 
     def test_pause_holds_the_frame_a_step_shows_the_next_and_the_frames_are_the_native_ones(self):
         self.animate()
+        self.wait("/^[1-9]\\d* fps$/.test(plasmaPage.state().rate)", what="a measured rate")
         self.browser.tap("Pause")
         self.wait("plasmaPage.state().paused", what="paused")
         self.assertEqual(self.state()["notice"], "paused")
         self.assertEqual(self.state()["runState"], "paused, 35 frames a second")
         self.assertIn("is paused", self.state()["status"])
+        # No measured rate while it computes none.
+        self.wait("plasmaPage.state().rate === '–'", what="no rate while paused")
         held = self.frames()
         wanted = [held + 1, held + 2, held + 3]
         self.js("plasmaPage.keepFrames(%s)" % wanted)
@@ -50,10 +53,12 @@ class Controls(PageTest):
         expected = reference_frames("plasma-fixed", wanted)
         for n in wanted:
             self.assertEqual(base64.b64decode(self.js("plasmaPage.frameBase64(%d)" % n)), expected[n], "frame %d" % n)
+        self.assertEqual(self.state()["rate"], "–", "a rate from the frames stepped through")
         self.browser.tap("F7", CTRL)
         self.wait("!plasmaPage.state().paused", what="running again")
         time.sleep(1)
         self.assertGreater(self.frames(), held + 20)
+        self.wait("/^[1-9]\\d* fps$/.test(plasmaPage.state().rate)", what="a rate again")
 
     def test_unpaced_the_pause_holds_the_next_frame_and_a_step_is_one_frame(self):
         # Unpaced, the program computes frames for a while between looks at
