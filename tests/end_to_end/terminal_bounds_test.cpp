@@ -22,6 +22,7 @@
 
 #include "tests/support/programs.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -31,29 +32,6 @@ using namespace testing_support;
 
 constexpr char kQueryEnd[] = "\x1b[14t\x1b[c";
 constexpr long kMostKilobytes = 100 * 1024;
-
-// The address sanitizer holds freed memory back and adds its own shadow: the
-// memory is measured only without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-// The most memory the process has held, in kB (0 when not known).
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 TEST(PtyBounds, SizesNoScreenHasLeaveTheProgramSmallAndQuick) {
   struct Case {

@@ -27,29 +27,6 @@ using namespace testing_support;
 // window of its usual size holds about 140 MB (most of it the GL driver's).
 constexpr long kMostKilobytes = 400 * 1024;
 
-// The address sanitizer holds freed memory back and adds its own shadow: the
-// memory is measured only without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-// The most memory the process has held, in kB (0 when not known).
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
 struct Point {
   int x = 0, y = 0;
 };

@@ -1,6 +1,8 @@
 // Runs a built program as a user would, and collects what it did.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,24 @@ struct RunResult {
 // `stdout_fd` when one is given (and `out` stays empty).
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               std::chrono::milliseconds timeout = std::chrono::seconds(60), int stdout_fd = -1);
+
+// The address sanitizer holds freed memory back and adds its own shadow: a
+// program's memory is measured only without it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kMeasuresMemory = false;
+#else
+inline constexpr bool kMeasuresMemory = true;
+#endif
+#else
+inline constexpr bool kMeasuresMemory = true;
+#endif
+
+// The most memory the running process `pid` has held, in kB (0 when not
+// known).
+long PeakKilobytes(pid_t pid);
 
 // Splits text into lines (without their line ends).
 std::vector<std::string> Lines(const std::string& text);
