@@ -85,6 +85,7 @@ void TerminalBackend::ModeSet(const Machine& machine) {
     Draw(machine);
   } else {
     std::size_t switched = 0;
+    AwaitLastReport();
     if (g_saved.alternate) {
       s += writer_->Leave();
       if (!linux_console_) s += kKeyboardPop;

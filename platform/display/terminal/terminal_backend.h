@@ -153,6 +153,9 @@ class TerminalBackend final : public Backend {
   void Pace();
   // Takes the terminal's status reports out of what it sent.
   void TakeStatusReports(std::string* input);
+  // Before the screen goes back to text mode: the answer to a report still
+  // asked for is read, for a moment at most.
+  void AwaitLastReport();
 
   // Under tmux: the pane moved, was resized or zoomed, or its window was
   // hidden or shown again. tmux's redraw of the panes does not always erase
@@ -177,6 +180,7 @@ class TerminalBackend final : public Backend {
   std::optional<FrameWriter> writer_;                  // settled at start
   std::optional<terminal::TmuxPane> tmux_pane_;        // under tmux, drawing through its passthrough
   std::optional<terminal::TmuxPaneWatch> pane_watch_;  // and how it changes
+  bool report_asked_ = false;                          // and its answer not yet read
   std::optional<Clock::time_point> pace_until_;        // the next frame through tmux waits until then
   KeyDecoder decoder_;
   KeyRelay relay_;

@@ -1,5 +1,7 @@
 // The terminal backend through tmux: following the pane it draws in, and
 // pacing the frames to the terminal that tmux runs in.
+#include <poll.h>
+
 #include <cstring>
 
 #include "platform/display/terminal/terminal_backend.h"
@@ -16,6 +18,10 @@ constexpr char kStatusReport[] = "\x1b[5n";
 constexpr char kStatusOk[] = "\x1b[0n";
 constexpr auto kTmuxFrameWait = 1000ms;
 constexpr auto kTmuxInactiveFrameWait = 200ms;
+// How long the way back to text mode waits for the answer to the last
+// report, which would otherwise reach the shell after the program and be
+// echoed there as "^[[0n".
+constexpr auto kLastReportWait = 300ms;
 
 }  // namespace
 
@@ -23,6 +29,7 @@ void TerminalBackend::Pace() {
   if (!writer_->through_tmux() || !tmux_pane_) return;
   if (tmux_pane_->active) {
     Send(terminal::TmuxPassthrough(kStatusReport));
+    report_asked_ = true;
     pace_until_ = Clock::now() + kTmuxFrameWait;
   } else {
     pace_until_ = Clock::now() + kTmuxInactiveFrameWait;
@@ -33,6 +40,15 @@ void TerminalBackend::TakeStatusReports(std::string* input) {
   for (std::size_t at; (at = input->find(kStatusOk)) != std::string::npos;) {
     input->erase(at, std::strlen(kStatusOk));
     pace_until_.reset();
+    report_asked_ = false;
+  }
+}
+
+void TerminalBackend::AwaitLastReport() {
+  for (const auto until = Clock::now() + kLastReportWait; report_asked_ && !input_closed_ && Clock::now() < until;) {
+    pollfd pfd{in_, POLLIN, 0};
+    poll(&pfd, 1, 20);
+    ReadInput();
   }
 }
 
