@@ -14,7 +14,9 @@ if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
 fi
 deb=${debs[0]}
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+# lintian leaves its cache of ELF facts in TMPDIR: it gets a folder of its own.
+lintian_tmp=$(mktemp -d)
+trap 'rm -rf "$root" "$lintian_tmp"' EXIT
 dpkg -x "$deb" "$root" || fail "dpkg -x $deb"
 
 programs="plasma-array plasma-fixed plasma-tricks plasma-palette"
@@ -104,7 +106,7 @@ expect_eq "completion loaded for plasma-tricks" "complete -F _plasma_tricks plas
         complete -p plasma-tricks' 2>&1)"
 
 # -- lintian ---------------------------------------------------------------------
-lintian --pedantic --fail-on error,warning "$deb" >"$root/lintian" 2>&1
+TMPDIR=$lintian_tmp lintian --pedantic --fail-on error,warning "$deb" >"$root/lintian" 2>&1
 status=$?
 report=$(grep -v '^running with root privileges' "$root/lintian")
 expect_eq "lintian's errors and warnings about $deb" "" "$(grep '^[EW]:' <<<"$report")"
